@@ -1,0 +1,17 @@
+// A game: lives until the men run out or Esc, and inside a life the frame loop.
+#pragma once
+#include <cstdint>
+
+extern char score_text[11];
+
+void play_game();
+void run_frames();
+void reset_creatures();
+void mouse_for_play();
+void show_men();
+void show_score(const char* text);
+void award_extra_man();
+// The right button's pause (frame step 1, also used by the insect wave).
+void pause_if_right_button();
+// At most one key: Esc ends the game, "s" toggles the sound (frame step 11).
+void handle_frame_key();

@@ -1,0 +1,108 @@
+// The machine's sense of time: ticks delivered in order on their own times, sleeping
+// waits, and the idle detection that turns polling loops into sleeps.
+#include "machine/core/core.h"
+#include "machine/dos.h"
+#include "machine/host.h"
+
+namespace machine::core {
+namespace {
+
+uint64_t tick_time = 0;     // time of the tick being delivered
+bool delivering = false;
+uint64_t last_retrace_seen = 0;
+int polls_without_wait = 0;
+uint64_t input_counter = 0;
+bool close_requested = false;
+bool close_thrown = false;
+
+// A game that asks for input this many times without sleeping in between is idle.
+constexpr int idle_poll_limit = 64;
+
+} // namespace
+
+uint64_t now() { return delivering ? tick_time : host::clock_cycles(); }
+
+void service() {
+    if (delivering) return;
+    for (;;) {
+        uint64_t due = next_tick_cycles();
+        if (!interrupts_enabled() || due > host::clock_cycles()) break;
+        tick_time = due;
+        delivering = true;
+        deliver_tick();
+        delivering = false;
+    }
+    uint64_t retrace = retrace_index_at(host::clock_cycles());
+    if (retrace != last_retrace_seen) {
+        last_retrace_seen = retrace;
+        latch_shown_frame();
+        host::retrace_started();
+    }
+}
+
+void sleep_until(uint64_t cycles, bool wake_on_input) {
+    polls_without_wait = 0;
+    uint64_t stamp = input_counter;
+    for (;;) {
+        service();
+        throw_if_closing();
+        if (close_requested) return;
+        if (wake_on_input && input_counter != stamp) return;
+        uint64_t t = host::clock_cycles();
+        if (t >= cycles) return;
+        uint64_t next = cycles;
+        if (interrupts_enabled() && next_tick_cycles() < next) next = next_tick_cycles();
+        uint64_t retrace = retrace_start_cycles(retrace_index_at(t) + 1);
+        if (retrace < next) next = retrace;
+        if (wake_on_input && host::next_input_cycles() < next) {
+            next = host::next_input_cycles() < t ? t : host::next_input_cycles();
+        }
+        host::wait_until(next, wake_on_input);
+        if (wake_on_input) host::poll_input();
+    }
+}
+
+void note_input_poll() {
+    if (delivering) return;
+    if (++polls_without_wait < idle_poll_limit) return;
+    uint64_t until = next_tick_cycles();
+    uint64_t t = host::clock_cycles();
+    uint64_t cap = t + pit_input_hz / 1000; // never idle longer than a millisecond
+    if (until > cap || !interrupts_enabled()) until = cap;
+    sleep_until(until, true);
+}
+
+void note_input_arrived() { ++input_counter; }
+uint64_t input_stamp() { return input_counter; }
+bool input_arrived_since(uint64_t stamp) { return input_counter != stamp; }
+
+void request_close() {
+    close_requested = true;
+    ++input_counter;
+}
+bool closing() { return close_requested; }
+
+void throw_if_closing() {
+    if (close_requested && !close_thrown && !delivering) {
+        close_thrown = true;
+        throw WindowClosed{};
+    }
+}
+
+void reset_clock_state() {
+    tick_time = 0;
+    delivering = false;
+    last_retrace_seen = 0;
+    polls_without_wait = 0;
+    input_counter = 0;
+    close_requested = false;
+    close_thrown = false;
+}
+
+bool in_interrupt() { return delivering; }
+
+} // namespace machine::core
+
+namespace machine {
+bool window_closed() { return core::closing(); }
+} // namespace machine

@@ -1,0 +1,81 @@
+// The emulated PC's shared state and the functions its devices use among themselves.
+// Nothing outside machine/ includes this.
+#pragma once
+#include <cstdint>
+
+#include "machine/console.h"
+#include "machine/timer.h"
+
+namespace machine::core {
+
+constexpr uint64_t never = UINT64_MAX;
+
+// The machine's time: inside a tick handler the time of that tick, else the host clock.
+uint64_t now();
+// Delivers every timer tick that has come due (unless interrupts are off or a handler
+// runs) and notices retraces that have begun. Every machine call starts with it.
+void service();
+// Sleeps until `cycles`, delivering ticks on their times; with `wake_on_input` it
+// returns early once input has arrived. Throws WindowClosed once after a close.
+void sleep_until(uint64_t cycles, bool wake_on_input);
+// Called by every input query: a game that polls without ever waiting is put to sleep
+// until the next tick or input, so polling loops never spin.
+void note_input_poll();
+// Input arrived (wakes a sleep that waits for input).
+void note_input_arrived();
+bool input_arrived_since(uint64_t stamp);
+uint64_t input_stamp();
+// The window was closed; input and wait calls throw WindowClosed once.
+void request_close();
+void throw_if_closing();
+bool closing();
+
+// Timer internals.
+void deliver_tick();
+void reset_clock_state();
+void speaker_divisor_written(uint32_t divisor);
+uint64_t next_tick_cycles();
+bool interrupts_enabled();
+bool in_interrupt();
+void timer_reset();
+
+// Video internals.
+uint64_t retrace_start_cycles(uint64_t index);
+uint64_t retrace_index_at(uint64_t cycles);
+void vga_reset();
+void console_reset();
+void console_mode_set(uint8_t mode);
+uint8_t current_mode();
+// The picture the display shows (latched at each retrace) with its palette.
+const uint8_t* shown_pixels();
+const uint8_t* shown_dac();
+bool shown_display_on();
+void latch_shown_frame();
+TextCell* text_cells_mutable();
+
+// Input internals.
+void keyboard_reset();
+void keyboard_push(uint8_t byte);
+void mouse_reset_state();
+void mouse_absolute(int screen_x, int screen_y); // screen pixels, mode 0x13 scale
+void mouse_relative(int mickeys_x, int mickeys_y);
+void mouse_button(int button, bool down);
+bool mouse_captured_mode();
+void speaker_reset();
+
+// Probe configuration (the headless runner can change it).
+struct Probes {
+    int cpu = 8;
+    int fpu = 3;
+    int video = 3;
+    bool mouse = true;
+};
+Probes& probes();
+
+void dos_reset();
+// When the window has been opened, whatever is printed to standard output goes only to
+// the text screen; before that it also reaches the terminal.
+void set_terminal_echo(bool echo);
+bool terminal_echo();
+
+} // namespace machine::core

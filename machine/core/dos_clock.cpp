@@ -1,0 +1,29 @@
+// The calendar clock. It starts where the back end says and runs with machine time.
+#include "machine/core/dos_clock.h"
+
+#include "machine/core/core.h"
+#include "machine/timer.h"
+
+namespace machine::core {
+namespace {
+int64_t start_seconds = 668347200; // 1991-03-07 12:00:00
+}
+
+int64_t calendar_seconds() { return start_seconds + int64_t(now() / pit_input_hz); }
+void set_calendar_start(int64_t seconds) { start_seconds = seconds; }
+
+DosDate calendar_date(int64_t seconds) {
+    // Civil date from days since 1970 (Howard Hinnant's algorithm).
+    int64_t z = (seconds >= 0 ? seconds : seconds - 86399) / 86400 + 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    int64_t year = yoe + era * 400 + (month <= 2);
+    return DosDate{uint16_t(year), uint8_t(month), uint8_t(day)};
+}
+
+} // namespace machine::core

@@ -1,0 +1,148 @@
+// Turns the machine's display state into pixels or text.
+#include "machine/core/render.h"
+
+#include "machine/console.h"
+#include "machine/core/core.h"
+#include "machine/core/cp437.h"
+#include "machine/core/fonts.h"
+#include "machine/mouse.h"
+#include "machine/timer.h"
+#include "machine/video.h"
+
+namespace machine::core {
+namespace {
+
+constexpr uint32_t text_rgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                   0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The driver's arrow: 1 outline (black), 2 fill (white).
+constexpr uint8_t arrow[12][8] = {
+    {1, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 0, 0, 0, 0, 0},
+    {1, 2, 2, 1, 0, 0, 0, 0}, {1, 2, 2, 2, 1, 0, 0, 0}, {1, 2, 2, 2, 2, 1, 0, 0},
+    {1, 2, 2, 2, 2, 2, 1, 0}, {1, 2, 2, 2, 2, 1, 1, 1}, {1, 2, 1, 2, 2, 1, 0, 0},
+    {1, 1, 0, 1, 2, 2, 1, 0}, {0, 0, 0, 1, 2, 2, 1, 0}, {0, 0, 0, 0, 1, 1, 0, 0}};
+
+void append_utf8(std::string& s, uint32_t u) {
+    if (u < 0x80) {
+        s += char(u);
+    } else if (u < 0x800) {
+        s += char(0xC0 | u >> 6);
+        s += char(0x80 | (u & 63));
+    } else {
+        s += char(0xE0 | u >> 12);
+        s += char(0x80 | ((u >> 6) & 63));
+        s += char(0x80 | (u & 63));
+    }
+}
+
+void render_graphics(Picture& out) {
+    out.width = vga_width;
+    out.height = vga_height;
+    out.rgb.assign(size_t(out.width) * out.height, 0);
+    if (!shown_display_on()) return;
+    const uint8_t* px = shown_pixels();
+    const uint8_t* dac = shown_dac();
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = uint32_t(dac_to_8bit(dac[3 * i])) << 16 |
+                     uint32_t(dac_to_8bit(dac[3 * i + 1])) << 8 | dac_to_8bit(dac[3 * i + 2]);
+    }
+    for (size_t i = 0; i < out.rgb.size(); ++i) out.rgb[i] = colours[px[i]];
+    if (!mouse_pointer_visible()) return;
+    int x0 = mouse_pointer_x() / 2, y0 = mouse_pointer_y();
+    for (int r = 0; r < 12; ++r) {
+        for (int c = 0; c < 8; ++c) {
+            int x = x0 + c, y = y0 + r;
+            if (!arrow[r][c] || x >= vga_width || y >= vga_height) continue;
+            out.rgb[size_t(y) * vga_width + x] = arrow[r][c] == 2 ? 0xFFFFFF : 0x000000;
+        }
+    }
+}
+
+void render_text(Picture& out, bool blink_on) {
+    out.width = 640;
+    out.height = 400;
+    out.rgb.assign(size_t(out.width) * out.height, 0);
+    int columns = console_columns();
+    int scale = 640 / (columns * 8);
+    const TextCell* cells = console_cells();
+    for (int row = 0; row < text_rows; ++row) {
+        for (int col = 0; col < columns; ++col) {
+            TextCell cell = cells[row * columns + col];
+            uint32_t fg = text_rgb[cell.attribute & 15];
+            uint32_t bg = text_rgb[(cell.attribute >> 4) & 7];
+            bool hidden = (cell.attribute & 0x80) && !blink_on;
+            bool cursor = blink_on && console_cursor_shape() == CursorShape::normal &&
+                          row + 1 == console_row() && col + 1 == console_column();
+            for (int r = 0; r < 16; ++r) {
+                uint8_t bits = hidden ? 0 : font_8x16[cell.character][r];
+                if (cursor && r >= 14) bits = 0xFF;
+                uint32_t* line = &out.rgb[size_t(row * 16 + r) * 640 + size_t(col * 8 * scale)];
+                for (int c = 0; c < 8 * scale; ++c) {
+                    line[c] = (bits & (0x80 >> (c / scale))) ? fg : bg;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool blink_phase() {
+    // The VGA blinks every 16 frames: on for 16, off for 16.
+    return (retrace_index_at(now()) / 16) % 2 == 0;
+}
+
+void render(Picture& out, bool blink_on) {
+    if (current_mode() == mode_vga_256) render_graphics(out);
+    else render_text(out, blink_on);
+}
+
+std::string text_dump() {
+    std::string s;
+    int columns = console_columns();
+    const TextCell* cells = console_cells();
+    for (int row = 0; row < text_rows; ++row) {
+        std::string line;
+        for (int col = 0; col < columns; ++col) {
+            uint8_t ch = cells[row * columns + col].character;
+            append_utf8(line, ch == 0 ? ' ' : cp437_unicode[ch]);
+        }
+        s += line;
+        s += '\n';
+    }
+    return s;
+}
+
+std::string terminal_text(bool ansi) {
+    constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // VGA order to ANSI order
+    std::string s;
+    int columns = console_columns();
+    const TextCell* cells = console_cells();
+    for (int row = 0; row < console_row() - 1 && row < text_rows; ++row) {
+        std::string line;
+        int last = -1;
+        for (int col = 0; col < columns; ++col) {
+            TextCell cell = cells[row * columns + col];
+            if (ansi && cell.attribute != last) {
+                int fg = cell.attribute & 15, bg = (cell.attribute >> 4) & 7;
+                line += "\x1b[0;" + std::string(fg > 7 ? "1;" : "") +
+                        std::to_string(30 + ansi_colour[fg & 7]) + ";" +
+                        std::to_string(40 + ansi_colour[bg]) + "m";
+                last = cell.attribute;
+            }
+            append_utf8(line, cell.character == 0 ? ' ' : cp437_unicode[cell.character]);
+        }
+        if (ansi) {
+            line += "\x1b[0m";
+        } else {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+        }
+        s += line;
+        s += '\n';
+    }
+    return s;
+}
+
+} // namespace machine::core

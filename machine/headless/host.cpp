@@ -1,0 +1,62 @@
+// The headless host: virtual time that moves only when the game waits, input from the
+// script, and the speaker written to a log.
+#include "machine/host.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "machine/core/core.h"
+#include "machine/dos.h"
+#include "machine/headless/headless.h"
+#include "machine/timer.h"
+
+namespace machine::host {
+
+using headless::state;
+
+uint64_t clock_cycles() { return state().now; }
+
+void wait_until(uint64_t cycles, bool) {
+    auto& s = state();
+    if (cycles > s.limit) {
+        s.now = s.limit;
+        std::fprintf(stderr, "snarlwyrm-headless: stopped after %" PRIu64
+                             " seconds of virtual time\n", s.limit / pit_input_hz);
+        throw ProgramExit{124};
+    }
+    if (cycles > s.now) s.now = cycles;
+}
+
+uint64_t next_input_cycles() {
+    auto& s = state();
+    return s.next_event < s.events.size() ? s.events[s.next_event].cycles : core::never;
+}
+
+void poll_input() {
+    auto& s = state();
+    while (s.next_event < s.events.size() && s.events[s.next_event].cycles <= s.now) {
+        headless::apply(s.events[s.next_event++]);
+    }
+}
+
+void retrace_started() {}
+
+void video_mode_set(uint8_t) {
+    state().mode_was_set = true;
+    core::set_terminal_echo(false);
+}
+
+void speaker_changed(uint64_t cycles, uint32_t divisor) {
+    auto& s = state();
+    if (!s.speaker_log && !s.keep_speaker_log) return;
+    char line[64];
+    int n = std::snprintf(line, sizeof line, "%" PRIu64 " %u\n",
+                          uint64_t(cycles * 1000000 / pit_input_hz),
+                          divisor ? unsigned(pit_input_hz / divisor) : 0u);
+    if (s.speaker_log) std::fwrite(line, 1, size_t(n), s.speaker_log);
+    if (s.keep_speaker_log) s.speaker_lines.append(line, size_t(n));
+}
+
+void mouse_mode_changed(bool) {}
+
+} // namespace machine::host

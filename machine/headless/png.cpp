@@ -1,0 +1,44 @@
+// The runner's screenshots, written with libpng.
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "machine/core/render.h"
+#include "machine/headless/headless.h"
+
+namespace machine::headless {
+
+bool write_png(const std::string& path) {
+    core::Picture picture;
+    core::render(picture, core::blink_phase());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(size_t(picture.width) * 3);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            uint32_t c = picture.rgb[size_t(y) * picture.width + x];
+            row[3 * x] = png_byte(c >> 16);
+            row[3 * x + 1] = png_byte(c >> 8);
+            row[3 * x + 2] = png_byte(c);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+} // namespace machine::headless

@@ -1,0 +1,47 @@
+// Test hooks for in-process tests on the headless machine.
+#include "machine/testing.h"
+
+#include "machine/core/core.h"
+#include "machine/core/dos_clock.h"
+#include "machine/core/power_on.h"
+#include "machine/headless/headless.h"
+#include "machine/keyboard.h"
+
+namespace machine::testing {
+
+using headless::state;
+
+void reset_machine() {
+    core::power_on();
+    auto& s = state();
+    s = headless::State{};
+    s.keep_speaker_log = true;
+    core::probes() = core::Probes{};
+    core::set_calendar_start(668347200);
+}
+
+void advance_cycles(uint64_t cycles) { core::sleep_until(core::now() + cycles, false); }
+void advance_ms(double ms) { advance_cycles(uint64_t(ms * pit_input_hz / 1000.0 + 0.5)); }
+uint64_t now_cycles() { return core::now(); }
+
+void move_mouse(int x, int y) { core::mouse_absolute(x, y); }
+void press_button(int button, bool down) { core::mouse_button(button, down); }
+void type_key(uint8_t byte) { core::keyboard_push(byte); }
+void type_extended(uint8_t scan) {
+    core::keyboard_push(key_extended);
+    core::keyboard_push(scan);
+}
+void close_window() { core::request_close(); }
+void fail_allocation(int nth) { core::fail_allocation_in(nth); }
+
+void set_probe(const std::string& key, int value) {
+    auto& p = core::probes();
+    if (key == "cpu") p.cpu = value;
+    else if (key == "fpu") p.fpu = value;
+    else if (key == "video") p.video = value;
+    else if (key == "mouse") p.mouse = value != 0;
+}
+
+std::string speaker_log() { return state().speaker_lines; }
+
+} // namespace machine::testing

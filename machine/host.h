@@ -1,0 +1,36 @@
+// What a back end supplies to the machine's core: the clock, sleeping, input, and the
+// outputs (picture, sound, terminal). Implemented by machine/sdl and machine/headless;
+// only machine/core calls it.
+#pragma once
+#include <cstdint>
+
+namespace machine::host {
+
+// Machine time in timer input cycles (1193182 a second) since the machine started.
+// Headless: virtual, moved only by wait_until. SDL: real time.
+uint64_t clock_cycles();
+
+// Sleeps until `cycles`, or until input arrives when `wake_on_input` is set.
+void wait_until(uint64_t cycles, bool wake_on_input);
+
+// The earliest time at which input is known to come (headless scripts); UINT64_MAX
+// when unknown (a real user).
+uint64_t next_input_cycles();
+
+// Delivers the input that has arrived by now into the core (mouse, keys, window close).
+void poll_input();
+
+// A retrace has begun: the picture in the core is what the display shows now.
+void retrace_started();
+
+// The game set a video mode (the first one opens the window).
+void video_mode_set(uint8_t mode);
+
+// The speaker changed at `cycles` (the time of the tick that changed it): 0 is silence.
+void speaker_changed(uint64_t cycles, uint32_t divisor_or_zero);
+
+// The mouse driver's pointer state may need the host's attention: play (captured,
+// relative motion) or menu (the pointer follows the system pointer).
+void mouse_mode_changed(bool relative);
+
+} // namespace machine::host

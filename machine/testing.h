@@ -1,0 +1,31 @@
+// Hooks for tests that run game code in-process on the headless machine.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace machine::testing {
+
+// Puts the headless machine back to its power-on state at virtual time 0.
+void reset_machine();
+// Moves virtual time forward, delivering every tick on the way.
+void advance_ms(double milliseconds);
+void advance_cycles(uint64_t cycles);
+uint64_t now_cycles();
+
+// Input as a script would give it, taking effect at the next input query.
+void move_mouse(int x, int y);
+void press_button(int button, bool down); // 0 left, 1 right
+void type_key(uint8_t byte);
+void type_extended(uint8_t scan);
+void close_window();
+
+// The n-th allocation from now on (1 = the next) fails; 0 switches failures off.
+void fail_allocation(int nth);
+
+// Probe answers, as --machine gives them.
+void set_probe(const std::string& key, int value);
+
+// Every speaker change since the reset, as "MICROSECONDS HZ" lines.
+std::string speaker_log();
+
+} // namespace machine::testing

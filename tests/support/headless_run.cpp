@@ -1,0 +1,71 @@
+#include "tests/support/headless_run.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+namespace {
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+} // namespace
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& contents) {
+    std::ofstream out(path, std::ios::binary);
+    out << contents;
+}
+
+std::string scratch_directory() {
+    static std::mt19937_64 rng(std::random_device{}());
+    fs::path dir = fs::temp_directory_path() / ("snarlwyrm-test-" + std::to_string(rng()));
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+std::string Run::read(const std::string& file) const { return read_file(dir + "/" + file); }
+bool Run::exists(const std::string& file) const { return fs::exists(dir + "/" + file); }
+
+Run run_headless(const RunOptions& o) {
+    Run run;
+    run.dir = scratch_directory();
+    if (o.with_picture) fs::copy_file(PICTURE_FILE, run.dir + "/SNARL14.PIC");
+    for (auto& [name, contents] : o.files) write_file(run.dir + "/" + name, contents);
+    std::string command = "cd " + quote(run.dir) + " && " + quote(HEADLESS_EXE);
+    if (!o.script.empty()) {
+        write_file(run.dir + "/script.txt", o.script);
+        command += " --script script.txt";
+    }
+    if (o.speaker_log) command += " --speaker-log speaker.log";
+    for (auto& opt : o.options) command += " " + quote(opt);
+    if (!o.game_args.empty()) {
+        command += " --";
+        for (auto& a : o.game_args) command += " " + quote(a);
+    }
+    command += " >stdout.txt 2>stderr.txt </dev/null";
+    int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = run.read("stdout.txt");
+    run.err = run.read("stderr.txt");
+    return run;
+}
+
+} // namespace testsupport
