@@ -1,0 +1,128 @@
+// "snarl.dat": the high-score table as a 380-byte little-endian image, read once at
+// start-up and written back whole after each name entry.
+#include "records/data_file.h"
+
+#include <cstring>
+
+#include "machine/dos.h"
+#include "platform/console_text.h"
+#include "records/data_file_calls.h"
+
+HighScoreTable high_scores;
+DataFileCalls data_file_calls = machine_file_calls;
+
+namespace {
+
+constexpr char data_file_name[] = "snarl.dat";
+// A save is written here first and then put in the old file's place in one step, so
+// that a full disk or a crash half-way leaves the old table whole.
+constexpr char new_file_name[] = "snarl.tmp";
+
+constexpr int name_bytes = 4;
+constexpr int date_bytes = 9;
+constexpr int names_offset = 0;
+constexpr int scores_offset = names_offset + high_score_entries * name_bytes; // 80
+constexpr int levels_offset = scores_offset + high_score_entries * 4;         // 160
+constexpr int dates_offset = levels_offset + high_score_entries * 2;          // 200
+static_assert(dates_offset + high_score_entries * date_bytes == high_score_file_bytes);
+
+constexpr char default_name[] = "---";
+constexpr char default_date[] = "\?\?/\?\?/\?\?"; // "??/??/??"
+
+void fill_defaults(HighScoreTable& table) {
+    for (int i = 0; i < high_score_entries; ++i) {
+        std::memcpy(table.names[i], default_name, sizeof default_name);
+        table.scores[i] = 0;
+        table.levels[i] = 1;
+        std::memcpy(table.dates[i], default_date, sizeof default_date);
+    }
+}
+
+} // namespace
+
+void encode_high_scores(const HighScoreTable& table, uint8_t* bytes) {
+    for (int i = 0; i < high_score_entries; ++i) {
+        for (int j = 0; j < name_bytes; ++j) {
+            bytes[names_offset + name_bytes * i + j] = uint8_t(table.names[i][j]);
+        }
+        uint32_t s = table.scores[i];
+        for (int j = 0; j < 4; ++j)
+            bytes[scores_offset + 4 * i + j] = uint8_t(s >> (8 * j));
+        uint16_t l = uint16_t(table.levels[i]);
+        bytes[levels_offset + 2 * i] = uint8_t(l);
+        bytes[levels_offset + 2 * i + 1] = uint8_t(l >> 8);
+        for (int j = 0; j < date_bytes; ++j) {
+            bytes[dates_offset + date_bytes * i + j] = uint8_t(table.dates[i][j]);
+        }
+    }
+}
+
+void decode_high_scores(const uint8_t* bytes, int count, HighScoreTable& table) {
+    // The bytes given replace the start of the image; the rest keeps the table's contents.
+    uint8_t image[high_score_file_bytes];
+    encode_high_scores(table, image);
+    if (count > high_score_file_bytes) count = high_score_file_bytes;
+    if (count > 0) std::memcpy(image, bytes, size_t(count));
+
+    for (int i = 0; i < high_score_entries; ++i) {
+        for (int j = 0; j < name_bytes; ++j) {
+            table.names[i][j] = char(image[names_offset + name_bytes * i + j]);
+        }
+        uint32_t s = 0;
+        for (int j = 0; j < 4; ++j)
+            s |= uint32_t(image[scores_offset + 4 * i + j]) << (8 * j);
+        table.scores[i] = s;
+        table.levels[i] =
+            int16_t(uint16_t(image[levels_offset + 2 * i] | image[levels_offset + 2 * i + 1] << 8));
+        for (int j = 0; j < date_bytes; ++j) {
+            table.dates[i][j] = char(image[dates_offset + date_bytes * i + j]);
+        }
+        // The file is not checked: a name or date without its zero byte ends at its slot.
+        table.names[i][name_bytes - 1] = 0;
+        table.dates[i][date_bytes - 1] = 0;
+    }
+}
+
+void load_high_scores() {
+    int handle = machine::dos_open(data_file_name, machine::OpenMode::read);
+    if (handle < 0) {
+        create_high_score_file();
+        handle = machine::dos_open(data_file_name, machine::OpenMode::read);
+        if (handle < 0) return; // the defaults just written stay in the table
+    }
+    uint8_t bytes[high_score_file_bytes];
+    int count = 0;
+    while (count < high_score_file_bytes) {
+        long n = machine::dos_read(handle, bytes + count, size_t(high_score_file_bytes - count));
+        if (n <= 0) break;
+        count += int(n);
+    }
+    machine::dos_close(handle);
+    decode_high_scores(bytes, count, high_scores);
+}
+
+void create_high_score_file() {
+    fill_defaults(high_scores);
+    int handle = machine::dos_open(data_file_name, machine::OpenMode::create);
+    if (handle < 0) {
+        print_stderr("Error: Unable to create data file \"%s\".", data_file_name);
+        machine::dos_exit(1);
+    }
+    uint8_t bytes[high_score_file_bytes];
+    encode_high_scores(high_scores, bytes);
+    machine::dos_write(handle, bytes, sizeof bytes);
+    machine::dos_close(handle);
+}
+
+bool save_high_scores() {
+    uint8_t bytes[high_score_file_bytes];
+    encode_high_scores(high_scores, bytes);
+    const DataFileCalls& dos = data_file_calls;
+    int handle = dos.open(new_file_name, machine::OpenMode::create);
+    if (handle < 0) return false;
+    bool written = dos.write(handle, bytes, sizeof bytes) == long(sizeof bytes);
+    bool closed = dos.close(handle);
+    if (written && closed && dos.replace(new_file_name, data_file_name)) return true;
+    dos.remove(new_file_name);
+    return false;
+}
