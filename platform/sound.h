@@ -3,7 +3,7 @@
 #include <cstdint>
 
 struct Note {
-    int16_t duration; // ticks: the note sounds for duration + 1 ticks
+    int16_t duration;   // ticks: the note sounds for duration + 1 ticks
     uint16_t frequency; // Hz; below 19 the speaker is silent
 };
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "machine/timer.h"
+
 // One tick counter: the tick adds one to `value` (it wraps at 65536).
 struct UserCounter {
     uint16_t value;
@@ -15,6 +17,8 @@ constexpr int16_t chain_every = 28;     // the machine's own clock runs on every
 
 extern UserCounter counter_list; // the anchor; its value never advances
 extern int16_t chain_count;
+// The handler found on vector 8 at install time: the machine's own clock tick.
+extern machine::InterruptHandler previous_timer_handler;
 
 void install_timer();
 void restore_timer();

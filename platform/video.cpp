@@ -1,0 +1,63 @@
+// Mode 0x13 and the text modes, display blanking, the retrace wait, the two off-screen
+// buffers and the one way every sprite is drawn and erased.
+#include "platform/video.h"
+
+#include "machine/dos.h"
+#include "machine/video.h"
+
+uint8_t* screen = nullptr;
+uint8_t* background_buffer = nullptr;
+uint8_t* picture_buffer = nullptr;
+
+int16_t draw_x = 0, draw_y = 0;
+uint8_t draw_pixel = 0;
+
+bool allocate_frame_buffers() {
+    background_buffer = static_cast<uint8_t*>(machine::dos_allocate(frame_bytes));
+    picture_buffer = static_cast<uint8_t*>(machine::dos_allocate(frame_bytes));
+    return background_buffer != nullptr && picture_buffer != nullptr;
+}
+
+void free_frame_buffers() {
+    machine::dos_free(background_buffer);
+    background_buffer = nullptr;
+    machine::dos_free(picture_buffer);
+    picture_buffer = nullptr;
+}
+
+void set_video_mode(uint8_t mode) {
+    machine::bios_set_video_mode(mode);
+    screen = machine::vga_memory();
+}
+
+void screen_off() {
+    machine::bios_display_refresh(false);
+}
+void screen_on() {
+    machine::bios_display_refresh(true);
+}
+
+// Always the start of the next retrace, even when called during one.
+void wait_retrace() {
+    machine::vga_wait_retrace_start();
+}
+
+// Colour 0 is transparent: the field behind the sprite shows through.
+void draw_sprite(int16_t x, int16_t y, const uint8_t* bitmap, int16_t w, int16_t h) {
+    for (draw_y = 0; draw_y < h; ++draw_y) {
+        for (draw_x = 0; draw_x < w; ++draw_x) {
+            draw_pixel = bitmap[draw_y * w + draw_x];
+            int32_t at = int32_t(y + draw_y) * screen_width + (x + draw_x);
+            screen[at] = draw_pixel != 0 ? draw_pixel : background_buffer[at];
+        }
+    }
+}
+
+void restore_background(int16_t x, int16_t y, int16_t w, int16_t h) {
+    for (draw_y = y; draw_y < y + h; ++draw_y) {
+        for (draw_x = x; draw_x < x + w; ++draw_x) {
+            int32_t at = int32_t(draw_y) * screen_width + draw_x;
+            screen[at] = background_buffer[at];
+        }
+    }
+}
