@@ -1,0 +1,248 @@
+// The data file: its exact bytes, reading what is there, and saves that never lose it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "machine/dos.h"
+#include "records/data_file.h"
+#include "records/data_file_calls.h"
+#include "tests/records/records_support.h"
+
+namespace {
+
+const std::string unknown_date = "?\?/?\?/?\?"; // "??/??/??"
+
+using testsupport::read_file;
+using testsupport::write_file;
+
+std::string default_file_bytes() {
+    std::string bytes;
+    for (int i = 0; i < 20; ++i)
+        bytes += std::string("---\0", 4);
+    bytes += std::string(80, '\0');
+    for (int i = 0; i < 20; ++i)
+        bytes += std::string("\x01\x00", 2);
+    for (int i = 0; i < 20; ++i)
+        bytes += unknown_date + '\0';
+    return bytes;
+}
+
+std::string encoded(const HighScoreTable& table) {
+    uint8_t bytes[high_score_file_bytes];
+    encode_high_scores(table, bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+bool same_table(const HighScoreTable& a, const HighScoreTable& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+HighScoreTable sample_table() {
+    HighScoreTable t{};
+    for (int i = 0; i < high_score_entries; ++i) {
+        std::snprintf(t.names[i], sizeof t.names[i], "%c%c", 'A' + i, 'a' + i);
+        t.scores[i] = uint32_t(4000000000u - 1000u * uint32_t(i));
+        t.levels[i] = int16_t(500 - 37 * i);
+        std::snprintf(t.dates[i], sizeof t.dates[i], "%2i/%2i/%2i", 1 + i % 12, 1 + i, 90 + i % 10);
+    }
+    std::memcpy(t.names[3], "\xe9\xff!", 4); // any byte 32..255 can be typed
+    t.scores[19] = 70000;                    // above 16 bits
+    t.levels[18] = -2;
+    return t;
+}
+
+class DataFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        machine::testing::reset_machine();
+        data_file_calls = machine_file_calls;
+        high_scores = HighScoreTable{};
+    }
+    void TearDown() override { data_file_calls = machine_file_calls; }
+    records_test::ScratchDirectory dir;
+};
+
+TEST_F(DataFile, MissingFileIsCreatedWithTheDefaultEntries) {
+    load_high_scores();
+    std::string bytes = read_file(dir.file("snarl.dat"));
+    EXPECT_EQ(bytes.size(), 380u);
+    EXPECT_EQ(bytes, default_file_bytes());
+    EXPECT_EQ(encoded(high_scores), default_file_bytes());
+    EXPECT_STREQ(high_scores.names[19], "---");
+    EXPECT_EQ(high_scores.levels[19], 1);
+    EXPECT_EQ(high_scores.dates[0], unknown_date);
+}
+
+TEST_F(DataFile, LittleEndianFieldsAtTheirOffsets) {
+    HighScoreTable t = sample_table();
+    t.scores[2] = 0x12345678;
+    t.levels[5] = -2;
+    std::string bytes = encoded(t);
+    EXPECT_EQ(bytes.substr(80 + 8, 4), "\x78\x56\x34\x12");
+    EXPECT_EQ(bytes.substr(160 + 10, 2), "\xfe\xff");
+    EXPECT_EQ(bytes.substr(4 * 3, 4), std::string("\xe9\xff!\0", 4));
+    EXPECT_EQ(bytes.substr(200 + 9 * 19, 9), std::string(t.dates[19], 9));
+}
+
+TEST_F(DataFile, SavedTableReadsBackByteForByte) {
+    high_scores = sample_table();
+    ASSERT_TRUE(save_high_scores());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("snarl.tmp")));
+    std::string bytes = read_file(dir.file("snarl.dat"));
+    EXPECT_EQ(bytes, encoded(sample_table()));
+
+    high_scores = HighScoreTable{};
+    load_high_scores();
+    EXPECT_TRUE(same_table(high_scores, sample_table()));
+    EXPECT_EQ(high_scores.scores[19], 70000u);
+    EXPECT_EQ(high_scores.scores[0], 4000000000u);
+    EXPECT_EQ(high_scores.levels[18], -2);
+    EXPECT_EQ(read_file(dir.file("snarl.dat")), bytes); // loading does not rewrite it
+}
+
+TEST_F(DataFile, ShortFileFillsOnlyTheStartOfTheTable) {
+    // 82 bytes: all names and the low half of the first score.
+    std::string bytes = encoded(sample_table()).substr(0, 82);
+    write_file(dir.file("snarl.dat"), bytes);
+    load_high_scores();
+    EXPECT_STREQ(high_scores.names[19], sample_table().names[19]);
+    EXPECT_EQ(high_scores.scores[0], sample_table().scores[0] & 0xFFFF);
+    EXPECT_EQ(high_scores.scores[1], 0u);
+    EXPECT_EQ(high_scores.levels[0], 0);
+    EXPECT_STREQ(high_scores.dates[0], "");
+    EXPECT_EQ(read_file(dir.file("snarl.dat")), bytes); // a short file is not repaired
+
+    // Against a table already loaded, the rest keeps what it held.
+    high_scores = sample_table();
+    write_file(dir.file("snarl.dat"), std::string("XYZ\0", 4));
+    load_high_scores();
+    EXPECT_STREQ(high_scores.names[0], "XYZ");
+    EXPECT_STREQ(high_scores.names[1], sample_table().names[1]);
+    EXPECT_EQ(high_scores.scores[0], sample_table().scores[0]);
+
+    // An empty file changes nothing.
+    write_file(dir.file("snarl.dat"), "");
+    load_high_scores();
+    EXPECT_STREQ(high_scores.names[0], "XYZ");
+}
+
+TEST_F(DataFile, BytesBeyondTheTableAreIgnored) {
+    write_file(dir.file("snarl.dat"), encoded(sample_table()) + std::string(1000, 'Z'));
+    load_high_scores();
+    EXPECT_TRUE(same_table(high_scores, sample_table()));
+}
+
+TEST_F(DataFile, UnterminatedSlotsEndAtTheirSlots) {
+    std::string bytes = encoded(sample_table());
+    bytes.replace(0, 8, "ABCDEFGH");              // names 0 and 1 without zero bytes
+    bytes.replace(200, 18, "123456789abcdefghi"); // dates 0 and 1 likewise
+    bytes.replace(4 * 19, 4, "\xff\xff\xff\xff"); // the last name runs into the scores
+    write_file(dir.file("snarl.dat"), bytes);
+    load_high_scores();
+    EXPECT_STREQ(high_scores.names[0], "ABC");
+    EXPECT_STREQ(high_scores.names[1], "EFG");
+    EXPECT_STREQ(high_scores.names[19], "\xff\xff\xff");
+    EXPECT_STREQ(high_scores.dates[0], "12345678");
+    EXPECT_STREQ(high_scores.dates[1], "abcdefgh");
+    EXPECT_EQ(high_scores.scores[0], sample_table().scores[0]);
+    EXPECT_STREQ(high_scores.dates[2], sample_table().dates[2]);
+}
+
+TEST_F(DataFile, DirectoryInItsPlaceCountsAsMissingAndCannotBeCreated) {
+    std::filesystem::create_directory(dir.file("snarl.dat"));
+    ::testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+        load_high_scores();
+    } catch (const machine::ProgramExit& e) {
+        status = e.status;
+    }
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "Error: Unable to create data file \"snarl.dat\".");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("snarl.dat")));
+}
+
+// Each step of a save, made to fail in turn. The old file and the table stay whole,
+// and nothing is left beside the old file.
+struct SaveFailure {
+    const char* step;
+    DataFileCalls calls;
+};
+
+const SaveFailure save_failures[] = {
+    {"open",
+     {[](const char*, machine::OpenMode) { return -1; }, machine::dos_write, machine::dos_close,
+      machine::dos_replace_file, machine::dos_delete_file}},
+    {"short write",
+     {machine::dos_open,
+      [](int h, const void* b, size_t n) { return machine::dos_write(h, b, n / 3); },
+      machine::dos_close, machine::dos_replace_file, machine::dos_delete_file}},
+    {"failed write",
+     {machine::dos_open, [](int, const void*, size_t) { return -1L; }, machine::dos_close,
+      machine::dos_replace_file, machine::dos_delete_file}},
+    {"close",
+     {machine::dos_open, machine::dos_write,
+      [](int h) {
+          machine::dos_close(h);
+          return false;
+      },
+      machine::dos_replace_file, machine::dos_delete_file}},
+    {"replace",
+     {machine::dos_open, machine::dos_write, machine::dos_close,
+      [](const char*, const char*) { return false; }, machine::dos_delete_file}},
+};
+
+TEST_F(DataFile, FailedSaveLeavesTheOldFileAndTheTable) {
+    for (const SaveFailure& failure : save_failures) {
+        SCOPED_TRACE(failure.step);
+        write_file(dir.file("snarl.dat"), default_file_bytes());
+        high_scores = sample_table();
+        data_file_calls = failure.calls;
+        EXPECT_FALSE(save_high_scores());
+        EXPECT_EQ(read_file(dir.file("snarl.dat")), default_file_bytes());
+        EXPECT_TRUE(same_table(high_scores, sample_table()));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("snarl.tmp")));
+
+        data_file_calls = machine_file_calls; // the next save goes through
+        EXPECT_TRUE(save_high_scores());
+        EXPECT_EQ(read_file(dir.file("snarl.dat")), encoded(sample_table()));
+    }
+}
+
+TEST_F(DataFile, SaveThatCannotMakeItsNewFileChangesNothing) {
+    write_file(dir.file("snarl.dat"), default_file_bytes());
+    std::filesystem::create_directory(dir.file("snarl.tmp"));
+    high_scores = sample_table();
+    EXPECT_FALSE(save_high_scores());
+    EXPECT_EQ(read_file(dir.file("snarl.dat")), default_file_bytes());
+    EXPECT_TRUE(same_table(high_scores, sample_table()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("snarl.tmp")));
+}
+
+TEST_F(DataFile, ProcessKilledDuringTheWriteLeavesTheOldTable) {
+    write_file(dir.file("snarl.dat"), encoded(sample_table()));
+    for (size_t written : {size_t(0), size_t(1), size_t(100), size_t(379), size_t(380)}) {
+        SCOPED_TRACE(written);
+        static size_t cut;
+        cut = written;
+        data_file_calls = machine_file_calls;
+        data_file_calls.write = [](int h, const void* b, size_t) -> long {
+            machine::dos_write(h, b, cut);
+            machine::dos_close(h);
+            throw std::runtime_error("killed");
+        };
+        high_scores = HighScoreTable{};
+        EXPECT_THROW(save_high_scores(), std::runtime_error);
+        data_file_calls = machine_file_calls;
+
+        // The next start reads the old table, whole.
+        high_scores = HighScoreTable{};
+        load_high_scores();
+        EXPECT_TRUE(same_table(high_scores, sample_table()));
+    }
+}
+
+} // namespace
