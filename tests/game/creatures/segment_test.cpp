@@ -369,6 +369,35 @@ TEST_F(Chain, RisingHeadBoxedInNeverEats) {
     }
 }
 
+// Boxed in at the right edge while moving left in climbing mode: the whole climb or dive
+// zigzags between columns 38 and 39 and never leaves the grid.
+TEST_F(Chain, ClimbOrDiveFromTheRightEdgeStaysInTheGrid) {
+    const struct {
+        int16_t y;
+        uint8_t first, last;
+        int16_t end_y;
+    } cases[] = {{176, CLIMB_LEFT, DOWN_THEN_RIGHT, 144}, {80, DIVE_LEFT, UP_THEN_RIGHT, 192}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        SetUp();
+        segment_count = 2;
+        Segment& s = head(1, 312, c.y, LEFT, 1);
+        block(312, c.y, "LUD");
+        s.update();
+        ASSERT_EQ(s.direction, c.first);
+        int frames = 1;
+        while (s.direction != c.last && frames < 400) {
+            s.update();
+            ++frames;
+            ASSERT_GE(s.x, 304);
+            ASSERT_LE(s.x, 312);
+        }
+        ASSERT_EQ(s.direction, c.last);
+        EXPECT_EQ(s.y, c.end_y + step_of(c.last).dy);
+        EXPECT_EQ(s.x, 312); // an even number of legs brings it back to column 39
+    }
+}
+
 TEST_F(Chain, EatenMushroomGoesAtTheNextFrameAndTheHeadMovesIn) {
     segment_count = 2;
     Segment& s = head(1, 160, 80, LEFT, 0);
