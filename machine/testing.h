@@ -5,7 +5,8 @@
 
 namespace machine::testing {
 
-// Puts the headless machine back to its power-on state at virtual time 0.
+// Puts the headless machine back to its power-on state at virtual time 0. A test that
+// waits for input that never comes ends after an hour of virtual time with ProgramExit 124.
 void reset_machine();
 // Moves virtual time forward, delivering every tick on the way.
 void advance_ms(double milliseconds);
@@ -18,6 +19,8 @@ void press_button(int button, bool down); // 0 left, 1 right
 void type_key(uint8_t byte);
 void type_extended(uint8_t scan);
 void close_window();
+// The window closes at this virtual time (after the input queued before it is read).
+void close_window_at_ms(double milliseconds);
 
 // The n-th allocation from now on (1 = the next) fails; 0 switches failures off.
 void fail_allocation(int nth);

@@ -6,6 +6,7 @@
 #include "machine/core/power_on.h"
 #include "machine/headless/headless.h"
 #include "machine/keyboard.h"
+#include "machine/timer.h"
 
 namespace machine::testing {
 
@@ -16,6 +17,7 @@ void reset_machine() {
     auto& s = state();
     s = headless::State{};
     s.keep_speaker_log = true;
+    s.limit = uint64_t(3600) * pit_input_hz;
     core::probes() = core::Probes{};
     core::set_calendar_start(668347200);
 }
@@ -32,6 +34,12 @@ void type_extended(uint8_t scan) {
     core::keyboard_push(scan);
 }
 void close_window() { core::request_close(); }
+void close_window_at_ms(double ms) {
+    headless::Event e;
+    e.cycles = uint64_t(ms * pit_input_hz / 1000.0 + 0.5);
+    e.command = headless::Command::quit;
+    state().events.push_back(e);
+}
 void fail_allocation(int nth) { core::fail_allocation_in(nth); }
 
 void set_probe(const std::string& key, int value) {

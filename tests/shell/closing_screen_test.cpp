@@ -1,0 +1,33 @@
+// The closing notice's cells: the grey band, the title's colours and span, the cursor.
+#include <gtest/gtest.h>
+
+#include "machine/console.h"
+#include "machine/testing.h"
+#include "machine/video.h"
+#include "shell/main_flow.h"
+
+namespace {
+
+TEST(ClosingScreen, BandTitleAndCursor) {
+    machine::testing::reset_machine();
+    machine::bios_set_video_mode(machine::mode_text_80);
+    closing_screen();
+    const machine::TextCell* cells = machine::console_cells();
+    auto at = [&](int column, int row) { return cells[(row - 1) * 80 + (column - 1)]; };
+    for (int row = 1; row <= 10; ++row) {
+        EXPECT_EQ(at(1, row).attribute >> 4, 7) << row;
+        EXPECT_EQ(at(80, row).attribute >> 4, 7) << row;
+    }
+    for (int row = 11; row <= 25; ++row) EXPECT_EQ(at(1, row).attribute, 0x07) << row;
+    for (int column = 31; column <= 47; ++column) EXPECT_EQ(at(column, 2).attribute, 0x1F);
+    EXPECT_EQ(at(30, 2).attribute >> 4, 7);
+    EXPECT_EQ(at(48, 2).attribute >> 4, 7);
+    EXPECT_EQ(at(28, 3).attribute, 0x78); // dark grey on light grey
+    EXPECT_EQ(at(5, 5).attribute, 0x75);  // magenta
+    EXPECT_EQ(at(10, 7).attribute, 0x71); // blue
+    EXPECT_EQ(machine::console_column(), 1);
+    EXPECT_EQ(machine::console_row(), 12);
+    EXPECT_TRUE(machine::vga_display_on());
+}
+
+} // namespace
