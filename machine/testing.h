@@ -22,6 +22,16 @@ void close_window();
 // The window closes at this virtual time (after the input queued before it is read).
 void close_window_at_ms(double milliseconds);
 
+// Input at a later virtual time, as a script line would give it (times non-decreasing).
+void schedule_move(double ms, int x, int y);
+void schedule_button(double ms, int button, bool down);
+void schedule_key(double ms, uint8_t byte);
+void schedule_extended(double ms, uint8_t scan);
+
+// Called at the start of every retrace the game waits for or passes (a frame's end):
+// a place for soak tests to check the game's state. nullptr switches it off.
+void set_retrace_observer(void (*observer)());
+
 // The n-th allocation from now on (1 = the next) fails; 0 switches failures off.
 void fail_allocation(int nth);
 

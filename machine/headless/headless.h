@@ -27,6 +27,7 @@ struct State {
     bool keep_speaker_log = false; // tests read it from memory
     std::string speaker_lines;
     bool mode_was_set = false;
+    void (*retrace_observer)() = nullptr;
 };
 
 State& state();

@@ -39,7 +39,9 @@ void poll_input() {
     }
 }
 
-void retrace_started() {}
+void retrace_started() {
+    if (state().retrace_observer) state().retrace_observer();
+}
 
 void video_mode_set(uint8_t) {
     state().mode_was_set = true;

@@ -40,6 +40,27 @@ void close_window_at_ms(double ms) {
     e.command = headless::Command::quit;
     state().events.push_back(e);
 }
+namespace {
+void schedule(double ms, headless::Command command, int a, int b = 0) {
+    headless::Event e;
+    e.cycles = uint64_t(ms * pit_input_hz / 1000.0 + 0.5);
+    e.command = command;
+    e.a = a;
+    e.b = b;
+    state().events.push_back(e);
+}
+} // namespace
+
+void schedule_move(double ms, int x, int y) { schedule(ms, headless::Command::move, x, y); }
+void schedule_button(double ms, int button, bool down) {
+    schedule(ms, down ? headless::Command::press : headless::Command::release, button);
+}
+void schedule_key(double ms, uint8_t byte) { schedule(ms, headless::Command::key, byte); }
+void schedule_extended(double ms, uint8_t scan) {
+    schedule(ms, headless::Command::extended_key, scan);
+}
+void set_retrace_observer(void (*observer)()) { state().retrace_observer = observer; }
+
 void fail_allocation(int nth) { core::fail_allocation_in(nth); }
 
 void set_probe(const std::string& key, int value) {
