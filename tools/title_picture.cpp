@@ -1,7 +1,7 @@
 // Draws the title picture: a night sky over a mushroom field, the game's name in large
 // flame-coloured capitals, a chain winding across with a spider, a bee and a mosquito about,
-// and the menu's four buttons in the bottom band. The creatures and mushrooms are the game's
-// own bitmaps scaled up, their game colours matched to the nearest title colours.
+// the shooter, and the menu's four buttons in the bottom band. The creatures and mushrooms are the
+// game's own bitmaps scaled up, their game colours matched to the nearest title colours.
 #include "tools/title_picture.h"
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "game/creatures/mosquito_art.h"
 #include "game/creatures/segment_art.h"
 #include "game/creatures/spider_art.h"
+#include "game/player_art.h"
 #include "game/playfield_art.h"
 #include "tools/palettes.h"
 #include "tools/title_font.h"
@@ -221,23 +222,24 @@ void draw_creatures(Canvas& canvas) {
 
     // The chain comes in from the left, turns down at the right and heads back.
     constexpr int upper = 60;
-    for (int x = 16; x <= 256; x += bead)
+    for (int x = 16; x <= 280; x += bead)
         draw_sprite(canvas, segment_right_image, 8, 8, x, upper, 3, colours);
     draw_sprite(canvas, segment_down_image_a, 8, 8, 280, upper + bead, 3, colours);
     for (int x = 280; x >= 184; x -= bead)
         draw_sprite(canvas, segment_left_image, 8, 8, x, upper + 2 * bead, 3, colours);
 
     draw_sprite(canvas, spider_images[0], 16, 8, 36, 140, 3, colours);
-    draw_sprite(canvas, bee_images[0], 8, 8, 112, 96, 3, colours);
-    draw_sprite(canvas, mosquito_left_image, 8, 8, 150, 112, 3, colours);
+    draw_sprite(canvas, bee_images[0], 8, 8, 52, 94, 3, colours);
+    draw_sprite(canvas, mosquito_left_image, 8, 8, 120, 92, 3, colours);
+    draw_sprite(canvas, player_loaded_image, 8, 8, 148, 148, 3, colours);
 
     struct Mushroom {
         int x, y, scale;
         int bitmap;
     };
-    constexpr Mushroom mushrooms[] = {{116, 142, 3, 3}, {168, 150, 3, 3}, {222, 138, 3, 4},
+    constexpr Mushroom mushrooms[] = {{116, 142, 3, 3}, {186, 152, 3, 3}, {222, 138, 3, 4},
                                       {270, 148, 3, 3}, {8, 132, 2, 2},   {96, 160, 2, 3},
-                                      {200, 158, 2, 1}, {300, 132, 2, 3}, {150, 132, 2, 0}};
+                                      {214, 162, 2, 1}, {300, 132, 2, 3}, {150, 132, 2, 0}};
     for (const Mushroom& m : mushrooms)
         draw_sprite(canvas, field_bitmaps[m.bitmap], 8, 8, m.x, m.y, m.scale, colours);
 }
