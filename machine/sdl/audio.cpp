@@ -1,0 +1,77 @@
+// The speaker through the sound card: 48 kHz mono, buffers of about 11 ms, rendered on
+// SDL's audio thread from the changes the game thread hands over. Without a sound
+// device the game plays silently.
+#include <memory>
+
+#include "machine/host.h"
+#include "machine/sdl/backend.h"
+#include "machine/sdl/speaker_synth.h"
+
+namespace machine::sdl {
+namespace {
+
+constexpr int buffer_samples = 512;
+
+SDL_AudioDeviceID device = 0;
+std::unique_ptr<SpeakerStream> stream;
+
+void render(void* user, Uint8* bytes, int length) {
+    auto* s = static_cast<SpeakerStream*>(user);
+    s->fill(reinterpret_cast<float*>(bytes), length / int(sizeof(float)), host::clock_cycles());
+}
+
+} // namespace
+
+void open_audio() {
+    if (device) return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    stream = std::make_unique<SpeakerStream>(buffer_samples);
+    SDL_AudioSpec want{};
+    want.freq = audio_rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = buffer_samples;
+    want.callback = render;
+    want.userdata = stream.get();
+    SDL_AudioSpec have{};
+    // SDL converts to whatever the device takes, so the stream keeps its rate and size.
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!device) {
+        stream.reset();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    SDL_PauseAudioDevice(device, 0);
+}
+
+void close_audio() {
+    if (!device) return;
+    SDL_CloseAudioDevice(device); // waits for the callback to finish
+    device = 0;
+    stream.reset();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void push_speaker_change(uint64_t cycles, uint32_t divisor) {
+    if (stream) stream->push({cycles, divisor});
+}
+
+bool audio_playing() {
+    return device != 0;
+}
+uint64_t audio_underruns() {
+    return stream ? stream->underruns() : 0;
+}
+uint64_t audio_late_changes() {
+    return stream ? stream->late_changes() : 0;
+}
+
+} // namespace machine::sdl
+
+namespace machine::host {
+
+void speaker_changed(uint64_t cycles, uint32_t divisor) {
+    sdl::push_speaker_change(cycles, divisor);
+}
+
+} // namespace machine::host

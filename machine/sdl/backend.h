@@ -1,0 +1,57 @@
+// The SDL back end's parts and what they share: the window (window.cpp), the input
+// (input.cpp), the sound (audio.cpp), the clock (clock.cpp) and the run (program.cpp).
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "machine/sdl/capture.h"
+#include "machine/sdl/layout.h"
+
+namespace machine::sdl {
+
+// Brings SDL's video up and makes sure it reaches a real display; false, with a message
+// on standard error, when there is none.
+bool start_video();
+// Opens the window (at the first video mode), closes it (at the end).
+void open_window();
+void close_window();
+bool window_is_open();
+bool window_was_opened();
+// At each retrace: shows the latched frame when it differs from what is on the screen.
+void present_frame();
+// Draw the next frame even if it is unchanged (the window was uncovered or resized).
+void invalidate_window();
+void window_event(const SDL_WindowEvent& event);
+void toggle_fullscreen();
+// The screen pixel under a window position; `over` tells whether it is on the picture.
+ScreenPoint screen_point_at(int window_x, int window_y, bool& over);
+// Makes the system match the capture state: relative mode, the system pointer.
+void apply_mouse(const MouseCapture& capture, bool pointer_over_picture);
+
+// Every event SDL has for us, into the machine. Safe before the window opens.
+void pump_events();
+void handle_event(const SDL_Event& event);
+MouseCapture& capture();
+// apply_mouse with what input knows of the pointer.
+void sync_mouse();
+
+void open_audio();
+void close_audio();
+void push_speaker_change(uint64_t cycles, uint32_t divisor);
+bool audio_playing();
+uint64_t audio_underruns();
+uint64_t audio_late_changes();
+
+// Figures for SNARLWYRM_STATS.
+struct RunFigures {
+    uint64_t frames_presented = 0;
+    uint64_t frames_unchanged = 0;
+    // The span during which the game's timer rate was set, measured at retraces.
+    bool fast_seen = false;
+    uint64_t fast_first_retrace = 0, fast_last_retrace = 0;
+    uint64_t fast_first_ticks = 0, fast_last_ticks = 0;
+};
+RunFigures& figures();
+
+} // namespace machine::sdl

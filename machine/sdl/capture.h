@@ -1,0 +1,74 @@
+// Who owns the mouse: the one place that decides when the window captures it for play,
+// when it lets it go, and which clicks and motions reach the game. No SDL here; the
+// window applies `captured()` to the system.
+#pragma once
+#include <cstdint>
+
+namespace machine::sdl {
+
+class MouseCapture {
+  public:
+    // The game's mouse mode: play moves by raw mickeys, the menu follows the pointer.
+    // Entering play with the window focused captures at once (the game asked for it).
+    void set_play(bool play) {
+        play_ = play;
+        captured_ = play && focused_;
+    }
+
+    // Losing focus lets the mouse go and lifts the buttons the game saw held, so none
+    // stays down while the player is elsewhere. Returns those buttons (bit 0 left,
+    // bit 1 right). Regaining focus does not capture: the next click in the window does.
+    unsigned set_focus(bool focused) {
+        focused_ = focused;
+        unsigned lifted = 0;
+        if (!focused) {
+            captured_ = false;
+            lifted = held_;
+            held_ = 0;
+            swallowed_ = 0;
+        }
+        return lifted;
+    }
+
+    // A button went down or up; true when the game should see it. The click that takes
+    // the mouse back for play belongs to the window, and so does its release.
+    bool button(int button, bool down) {
+        unsigned bit = button ? 2u : 1u;
+        if (!focused_) return false;
+        if (down) {
+            if (play_ && !captured_) {
+                captured_ = true;
+                swallowed_ |= bit;
+                return false;
+            }
+            held_ |= bit;
+            return true;
+        }
+        if (swallowed_ & bit) {
+            swallowed_ &= ~bit;
+            return false;
+        }
+        if (!(held_ & bit)) return false; // its press was never the game's
+        held_ &= ~bit;
+        return true;
+    }
+
+    // Relative motion reaches the game only while captured; the pointer position only
+    // in the menu with the window focused.
+    bool relative_motion_counts() const { return captured_; }
+    bool absolute_motion_counts() const { return focused_ && !play_; }
+    bool keys_count() const { return focused_; }
+
+    bool captured() const { return captured_; }
+    bool play() const { return play_; }
+    bool focused() const { return focused_; }
+
+  private:
+    bool play_ = false;
+    bool focused_ = false;
+    bool captured_ = false;
+    unsigned held_ = 0;      // buttons the game saw go down and not yet up
+    unsigned swallowed_ = 0; // buttons whose press took the capture
+};
+
+} // namespace machine::sdl

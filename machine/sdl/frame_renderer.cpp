@@ -1,0 +1,116 @@
+// The renderer and the sharp-bilinear scale. A hardware renderer is used when there is
+// real graphics hardware; where OpenGL is only a software rasteriser, SDL's own software
+// renderer does the same work for a fraction of the CPU. Presents never wait for vsync:
+// the game paces itself by its own 70.086 Hz retrace.
+#include "machine/sdl/frame_renderer.h"
+
+#include <cstring>
+
+namespace machine::sdl {
+namespace {
+
+constexpr unsigned gl_renderer_string = 0x1F01; // GL_RENDERER
+
+// Mesa's llvmpipe and softpipe, and the older swrast, draw on the CPU.
+bool rasterises_in_software(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string) return false;
+    const char* text = reinterpret_cast<const char*>(get_string(gl_renderer_string));
+    if (!text) return false;
+    for (const char* word : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (std::strstr(text, word)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool FrameRenderer::create(SDL_Window* window) {
+    window_ = window;
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    bool chosen_by_user = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (chosen_by_user) {
+        renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+    } else {
+        renderer_ =
+            SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ && rasterises_in_software(renderer_)) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
+    }
+    if (!renderer_) {
+        // Straight to the window through shared memory, not through a GL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        name_ = info.name;
+        software_ = info.flags & SDL_RENDERER_SOFTWARE;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    return true;
+}
+
+void FrameRenderer::destroy() {
+    forget_textures();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    window_ = nullptr;
+}
+
+void FrameRenderer::forget_textures() {
+    if (source_) SDL_DestroyTexture(source_);
+    if (scaled_) SDL_DestroyTexture(scaled_);
+    source_ = scaled_ = nullptr;
+    source_w_ = source_h_ = 0;
+    prescale_ = Prescale{0, 0};
+}
+
+bool FrameRenderer::ensure_textures(int width, int height) {
+    if (!source_ || width != source_w_ || height != source_h_) {
+        if (source_) SDL_DestroyTexture(source_);
+        source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    width, height);
+        if (!source_) return false;
+        SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+        source_w_ = width;
+        source_h_ = height;
+        prescale_ = Prescale{0, 0};
+    }
+    Prescale want = prescale_for(width, height, dest_);
+    if (!scaled_ || want.x != prescale_.x || want.y != prescale_.y) {
+        if (scaled_) SDL_DestroyTexture(scaled_);
+        scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                    width * want.x, height * want.y);
+        if (!scaled_) return false;
+        SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+        prescale_ = want;
+    }
+    return true;
+}
+
+void FrameRenderer::present(const uint32_t* rgb, int width, int height) {
+    if (!renderer_) return;
+    int out_w = 0, out_h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
+    dest_ = letterbox(out_w, out_h);
+    if (dest_.w <= 0 || !ensure_textures(width, height)) return;
+    SDL_UpdateTexture(source_, nullptr, rgb, width * int(sizeof(uint32_t)));
+    SDL_SetRenderTarget(renderer_, scaled_);
+    SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+    SDL_Rect dest{dest_.x, dest_.y, dest_.w, dest_.h};
+    SDL_RenderCopy(renderer_, scaled_, nullptr, &dest);
+    SDL_RenderPresent(renderer_);
+}
+
+} // namespace machine::sdl

@@ -1,0 +1,43 @@
+// Puts a picture into an SDL window: the renderer chosen for low CPU use, then the
+// sharp-bilinear scale into the 4:3 letterbox. Shared by the game's window and the
+// bare window that measures what presenting alone costs.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "machine/sdl/layout.h"
+
+namespace machine::sdl {
+
+class FrameRenderer {
+  public:
+    // False (with SDL's error) when the window has no way to draw at all.
+    bool create(SDL_Window* window);
+    void destroy();
+
+    // Shows `rgb` (0x00RRGGBB, row-major, `width` x `height`) at 4:3 in the window.
+    void present(const uint32_t* rgb, int width, int height);
+    // The textures were lost (a device reset): make them again at the next present.
+    void forget_textures();
+
+    // The letterbox in output pixels, as at the last present.
+    Rect picture_rect() const { return dest_; }
+    const char* name() const { return name_; }
+    bool software() const { return software_; }
+
+  private:
+    bool ensure_textures(int width, int height);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* source_ = nullptr; // the picture, nearest
+    SDL_Texture* scaled_ = nullptr; // the integer pre-scale, smoothed onto the output
+    int source_w_ = 0, source_h_ = 0;
+    Prescale prescale_;
+    Rect dest_;
+    const char* name_ = "";
+    bool software_ = false;
+};
+
+} // namespace machine::sdl

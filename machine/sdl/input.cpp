@@ -1,0 +1,173 @@
+// Keyboard, mouse and window events into the machine: keys as the BIOS delivers them,
+// the mouse as mickeys in play and as the pointer's place in the menu, the close button
+// as the end of the program.
+#include "machine/core/core.h"
+#include "machine/core/cp437.h"
+#include "machine/host.h"
+#include "machine/keyboard.h"
+#include "machine/sdl/backend.h"
+
+namespace machine::sdl {
+namespace {
+
+MouseCapture mouse_capture;
+bool pointer_over_picture = false;
+
+// Extended keys come as 0 and then the scan code.
+constexpr uint8_t scan_up = 72, scan_down = 80, scan_left = 75, scan_right = 77;
+
+void push_extended(uint8_t scan) {
+    core::keyboard_push(0);
+    core::keyboard_push(scan);
+}
+
+void key_down(const SDL_KeyboardEvent& key) {
+    SDL_Keycode code = key.keysym.sym;
+    bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
+    if (enter && (key.keysym.mod & KMOD_ALT)) {
+        if (!key.repeat) toggle_fullscreen();
+        return;
+    }
+    switch (code) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        core::keyboard_push(13);
+        break;
+    case SDLK_ESCAPE:
+        core::keyboard_push(27);
+        break;
+    case SDLK_BACKSPACE:
+        core::keyboard_push(8);
+        break;
+    case SDLK_TAB:
+        core::keyboard_push(9);
+        break;
+    case SDLK_UP:
+        push_extended(scan_up);
+        break;
+    case SDLK_DOWN:
+        push_extended(scan_down);
+        break;
+    case SDLK_LEFT:
+        push_extended(scan_left);
+        break;
+    case SDLK_RIGHT:
+        push_extended(scan_right);
+        break;
+    default:
+        break; // printable keys arrive as text
+    }
+}
+
+// Typed text is UTF-8; each character becomes its code page 437 byte, when it has one.
+void text_typed(const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        uint32_t u = *p;
+        int extra = u < 0x80 ? 0 : u < 0xE0 ? 1 : u < 0xF0 ? 2 : 3;
+        u &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
+        ++p;
+        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i)
+            u = u << 6 | (*p++ & 0x3F);
+        int byte = core::cp437_from_unicode(u);
+        if (byte > 0) core::keyboard_push(uint8_t(byte));
+    }
+}
+
+int button_index(uint8_t sdl_button) {
+    if (sdl_button == SDL_BUTTON_LEFT) return 0;
+    if (sdl_button == SDL_BUTTON_RIGHT) return 1;
+    return -1;
+}
+
+void focus_changed(bool focused) {
+    unsigned lifted = mouse_capture.set_focus(focused);
+    for (int b = 0; b < 2; ++b) {
+        if (lifted & (1u << b)) core::mouse_button(b, false);
+    }
+}
+
+} // namespace
+
+MouseCapture& capture() {
+    return mouse_capture;
+}
+void sync_mouse() {
+    apply_mouse(mouse_capture, pointer_over_picture);
+}
+
+void handle_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        core::request_close();
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+            core::request_close();
+        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            focus_changed(true);
+        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            focus_changed(false);
+        else if (event.window.event == SDL_WINDOWEVENT_LEAVE)
+            pointer_over_picture = false;
+        window_event(event.window);
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        invalidate_window();
+        break;
+    case SDL_KEYDOWN:
+        if (mouse_capture.keys_count()) key_down(event.key);
+        break;
+    case SDL_TEXTINPUT:
+        if (mouse_capture.keys_count()) text_typed(event.text.text);
+        break;
+    case SDL_MOUSEMOTION:
+        if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+        if (mouse_capture.relative_motion_counts()) {
+            if (event.motion.xrel || event.motion.yrel)
+                core::mouse_relative(event.motion.xrel, event.motion.yrel);
+        } else if (mouse_capture.absolute_motion_counts()) {
+            ScreenPoint p = screen_point_at(event.motion.x, event.motion.y, pointer_over_picture);
+            core::mouse_absolute(p.x, p.y);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        int b = button_index(event.button.button);
+        if (b < 0 || event.button.which == SDL_TOUCH_MOUSEID) break;
+        bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (down && mouse_capture.absolute_motion_counts()) { // a click without motion first
+            ScreenPoint p = screen_point_at(event.button.x, event.button.y, pointer_over_picture);
+            core::mouse_absolute(p.x, p.y);
+        }
+        if (mouse_capture.button(b, down)) core::mouse_button(b, down);
+        break;
+    }
+    default:
+        break;
+    }
+    sync_mouse();
+}
+
+void pump_events() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        handle_event(event);
+}
+
+} // namespace machine::sdl
+
+namespace machine::host {
+
+void poll_input() {
+    sdl::pump_events();
+}
+
+void mouse_mode_changed(bool relative) {
+    sdl::capture().set_play(relative);
+    sdl::sync_mouse();
+}
+
+} // namespace machine::host

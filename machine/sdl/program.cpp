@@ -1,0 +1,93 @@
+// snarlwyrm: the game in a window, with the speaker on the sound card and real time.
+#include "machine/program.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "machine/core/core.h"
+#include "machine/core/power_on.h"
+#include "machine/core/render.h"
+#include "machine/dos.h"
+#include "machine/host.h"
+#include "machine/sdl/backend.h"
+#include "machine/timer.h"
+#include "machine/video.h"
+
+namespace machine {
+namespace {
+
+bool stats_wanted() {
+    const char* v = std::getenv("SNARLWYRM_STATS");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+double cpu_seconds() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// One line, key=value, for people and for scripts/measure-window.sh.
+void print_stats(uint64_t start_cycles, uint64_t underruns, uint64_t late, bool sound) {
+    const sdl::RunFigures& f = sdl::figures();
+    double seconds = double(host::clock_cycles() - start_cycles) / pit_input_hz;
+    double fast_seconds = 0, tick_hz = 0, retrace_hz_seen = 0;
+    if (f.fast_seen && f.fast_last_retrace > f.fast_first_retrace) {
+        fast_seconds = double(core::retrace_start_cycles(f.fast_last_retrace) -
+                              core::retrace_start_cycles(f.fast_first_retrace)) /
+                       pit_input_hz;
+        tick_hz = double(f.fast_last_ticks - f.fast_first_ticks) / fast_seconds;
+        retrace_hz_seen = double(f.fast_last_retrace - f.fast_first_retrace) / fast_seconds;
+    }
+    double cpu = cpu_seconds();
+    std::fprintf(stderr,
+                 "snarlwyrm stats: seconds=%.3f ticks=%llu retraces=%llu frames_presented=%llu "
+                 "frames_unchanged=%llu audio=%s audio_underruns=%llu late_speaker_changes=%llu "
+                 "game_rate_seconds=%.3f tick_hz=%.3f retrace_hz=%.3f cpu_seconds=%.3f "
+                 "cpu_percent=%.2f\n",
+                 seconds, (unsigned long long)timer_ticks_delivered(),
+                 (unsigned long long)vga_retrace_count(), (unsigned long long)f.frames_presented,
+                 (unsigned long long)f.frames_unchanged, sound ? "on" : "none",
+                 (unsigned long long)underruns, (unsigned long long)late, fast_seconds, tick_hz,
+                 retrace_hz_seen, cpu, seconds > 0 ? 100.0 * cpu / seconds : 0.0);
+}
+
+} // namespace
+
+int run_program(int argc, char** argv, ProgramEntry entry) {
+    uint64_t start = host::clock_cycles();
+    if (!sdl::start_video()) return 1;
+    sdl::open_audio();
+    core::power_on();
+
+    int status = 0;
+    try {
+        status = entry(argc, argv);
+    } catch (const ProgramExit& e) {
+        status = e.status;
+    } catch (const WindowClosed&) {
+        status = 0;
+    }
+
+    bool sound = sdl::audio_playing();
+    uint64_t underruns = sdl::audio_underruns(), late = sdl::audio_late_changes();
+    sdl::close_window();
+    sdl::close_audio();
+    SDL_Quit();
+    // The closing notice stays on the terminal once the window has gone.
+    if (sdl::window_was_opened() && core::current_mode() != mode_vga_256) {
+        std::string text = core::terminal_text(isatty(STDOUT_FILENO));
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    std::fflush(stdout);
+    if (stats_wanted()) print_stats(start, underruns, late, sound);
+    return status & 0xFF;
+}
+
+} // namespace machine

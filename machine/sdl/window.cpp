@@ -1,0 +1,214 @@
+// The game's window: opened at the first video mode, shown at 4:3 and letterboxed,
+// redrawn at the retraces when the picture changes, fullscreen on Alt+Enter.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/core/core.h"
+#include "machine/core/render.h"
+#include "machine/dos.h"
+#include "machine/host.h"
+#include "machine/mouse.h"
+#include "machine/sdl/backend.h"
+#include "machine/sdl/frame_renderer.h"
+#include "machine/timer.h"
+#include "machine/video.h"
+
+namespace machine::sdl {
+namespace {
+
+SDL_Window* window = nullptr;
+FrameRenderer renderer;
+bool opened_once = false;
+bool dirty = true;
+core::Picture picture;
+core::Picture shown;
+
+struct MouseApplied {
+    bool relative = false;
+    bool cursor_hidden = false;
+} applied;
+
+// About three times the picture, or the largest whole multiple that fits the desktop.
+void default_size(int& w, int& h) {
+    int scale = 3;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        while (scale > 1 && (320 * scale > usable.w || 240 * scale > usable.h))
+            --scale;
+    }
+    w = 320 * scale;
+    h = 240 * scale;
+}
+
+bool display_is_real() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+    // SDL falls back to these quietly; they count only when asked for by name.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked && SDL_strcasecmp(asked, driver) == 0;
+}
+
+void note_timer_rate() {
+    RunFigures& f = figures();
+    if (timer_divisor() == 65536) return; // the BIOS rate: not the game's clock
+    uint64_t retrace = vga_retrace_count();
+    if (!f.fast_seen) {
+        f.fast_seen = true;
+        f.fast_first_retrace = retrace;
+        f.fast_first_ticks = timer_ticks_delivered();
+    }
+    f.fast_last_retrace = retrace;
+    f.fast_last_ticks = timer_ticks_delivered();
+}
+
+} // namespace
+
+bool start_video() {
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "snarlwyrm: no display to open a window on (%s)\n", SDL_GetError());
+        return false;
+    }
+    if (!display_is_real()) {
+        std::fprintf(stderr,
+                     "snarlwyrm: no display to open a window on (SDL offers only its "
+                     "\"%s\" driver; set DISPLAY or WAYLAND_DISPLAY)\n",
+                     SDL_GetCurrentVideoDriver());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+void open_window() {
+    if (window) return;
+    int w, h;
+    default_size(w, h);
+    window = SDL_CreateWindow("Snarlwyrm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window || !renderer.create(window)) {
+        std::fprintf(stderr, "snarlwyrm: cannot open the window (%s)\n", SDL_GetError());
+        if (window) SDL_DestroyWindow(window);
+        window = nullptr;
+        throw ProgramExit{1};
+    }
+    SDL_SetWindowMinimumSize(window, 320, 240);
+    opened_once = true;
+    dirty = true;
+    applied = MouseApplied{};
+    capture().set_focus((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0);
+    SDL_StartTextInput();
+    apply_mouse(capture(), false);
+}
+
+void close_window() {
+    if (!window) return;
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_StopTextInput();
+    renderer.destroy();
+    SDL_DestroyWindow(window);
+    window = nullptr;
+}
+
+bool window_is_open() {
+    return window != nullptr;
+}
+bool window_was_opened() {
+    return opened_once;
+}
+void invalidate_window() {
+    dirty = true;
+}
+
+void present_frame() {
+    if (!window) return;
+    core::render(picture, core::blink_phase());
+    if (!dirty && picture.width == shown.width && picture.height == shown.height &&
+        picture.rgb == shown.rgb) {
+        ++figures().frames_unchanged;
+        return;
+    }
+    renderer.present(picture.rgb.data(), picture.width, picture.height);
+    std::swap(picture, shown);
+    dirty = false;
+    ++figures().frames_presented;
+}
+
+void window_event(const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        dirty = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void toggle_fullscreen() {
+    if (!window) return;
+    bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    dirty = true;
+}
+
+ScreenPoint screen_point_at(int window_x, int window_y, bool& over) {
+    over = false;
+    if (!window) return {};
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetWindowSizeInPixels(window, &ow, &oh);
+    if (ww <= 0 || wh <= 0) return {};
+    // Window positions are in points; the picture is placed in real pixels.
+    int x = int(int64_t(window_x) * ow / ww), y = int(int64_t(window_y) * oh / wh);
+    Rect dest = letterbox(ow, oh);
+    over = x >= dest.x && x < dest.x + dest.w && y >= dest.y && y < dest.y + dest.h;
+    return screen_point(dest, x, y);
+}
+
+void apply_mouse(const MouseCapture& capture, bool pointer_over_picture) {
+    if (!window) return;
+    bool relative = capture.captured();
+    if (relative != applied.relative) {
+        SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
+        // Whatever moved while the mouse was free is not the player's aim.
+        if (relative) SDL_GetRelativeMouseState(nullptr, nullptr);
+        applied.relative = relative;
+    }
+    // Over the picture the driver draws its own pointer; two would be one too many.
+    bool hide = relative || (capture.absolute_motion_counts() && pointer_over_picture &&
+                             mouse_pointer_visible());
+    if (hide != applied.cursor_hidden) {
+        SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+        applied.cursor_hidden = hide;
+    }
+}
+
+RunFigures& figures() {
+    static RunFigures f;
+    return f;
+}
+
+} // namespace machine::sdl
+
+namespace machine::host {
+
+void retrace_started() {
+    sdl::note_timer_rate();
+    sdl::present_frame();
+}
+
+void video_mode_set(uint8_t) {
+    if (!sdl::window_is_open()) {
+        sdl::open_window();
+        core::set_terminal_echo(false);
+    }
+    sdl::invalidate_window();
+}
+
+} // namespace machine::host
