@@ -91,6 +91,32 @@ class GameRunTest : public ::testing::Test {
     }
 };
 
+TEST_F(GameRunTest, MouseForPlayHoldsThePointerToTheShootersPlaces) {
+    machine::testing::move_mouse(10, 10);
+    player_x = 3;
+    player_y = 150;
+    player_hit = 1;
+    mouse_for_play();
+    EXPECT_EQ(player_x, 158);
+    EXPECT_EQ(player_y, 192);
+    EXPECT_EQ(player_hit, 0);
+    EXPECT_FALSE(machine::mouse_pointer_visible());
+    machine::MouseRegisters at = mouse_call(3);
+    EXPECT_EQ(at.cx, 316);
+    EXPECT_EQ(at.dx, 192);
+    struct Case {
+        int x, y;
+        uint16_t driver_x, driver_y;
+    };
+    const Case cases[] = {{319, 0, 624, 144}, {0, 199, 0, 192}, {200, 160, 400, 160}};
+    for (const Case& c : cases) {
+        machine::testing::move_mouse(c.x, c.y);
+        at = mouse_call(3);
+        EXPECT_EQ(at.cx, c.driver_x) << c.x;
+        EXPECT_EQ(at.dx, c.driver_y) << c.y;
+    }
+}
+
 TEST_F(GameRunTest, MenInReserveShowAsFiguresOrOneFigureAndACount) {
     struct Case {
         int16_t men;
