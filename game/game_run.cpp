@@ -107,6 +107,8 @@ void complete_level() {
     if (level % 5 == 0 && insect_wave_done == 0) insect_wave();
 }
 
+} // namespace
+
 void run_frame() {
     pause_if_right_button();
     if (field_up_requests != 0) {
@@ -130,8 +132,6 @@ void run_frame() {
     if (segments_left == 0) complete_level();
     handle_frame_key();
 }
-
-} // namespace
 
 void play_game() {
     set_video_mode(machine::mode_vga_256);

@@ -6,6 +6,9 @@ extern char score_text[11];
 
 void play_game();
 void run_frames();
+// One pass of the frame loop: scrolls, the redraw list, the release flags, the retrace,
+// the player and every creature, the status line and the frame's key.
+void run_frame();
 void reset_creatures();
 void mouse_for_play();
 void show_men();
