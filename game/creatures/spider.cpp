@@ -202,17 +202,16 @@ void Spider::move() {
         }
     }
 
-    // The line just left behind, then the column beside it. The column also takes in the
-    // corner where that line meets it: after a diagonal step the old image's corner pixel
-    // lies there, and a leg drawn in a corner would otherwise stay behind as a dot.
+    // The line just left behind, then the column beside it, 8 pixels high. The corner
+    // where the two meet after a diagonal step is not restored: the images keep their
+    // four corner pixels transparent for that reason.
     int left_row = shape.dy < 0 ? y + spider_height : y - 1;
     for (int c = 0; c < spider_width; ++c) {
         if (column_on_screen(x + c)) restore_pixel(x + c, left_row);
     }
     int left_column = shape.dx > 0 ? x - 1 : x + spider_width;
     if (column_on_screen(left_column)) {
-        int first = shape.dy < 0 ? y : y - 1;
-        for (int r = first; r <= first + spider_height; ++r)
+        for (int r = y; r < y + spider_height; ++r)
             restore_pixel(left_column, r);
     }
 }

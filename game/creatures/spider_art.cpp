@@ -9,7 +9,8 @@ namespace {
 using pixel_art::Ink;
 using pixel_art::paint;
 
-// Legs (l), body (g) with its markings (k), eyes white (w), blue (b), grey (e), pupils (p).
+// The four corner pixels stay transparent: a diagonal step does not restore the old
+// image's corner. Legs (l), body (g) with its markings (k), eyes white (w), blue (b), grey (e), pupils (p).
 constexpr Ink spider_key[] = {{'l', 0xD5}, {'g', 0x30}, {'k', 0x20}, {'w', 0x1F},
                               {'b', 0x53}, {'e', 0xDC}, {'p', 0xF5}};
 
@@ -20,7 +21,7 @@ constexpr auto stride_a = paint<16, 8>({".ll..........ll.", //
                                         ".l....gkkg....l.", //
                                         "l.lllgkggkglll.l", //
                                         ".l...ggkkgg...l.", //
-                                        "l.....gggg.....l"},
+                                        ".l....gggg....l."},
                                        spider_key);
 constexpr auto stride_b = paint<16, 8>({"................", //
                                         ".ll...gggg...ll.", //
@@ -31,7 +32,7 @@ constexpr auto stride_b = paint<16, 8>({"................", //
                                         "l..l.ggkkgg.l..l", //
                                         "..l...gggg...l.."},
                                        spider_key);
-constexpr auto stride_c = paint<16, 8>({"l..............l", //
+constexpr auto stride_c = paint<16, 8>({".l............l.", //
                                         ".l....gggg....l.", //
                                         "..lllgwbbwglll..", //
                                         ".l...gpeepg...l.", //
