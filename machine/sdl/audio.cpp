@@ -1,6 +1,10 @@
-// The speaker through the sound card: 48 kHz mono, buffers of about 11 ms, rendered on
+// The speaker through the sound card: 48 kHz mono, buffers of 10 ms, rendered on
 // SDL's audio thread from the changes the game thread hands over. Without a sound
 // device the game plays silently.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
 #include "machine/host.h"
@@ -10,10 +14,33 @@
 namespace machine::sdl {
 namespace {
 
-constexpr int buffer_samples = 512;
+constexpr int buffer_samples = 480; // 10 ms
 
 SDL_AudioDeviceID device = 0;
 std::unique_ptr<SpeakerStream> stream;
+
+// Sound libraries print their own complaints when there is no sound card; a player
+// without one only needs the game to be quiet.
+class QuietStandardError {
+  public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved_ = -1;
+};
 
 void render(void* user, Uint8* bytes, int length) {
     auto* s = static_cast<SpeakerStream*>(user);
@@ -24,6 +51,7 @@ void render(void* user, Uint8* bytes, int length) {
 
 void open_audio() {
     if (device) return;
+    QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     stream = std::make_unique<SpeakerStream>(buffer_samples);
     SDL_AudioSpec want{};

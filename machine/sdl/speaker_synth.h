@@ -18,8 +18,8 @@ constexpr int audio_rate = 48000;
 
 // A square wave of a given frequency, its edges smoothed with polyBLEP residuals so that
 // the harmonics above the Nyquist frequency do not fold back as a whine. It fades in and
-// out over a millisecond so that starting and stopping do not click, and a gentle DC
-// blocker keeps the output centred however a tone is cut.
+// out over a millisecond so that starting and stopping do not click. The wave swings
+// evenly about zero and silence is zero: the speaker's on/off levels carry no DC step.
 class SquareVoice {
   public:
     static constexpr float amplitude = 0.14f; // a square wave is loud: about -17 dBFS
@@ -57,11 +57,7 @@ class SquareVoice {
             phase_ -= std::floor(phase_);
             x = float(value) * amplitude * gain_;
         }
-        // y[n] = x[n] - x[n-1] + r * y[n-1]: a high-pass at about 4 Hz.
-        float y = x - dc_x_ + 0.9995f * dc_y_;
-        dc_x_ = x;
-        dc_y_ = std::abs(y) < 1e-9f ? 0.0f : y;
-        return y;
+        return x;
     }
 
   private:
@@ -83,8 +79,6 @@ class SquareVoice {
     double increment_ = 0;
     float gain_ = 0;
     bool sounding_ = false;
-    float dc_x_ = 0;
-    float dc_y_ = 0;
 };
 
 struct SpeakerChange {
@@ -105,7 +99,7 @@ class SpeakerStream {
     static constexpr double cycles_per_sample = double(pit_input_hz) / audio_rate;
     static constexpr double margin_cycles = pit_input_hz * 0.005;
 
-    explicit SpeakerStream(int buffer_samples = 512)
+    explicit SpeakerStream(int buffer_samples = 480)
         : delay_(buffer_samples * cycles_per_sample + margin_cycles) {}
 
     // Machine cycles from a change to the rendering of its moment.
@@ -144,8 +138,11 @@ class SpeakerStream {
             work_.insert(work_.end(), pending_.begin(), pending_.end());
             pending_.clear();
         }
+        // A change belongs to the first sample at or after its time; one that should
+        // have gone into an earlier buffer came too late.
         for (size_t i = next_; i < work_.size(); ++i) {
-            if (double(work_[i].cycles) < time_) late_.fetch_add(1, std::memory_order_relaxed);
+            if (double(work_[i].cycles) <= time_ - step)
+                late_.fetch_add(1, std::memory_order_relaxed);
         }
         for (int i = 0; i < count; ++i) {
             while (next_ < work_.size() && double(work_[next_].cycles) <= time_) {

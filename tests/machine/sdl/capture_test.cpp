@@ -1,0 +1,81 @@
+// The one owner of the mouse: capture for play, release on focus loss, the click that
+// takes the mouse back, and what reaches the game meanwhile.
+#include "machine/sdl/capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using machine::sdl::MouseCapture;
+
+constexpr int left = 0, right = 1;
+
+MouseCapture focused_menu() {
+    MouseCapture c;
+    c.set_focus(true);
+    return c;
+}
+
+TEST(MouseCapture, PlayCapturesAtOnceAndTheMenuFollowsThePointer) {
+    MouseCapture c = focused_menu();
+    EXPECT_FALSE(c.captured());
+    EXPECT_TRUE(c.absolute_motion_counts());
+    EXPECT_FALSE(c.relative_motion_counts());
+    c.set_play(true);
+    EXPECT_TRUE(c.captured());
+    EXPECT_TRUE(c.relative_motion_counts());
+    EXPECT_FALSE(c.absolute_motion_counts());
+    EXPECT_TRUE(c.button(left, true)); // play's first click is the game's
+    EXPECT_TRUE(c.button(left, false));
+    c.set_play(false);
+    EXPECT_FALSE(c.captured());
+    EXPECT_TRUE(c.absolute_motion_counts());
+}
+
+TEST(MouseCapture, FocusLossReleasesAndLiftsHeldButtons) {
+    MouseCapture c = focused_menu();
+    c.set_play(true);
+    ASSERT_TRUE(c.button(right, true)); // held for a pause
+    EXPECT_EQ(c.set_focus(false), 2u);  // the game must see it come up
+    EXPECT_FALSE(c.captured());
+    EXPECT_FALSE(c.relative_motion_counts());
+    EXPECT_FALSE(c.keys_count());
+    EXPECT_FALSE(c.button(right, false)); // its real release comes later: already lifted
+    EXPECT_FALSE(c.button(left, true));   // nothing reaches the game while unfocused
+}
+
+TEST(MouseCapture, TheClickThatRecapturesIsNotTheGames) {
+    MouseCapture c = focused_menu();
+    c.set_play(true);
+    c.set_focus(false);
+    EXPECT_EQ(c.set_focus(true), 0u);
+    EXPECT_FALSE(c.captured()); // focus alone does not grab the mouse
+    EXPECT_FALSE(c.relative_motion_counts());
+    EXPECT_FALSE(c.absolute_motion_counts()); // no pointer to follow in play either
+    EXPECT_FALSE(c.button(left, true));
+    EXPECT_TRUE(c.captured());
+    EXPECT_FALSE(c.button(left, false)); // nor its release
+    EXPECT_TRUE(c.button(left, true));   // the next click fires
+    EXPECT_TRUE(c.button(left, false));
+}
+
+TEST(MouseCapture, EnteringPlayWithoutFocusWaitsForAClick) {
+    MouseCapture c;
+    c.set_play(true);
+    EXPECT_FALSE(c.captured());
+    c.set_focus(true);
+    EXPECT_FALSE(c.captured());
+    EXPECT_FALSE(c.button(right, true));
+    EXPECT_TRUE(c.captured());
+}
+
+TEST(MouseCapture, AReleaseWithoutItsPressIsDropped) {
+    MouseCapture c;
+    EXPECT_FALSE(c.button(left, true)); // pressed before the window had focus
+    c.set_focus(true);
+    EXPECT_FALSE(c.button(left, false));
+    EXPECT_TRUE(c.button(left, true));
+    EXPECT_TRUE(c.button(left, false));
+}
+
+} // namespace

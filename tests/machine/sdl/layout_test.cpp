@@ -1,0 +1,71 @@
+// The picture's place in the window: 4:3 letterboxing, the sharp-bilinear pre-scale and
+// the way back from a window position to a screen pixel.
+#include "machine/sdl/layout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using machine::sdl::letterbox;
+using machine::sdl::prescale_for;
+using machine::sdl::Rect;
+using machine::sdl::screen_point;
+
+struct BoxCase {
+    int out_w, out_h;
+    Rect expected;
+};
+
+TEST(Layout, LetterboxIsTheLargestCentred4By3) {
+    const BoxCase cases[] = {
+        {960, 720, {0, 0, 960, 720}},       // the default window: three times, exactly
+        {1920, 1080, {240, 0, 1440, 1080}}, // wide: bars left and right
+        {800, 1000, {0, 200, 800, 600}},    // tall: bars above and below
+        {1001, 750, {0, 0, 1000, 750}},     // an odd pixel goes to one bar
+        {3840, 2160, {0 + 480, 0, 2880, 2160}},
+    };
+    for (const auto& c : cases) {
+        Rect r = letterbox(c.out_w, c.out_h);
+        EXPECT_EQ(r.x, c.expected.x) << c.out_w << "x" << c.out_h;
+        EXPECT_EQ(r.y, c.expected.y) << c.out_w << "x" << c.out_h;
+        EXPECT_EQ(r.w, c.expected.w) << c.out_w << "x" << c.out_h;
+        EXPECT_EQ(r.h, c.expected.h) << c.out_w << "x" << c.out_h;
+    }
+    EXPECT_EQ(letterbox(0, 0).w, 0); // a minimised window draws nothing
+}
+
+TEST(Layout, PrescaleIsTheWholeFactorBelowTheOutput) {
+    struct Case {
+        int source_w, source_h;
+        Rect dest;
+        int x, y;
+    } cases[] = {
+        {320, 200, {0, 0, 960, 720}, 3, 3},   // rows 3.6 tall: 3 whole, then smoothed
+        {320, 200, {0, 0, 1440, 1080}, 4, 5}, // 4.5 and 5.4
+        {640, 400, {0, 0, 960, 720}, 1, 1},   // the text screen at 1.5 and 1.8
+        {320, 200, {0, 0, 200, 150}, 1, 1},   // smaller than the picture: no pre-scale
+        {640, 400, {0, 0, 2880, 2160}, 4, 5}, // a high-DPI output in real pixels
+    };
+    for (const auto& c : cases) {
+        auto p = prescale_for(c.source_w, c.source_h, c.dest);
+        EXPECT_EQ(p.x, c.x) << c.source_w << " into " << c.dest.w;
+        EXPECT_EQ(p.y, c.y) << c.source_h << " into " << c.dest.h;
+    }
+}
+
+TEST(Layout, WindowPositionsMapToScreenPixelsAndClampInTheBars) {
+    Rect dest = letterbox(1920, 1080); // 240..1679 across, 4.5 output pixels a column
+    struct Case {
+        int x, y, sx, sy;
+    } cases[] = {
+        {240, 0, 0, 0},       {1679, 1079, 319, 199}, {244, 6, 0, 1},      {245, 6, 1, 1},
+        {960, 540, 160, 100}, {100, 500, 0, 92},      {1900, -20, 319, 0},
+    };
+    for (const auto& c : cases) {
+        auto p = screen_point(dest, c.x, c.y);
+        EXPECT_EQ(p.x, c.sx) << c.x << "," << c.y;
+        EXPECT_EQ(p.y, c.sy) << c.x << "," << c.y;
+    }
+}
+
+} // namespace
