@@ -31,7 +31,8 @@ enum class SeekFrom { start, current, end };
 long dos_seek(int handle, long offset, SeekFrom from);
 // Returns false when the data could not be made durable (the write is then incomplete).
 bool dos_close(int handle);
-// Replaces `target` by `source` in one step; false leaves both as they were.
+// Replaces `target` by `source` in one step; false leaves both as they were. A read-only
+// target is not replaced, as DOS will not delete one.
 bool dos_replace_file(const char* source, const char* target);
 bool dos_delete_file(const char* name);
 

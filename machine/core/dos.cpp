@@ -109,6 +109,9 @@ bool dos_close(int handle) {
 bool dos_replace_file(const char* source, const char* target) {
     core::service();
     if (!plain_name(source) || !plain_name(target)) return false;
+    // A read-only file is not replaced, as DOS refuses to delete it.
+    struct stat st;
+    if (::stat(target, &st) == 0 && (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))) return false;
     if (::rename(source, target) != 0) return false;
     int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) { // make the new name durable too

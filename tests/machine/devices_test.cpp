@@ -134,6 +134,11 @@ TEST_F(Devices, FilesAreOnlyThoseOfTheCurrentDirectory) {
     ASSERT_GE(h, 0);
     EXPECT_EQ(machine::dos_seek(h, 0, machine::SeekFrom::end), 3);
     machine::dos_close(h);
+    testsupport::write_file(dir + "/b.tmp", "new");
+    std::filesystem::permissions(dir + "/a.dat", std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::group_read);
+    EXPECT_FALSE(machine::dos_replace_file("b.tmp", "a.dat"));
+    EXPECT_EQ(testsupport::read_file(dir + "/a.dat"), "abc");
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
 }
