@@ -1,0 +1,260 @@
+// The fuzz targets' bodies: the title picture's decoder, and "snarl.dat" from loading
+// through the table screen to a new entry and its save.
+#include "fuzz/targets.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "game/game_state.h"
+#include "machine/console.h"
+#include "machine/dos.h"
+#include "machine/testing.h"
+#include "platform/picture.h"
+#include "platform/video.h"
+#include "records/data_file.h"
+#include "records/high_scores.h"
+
+namespace fuzz {
+namespace {
+
+constexpr size_t picture_pixels = 64000;
+constexpr size_t guard_bytes = 256;
+constexpr uint8_t guard_value = 0xA5;
+constexpr uint8_t untouched_value = 0x5A;
+
+std::string describe(const char* format, long a = 0, long b = 0, long c = 0) {
+    char text[200];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
+// The items read plainly: a run is 27, value, count; a byte other than 27 is a pixel;
+// an item cut short by the end of the data gives nothing; nothing beyond `capacity`.
+std::vector<uint8_t> expected_pixels(const uint8_t* data, size_t size, size_t capacity) {
+    std::vector<uint8_t> pixels;
+    for (size_t i = 0; i < size && pixels.size() < capacity;) {
+        if (data[i] != picture_escape) {
+            pixels.push_back(data[i++]);
+        } else if (i + 2 < size) {
+            for (int n = 0; n < data[i + 2] && pixels.size() < capacity; ++n)
+                pixels.push_back(data[i + 1]);
+            i += 3;
+        } else {
+            break;
+        }
+    }
+    return pixels;
+}
+
+constexpr int name_slot = 4;
+constexpr int date_slot = 9;
+
+// The table the file's bytes must give: they replace the start of an all-zero table (as
+// before the load at start-up), and each name and date ends at its slot at the latest.
+std::vector<uint8_t> expected_image(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> image(high_score_file_bytes, 0);
+    std::memcpy(image.data(), data, size < image.size() ? size : image.size());
+    for (int i = 0; i < high_score_entries; ++i) {
+        image[size_t(name_slot * i + name_slot - 1)] = 0;
+        image[size_t(200 + date_slot * i + date_slot - 1)] = 0;
+    }
+    return image;
+}
+
+std::vector<uint8_t> image_of(const HighScoreTable& table) {
+    std::vector<uint8_t> image(high_score_file_bytes);
+    encode_high_scores(table, image.data());
+    return image;
+}
+
+bool all_printable(const char* text) {
+    for (; *text != 0; ++text)
+        if (uint8_t(*text) < 32) return false;
+    return true;
+}
+
+std::string screen_text(int column, int row, int count) {
+    std::string text;
+    const machine::TextCell* cells = machine::console_cells();
+    for (int i = 0; i < count; ++i)
+        text += char(cells[(row - 1) * machine::console_columns() + column - 1 + i].character);
+    return text;
+}
+
+std::string padded(const char* text, size_t width) {
+    size_t length = std::strlen(text);
+    return std::string(length < width ? width - length : 0, ' ') + text;
+}
+
+// Every row of the table as the screen shows it; checked only when no name or date holds
+// a control character (a line break in a name moves the console's cursor, as it would).
+std::string check_table_screen() {
+    for (int i = 0; i < high_score_entries; ++i) {
+        if (!all_printable(high_scores.names[i]) || !all_printable(high_scores.dates[i])) return "";
+    }
+    for (int i = 0; i < high_score_entries; ++i) {
+        int row = i + 4;
+        char number[8], points[16], lvl[16];
+        std::snprintf(number, sizeof number, "%2i.", i + 1);
+        std::snprintf(points, sizeof points, "%10lu",
+                      static_cast<unsigned long>(high_scores.scores[i]));
+        std::snprintf(lvl, sizeof lvl, "%3i", int(high_scores.levels[i]));
+        const std::pair<int, std::string> fields[] = {
+            {1, number}, {5, padded(high_scores.names[i], 3)},  {13, points},
+            {25, lvl},   {32, padded(high_scores.dates[i], 8)},
+        };
+        for (const auto& [column, text] : fields) {
+            if (screen_text(column, row, int(text.size())) != text)
+                return describe("row %ld column %ld does not show entry %ld", row, column, i);
+        }
+    }
+    return "";
+}
+
+bool terminated(const HighScoreTable& table) {
+    for (int k = 0; k < high_score_entries; ++k) {
+        if (std::memchr(table.names[k], 0, name_slot) == nullptr) return false;
+        if (std::memchr(table.dates[k], 0, date_slot) == nullptr) return false;
+    }
+    return true;
+}
+
+// The insertion: entries above the place unchanged and not lower than the score; below
+// it, each entry one further down with its name and date padded on the left.
+std::string check_insertion(const HighScoreTable& before, uint32_t points, int place) {
+    if (place < 0 || place > high_score_entries) return describe("place %ld out of range", place);
+    if (!terminated(high_scores)) return "a name or date slot lost its zero byte";
+    for (int k = 0; k < place && k < high_score_entries; ++k) {
+        if (before.scores[k] < points) return describe("entry %ld is lower but stays above", k);
+    }
+    if (place == high_score_entries) {
+        if (image_of(high_scores) != image_of(before))
+            return "a score that does not qualify changed the table";
+        return "";
+    }
+    if (before.scores[place] >= points)
+        return describe("place %ld is not the first lower entry", place);
+    for (int k = 0; k <= place; ++k) {
+        if (std::memcmp(high_scores.names[k], before.names[k], name_slot) != 0 ||
+            high_scores.scores[k] != before.scores[k] ||
+            high_scores.levels[k] != before.levels[k] ||
+            std::memcmp(high_scores.dates[k], before.dates[k], date_slot) != 0)
+            return describe("entry %ld above the gap changed", k);
+    }
+    for (int k = place + 1; k < high_score_entries; ++k) {
+        if (high_scores.scores[k] != before.scores[k - 1] ||
+            high_scores.levels[k] != before.levels[k - 1])
+            return describe("entry %ld was not moved down", k);
+        if (std::string(high_scores.names[k]) != padded(before.names[k - 1], 3) ||
+            std::string(high_scores.dates[k]) != padded(before.dates[k - 1], 8))
+            return describe("entry %ld's name or date was not padded to its slot", k);
+    }
+    return "";
+}
+
+std::vector<uint8_t> file_bytes(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+std::string check_picture(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> buffer(guard_bytes + picture_pixels + guard_bytes, guard_value);
+    uint8_t* out = buffer.data() + guard_bytes;
+    std::memset(out, untouched_value, picture_pixels);
+    size_t written = decode_picture(data, size, out, picture_pixels);
+    for (size_t i = 0; i < guard_bytes; ++i) {
+        if (buffer[i] != guard_value)
+            return describe("wrote %ld bytes before the buffer", long(guard_bytes - i));
+        if (out[picture_pixels + i] != guard_value)
+            return describe("wrote past the buffer at +%ld", long(i));
+    }
+    if (written > picture_pixels)
+        return describe("returned %ld pixels for a buffer of 64000", long(written));
+    std::vector<uint8_t> expected = expected_pixels(data, size, picture_pixels);
+    if (written != expected.size())
+        return describe("decoded %ld pixels where the items give %ld", long(written),
+                        long(expected.size()));
+    if (written > 0 && std::memcmp(out, expected.data(), written) != 0)
+        return "the pixels differ from the items";
+    for (size_t i = written; i < picture_pixels; ++i) {
+        if (out[i] != untouched_value)
+            return describe("pixel %ld beyond the count was written", long(i));
+    }
+    return "";
+}
+
+std::string check_data_file(const uint8_t* data, size_t size) {
+    std::remove("snarl.tmp");
+    {
+        std::ofstream out("snarl.dat", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        if (!out) return "the scratch directory cannot hold snarl.dat";
+    }
+    machine::testing::reset_machine();
+    std::memset(&high_scores, 0, sizeof high_scores);
+    load_high_scores();
+    if (image_of(high_scores) != expected_image(data, size))
+        return "the table loaded differs from the file";
+
+    set_video_mode(1);
+    draw_high_score_headings();
+    for (int i = 0; i < high_score_entries; ++i)
+        draw_high_score_row(i);
+    if (std::string fault = check_table_screen(); !fault.empty()) return fault;
+
+    // The final score: four more bytes after the table when there are some, otherwise
+    // one either side of an entry's score, so that ties and near misses come up often.
+    uint32_t points;
+    if (size >= size_t(high_score_file_bytes) + 4) {
+        const uint8_t* p = data + high_score_file_bytes;
+        points = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    } else {
+        points = high_scores.scores[size % high_score_entries] + uint32_t(size % 3) - 1;
+    }
+    score = points;
+    level = int16_t(1 + size % last_level);
+    HighScoreTable before = high_scores;
+    int place = find_high_score_place();
+    if (std::string fault = check_insertion(before, points, place); !fault.empty()) return fault;
+    if (place == high_score_entries) return "";
+
+    char name[4] = {'A', 'B', 'C', 0};
+    for (size_t i = 0; i < 3 && i < size; ++i)
+        name[i] = char(32 + data[i] % 224);
+    for (int i = 0; i < 3; ++i)
+        machine::testing::type_key(uint8_t(name[i]));
+    machine::testing::type_key(13); // the name
+    machine::testing::type_key(13); // the date as proposed
+    machine::testing::type_key(27); // leave the table
+    try {
+        enter_high_score(place);
+    } catch (const machine::ProgramExit&) {
+        return "the name entry did not finish with the keys typed";
+    } catch (const machine::WindowClosed&) {
+        return "the name entry did not finish with the keys typed";
+    }
+    if (std::memcmp(high_scores.names[place], name, name_slot) != 0)
+        return "the typed name was not stored";
+    if (std::memcmp(high_scores.dates[place], " 3/ 7/91", date_slot) != 0)
+        return "the date was not the day's";
+    if (high_scores.scores[place] != points || high_scores.levels[place] != level)
+        return "the new entry lost its score or level";
+    if (!terminated(high_scores)) return "a name or date slot lost its zero byte after the entry";
+    std::vector<uint8_t> saved = file_bytes("snarl.dat");
+    if (saved != image_of(high_scores)) return "snarl.dat does not hold the table after the save";
+    if (std::ifstream("snarl.tmp").good()) return "the save left snarl.tmp behind";
+
+    HighScoreTable entered = high_scores;
+    std::memset(&high_scores, 0xFF, sizeof high_scores);
+    load_high_scores();
+    if (image_of(high_scores) != image_of(entered))
+        return "the saved table does not read back the same";
+    return "";
+}
+
+} // namespace fuzz

@@ -1,0 +1,21 @@
+// The bodies of the fuzz targets, shared by the libFuzzer entry points and by the
+// regression test that replays the seed corpus in the ordinary test build. Each returns
+// "" when the input was handled soundly, or a description of the first fault seen.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fuzz {
+
+// Decodes the bytes as a title picture into a 64000-pixel buffer with guard bytes on
+// both sides, and compares the pixels with a straightforward reading of the items.
+std::string check_picture(const uint8_t* data, size_t size);
+
+// Puts the bytes in the current directory as "snarl.dat", loads the table from there,
+// shows it on the 40-column text screen, inserts a score taken from the input, types a
+// name into the new entry and checks the file that entry saves. Needs a current
+// directory of its own; runs on the headless machine (it resets it).
+std::string check_data_file(const uint8_t* data, size_t size);
+
+} // namespace fuzz

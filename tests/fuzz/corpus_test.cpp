@@ -1,0 +1,67 @@
+// The fuzz targets' seed corpus replayed through the same checks as the fuzzers, so
+// that every build guards the inputs the fuzzers started from or found.
+#include "fuzz/targets.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "records/data_file_calls.h"
+#include "tests/records/records_support.h"
+#include "tests/support/headless_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> corpus(const std::string& target) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "fuzz/corpus" / target))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string check(std::string (*target)(const uint8_t*, size_t), const std::string& bytes) {
+    return target(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+TEST(FuzzCorpus, PicturesDecodeWithinTheBuffer) {
+    std::vector<fs::path> files = corpus("picture");
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_EQ(check(fuzz::check_picture, testsupport::read_file(file.string())), "");
+    }
+}
+
+TEST(FuzzCorpus, DataFilesLoadShowAndTakeANewEntry) {
+    std::vector<fs::path> files = corpus("data_file");
+    ASSERT_FALSE(files.empty());
+    records_test::ScratchDirectory directory;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_EQ(check(fuzz::check_data_file, testsupport::read_file(file.string())), "");
+    }
+    // Files no seed is: empty, and the table with its last byte missing.
+    std::string table = testsupport::read_file(files.front().string());
+    EXPECT_EQ(check(fuzz::check_data_file, ""), "");
+    EXPECT_EQ(check(fuzz::check_data_file, table.substr(0, table.size() - 1)), "");
+}
+
+// The check itself must see a save that goes wrong: here the step that puts the new file
+// in place fails, so the table on disk is not the one entered.
+TEST(FuzzCorpus, DataFileCheckSeesALostSave) {
+    records_test::ScratchDirectory directory;
+    std::string table = testsupport::read_file(
+        (fs::path(SOURCE_DIR) / "fuzz/corpus/data_file/played.dat").string());
+    data_file_calls.replace = [](const char*, const char*) { return false; };
+    std::string fault = check(fuzz::check_data_file, table);
+    data_file_calls = machine_file_calls;
+    EXPECT_EQ(fault, "snarl.dat does not hold the table after the save");
+}
+
+} // namespace
