@@ -29,8 +29,11 @@ ScreenPoint screen_point_at(int window_x, int window_y, bool& over);
 // Makes the system match the capture state: relative mode, the system pointer.
 void apply_mouse(const MouseCapture& capture, bool pointer_over_picture);
 
-// Every event SDL has for us, into the machine. Safe before the window opens.
+// Every event SDL has for us, into the machine, at most once a millisecond. Safe
+// before the window opens.
 void pump_events();
+// SDL's event wait has just pumped the queue.
+void events_pumped();
 void handle_event(const SDL_Event& event);
 MouseCapture& capture();
 // apply_mouse with what input knows of the pointer.

@@ -52,9 +52,12 @@ void wait_until(uint64_t cycles, bool wake_on_input) {
             // Wake a millisecond early: the event wait is only as exact as that.
             uint64_t ms = left * 1000 / pit_input_hz - 1;
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, int(ms > 100 ? 100 : ms))) {
+            bool got = SDL_WaitEventTimeout(&event, int(ms > 100 ? 100 : ms));
+            sdl::events_pumped();
+            if (got) {
                 sdl::handle_event(event);
-                sdl::pump_events();
+                while (SDL_PollEvent(&event))
+                    sdl::handle_event(event);
             }
             pumped = true;
             continue;

@@ -33,8 +33,11 @@ bool rasterises_in_software(SDL_Renderer* renderer) {
 bool FrameRenderer::create(SDL_Window* window) {
     window_ = window;
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    bool chosen_by_user = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-    if (chosen_by_user) {
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (asked && SDL_strcasecmp(asked, "software") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    if (asked) {
         renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
     } else {
         renderer_ =
@@ -45,7 +48,8 @@ bool FrameRenderer::create(SDL_Window* window) {
         }
     }
     if (!renderer_) {
-        // Straight to the window through shared memory, not through a GL texture.
+        // Straight to the window (X11: shared memory), not through a GL texture that
+        // the software rasteriser would draw all over again.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }

@@ -6,11 +6,15 @@
 #include "machine/host.h"
 #include "machine/keyboard.h"
 #include "machine/sdl/backend.h"
+#include "machine/timer.h"
 
 namespace machine::sdl {
 namespace {
 
 MouseCapture mouse_capture;
+uint64_t last_pump = 0;
+bool pumped_once = false;
+constexpr uint64_t pump_interval = pit_input_hz / 1000;
 bool pointer_over_picture = false;
 
 // Extended keys come as 0 and then the scan code.
@@ -152,9 +156,20 @@ void handle_event(const SDL_Event& event) {
 
 void pump_events() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    // A game polling the mouse in a tight loop would otherwise ask the display server
+    // for news thousands of times a millisecond; a millisecond's delay is not felt.
+    uint64_t now = host::clock_cycles();
+    if (pumped_once && now - last_pump < pump_interval) return;
+    pumped_once = true;
+    last_pump = now;
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle_event(event);
+}
+
+void events_pumped() {
+    pumped_once = true;
+    last_pump = host::clock_cycles();
 }
 
 } // namespace machine::sdl
