@@ -19,7 +19,8 @@ constexpr int audio_rate = 48000;
 // A square wave of a given frequency, its edges smoothed with polyBLEP residuals so that
 // the harmonics above the Nyquist frequency do not fold back as a whine. It fades in and
 // out over a millisecond so that starting and stopping do not click. The wave swings
-// evenly about zero and silence is zero: the speaker's on/off levels carry no DC step.
+// about zero, and a high-pass far below hearing (the speaker's own coupling, in effect)
+// takes out the offset that a sweep of short uneven half-cycles leaves behind.
 class SquareVoice {
   public:
     static constexpr float amplitude = 0.14f; // a square wave is loud: about -17 dBFS
@@ -57,7 +58,11 @@ class SquareVoice {
             phase_ -= std::floor(phase_);
             x = float(value) * amplitude * gain_;
         }
-        return x;
+        // y[n] = x[n] - x[n-1] + r y[n-1], a corner at about 3 Hz.
+        float y = x - dc_x_ + dc_pole * dc_y_;
+        dc_x_ = x;
+        dc_y_ = std::abs(y) < 1e-9f ? 0.0f : y;
+        return y;
     }
 
   private:
@@ -79,6 +84,9 @@ class SquareVoice {
     double increment_ = 0;
     float gain_ = 0;
     bool sounding_ = false;
+    static constexpr float dc_pole = 0.9996f;
+    float dc_x_ = 0;
+    float dc_y_ = 0;
 };
 
 struct SpeakerChange {

@@ -103,7 +103,28 @@ TEST(SpeakerSynth, StartAndStopRampInsteadOfClicking) {
     for (int i = 0; i < SquareVoice::ramp_samples; ++i)
         previous = voice.next();
     EXPECT_TRUE(voice.quiet());
-    EXPECT_EQ(previous, 0.0f);
+    EXPECT_LT(std::abs(previous), 0.05 * SquareVoice::amplitude);
+    for (int i = 0; i < audio_rate; ++i)
+        previous = voice.next();
+    EXPECT_LT(std::abs(previous), 0.001 * SquareVoice::amplitude); // settled back to zero
+}
+
+TEST(SpeakerSynth, ASweepLeavesNoOffset) {
+    // A rising sweep that changes the divisor every tick, as the game's start-up sound
+    // does: the half-cycles come out uneven, and their offset must not stay.
+    SquareVoice voice;
+    double sum = 0;
+    int samples = 0;
+    const int per_tick = audio_rate / 500;
+    for (int t = 0; t < 170; ++t) {
+        voice.set_frequency(35.0 + 4.0 * t);
+        for (int i = 0; i < per_tick; ++i, ++samples)
+            sum += voice.next();
+    }
+    voice.set_frequency(0);
+    for (int i = 0; i < 2 * audio_rate; ++i, ++samples)
+        sum += voice.next();
+    EXPECT_LT(std::abs(sum / samples), 0.002 * SquareVoice::amplitude);
 }
 
 TEST(SpeakerSynth, UltrasonicDivisorsAreSilent) {
