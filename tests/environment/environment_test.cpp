@@ -1,0 +1,429 @@
+// The game in the places players put it: files missing, cut short, replaced by folders
+// or out of reach; the window closed on every screen; the process killed while the
+// table is saved; no display and no sound device.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "game/game_run.h"
+#include "game/game_state.h"
+#include "game/insect_wave.h"
+#include "game/playfield.h"
+#include "machine/dos.h"
+#include "machine/testing.h"
+#include "machine/timer.h"
+#include "machine/video.h"
+#include "platform/mouse.h"
+#include "platform/sound.h"
+#include "platform/timer.h"
+#include "platform/video.h"
+#include "records/data_file.h"
+#include "records/data_file_calls.h"
+#include "tests/records/records_support.h"
+#include "tests/support/headless_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char closing_notice[] = "S n a r l w y r m";
+const char create_failed[] = "Error: Unable to create data file \"snarl.dat\".";
+
+// The menu's zones along the bottom band of the title picture.
+const std::string click_options = "move 40 190\n+50 press left\n+50 release left\n";
+const std::string click_play = "move 120 190\n+50 press left\n+50 release left\n";
+const std::string click_scores = "move 200 190\n+50 press left\n+50 release left\n";
+
+// Play at the default settings, fire at the mushrooms for a while, end with Esc, press a
+// key; the table then asks for a name.
+const std::string game_to_name_entry = "@1000 " + click_play +
+                                       "+2000 press left\n+3000 release left\n+500 key esc\n"
+                                       "+2000 key x\n";
+const std::string name_and_leave = "+1000 type NEW\n+100 key enter\n+100 key enter\n+500 key esc\n";
+
+struct Session {
+    int status = -1;
+    std::string out, err;
+    std::string dir;
+    std::string read(const std::string& name) const {
+        return testsupport::read_file(dir + "/" + name);
+    }
+};
+
+std::string quoted(const std::string& s) {
+    return "'" + s + "'";
+}
+
+// Runs the headless game (with a script) or the SDL game (with an environment and a
+// command to start it under) in a directory the test has prepared; the picture is put
+// there first unless the test has put something in its place.
+Session run_in(const std::string& dir, const std::string& script, const char* sdl_under = nullptr) {
+    if (!fs::exists(fs::symlink_status(dir + "/SNARL14.PIC")))
+        fs::copy_file(PICTURE_FILE, dir + "/SNARL14.PIC");
+    std::string command = "cd " + quoted(dir) + " && ";
+    if (sdl_under == nullptr) {
+        testsupport::write_file(dir + "/script.txt", script);
+        command += quoted(HEADLESS_EXE) + " --script script.txt --max-seconds 120 -- -notest";
+    } else {
+#ifdef SDL_EXE
+        command += std::string(sdl_under) + " " + quoted(SDL_EXE) + " -notest";
+#endif
+    }
+    command += " >stdout.txt 2>stderr.txt </dev/null";
+    Session s;
+    s.dir = dir;
+    int raw = std::system(command.c_str());
+    s.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    s.out = s.read("stdout.txt");
+    s.err = s.read("stderr.txt");
+    return s;
+}
+
+// A scratch directory for one run, removed (whatever its permissions) at the end.
+class Directory {
+  public:
+    Directory() : path_(testsupport::scratch_directory()) {}
+    ~Directory() {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, ignored);
+        for (const auto& entry : fs::directory_iterator(path_, ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::replace, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+// Whether a file that nobody may read stays unread here (root reads it anyway).
+bool permissions_bind() {
+    Directory d;
+    testsupport::write_file(d.file("probe"), "x");
+    fs::permissions(d.file("probe"), fs::perms::none);
+    return !std::ifstream(d.file("probe")).good();
+}
+
+// A table whose first entry is "OLD" with 5000 points; the others are the defaults.
+std::string old_table() {
+    HighScoreTable t{};
+    for (int i = 0; i < high_score_entries; ++i) {
+        std::memcpy(t.names[i], i == 0 ? "OLD" : "---", 4);
+        t.scores[i] = i == 0 ? 5000 : 0;
+        t.levels[i] = 1;
+        std::memcpy(t.dates[i], "?\?/?\?/?\?", 9);
+    }
+    std::string bytes(high_score_file_bytes, '\0');
+    encode_high_scores(t, reinterpret_cast<uint8_t*>(bytes.data()));
+    return bytes;
+}
+
+HighScoreTable decoded(const std::string& bytes) {
+    HighScoreTable t{};
+    decode_high_scores(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()), t);
+    return t;
+}
+
+bool holds_name(const std::string& table, const char* name) {
+    HighScoreTable t = decoded(table);
+    for (const auto& n : t.names)
+        if (std::strcmp(n, name) == 0) return true;
+    return false;
+}
+
+std::string text_row(const std::string& dump, int row) {
+    size_t start = 0;
+    for (int i = 1; i < row && start != std::string::npos; ++i) {
+        start = dump.find('\n', start);
+        if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return "";
+    return dump.substr(start, dump.find('\n', start) - start);
+}
+
+TEST(BadFiles, DataFileThatCannotBeCreatedEndsWithTheMessage) {
+    // A folder in the file's place, or a link into a folder that is not there, leaves
+    // nothing to read and nothing to create, as does a folder that cannot be written.
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& dir);
+        bool needs_permissions;
+    };
+    const Case cases[] = {
+        {"a folder named snarl.dat",
+         [](const std::string& d) { fs::create_directory(d + "/snarl.dat"); }, false},
+        {"a link to nowhere",
+         [](const std::string& d) { fs::create_symlink(d + "/gone/snarl.dat", d + "/snarl.dat"); },
+         false},
+        {"a folder that cannot be written",
+         [](const std::string& d) {
+             fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_permissions && !permissions_bind()) continue; // root writes anyway
+        Directory d;
+        fs::copy_file(PICTURE_FILE, d.file("SNARL14.PIC"));
+        c.make(d.path());
+        // The output goes where the runner can write it: outside the folder.
+        std::string out = testsupport::scratch_directory();
+        std::string command = "cd " + quoted(d.path()) + " && " + quoted(HEADLESS_EXE) +
+                              " --max-seconds 60 -- -notest >" + quoted(out + "/out") + " 2>" +
+                              quoted(out + "/err") + " </dev/null";
+        int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        EXPECT_EQ(testsupport::read_file(out + "/err"), create_failed);
+        fs::remove_all(out);
+    }
+    if (!permissions_bind())
+        std::printf("(the unwritable folder is not tried: permissions do not bind here)\n");
+}
+
+TEST(BadFiles, SaveThatCannotBeMadeKeepsTheOldTableAndTheGameGoesOn) {
+    // The save writes its new file beside the old one and then puts it in its place. A
+    // folder in the new file's name stands for a folder where nothing can be written,
+    // which chmod gives only without root; a read-only table is not replaced, as DOS
+    // refuses to.
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& dir);
+        bool needs_permissions;
+    };
+    const Case cases[] = {
+        {"snarl.tmp is a folder",
+         [](const std::string& d) { fs::create_directory(d + "/snarl.tmp"); }, false},
+        {"snarl.dat is read-only",
+         [](const std::string& d) { fs::permissions(d + "/snarl.dat", fs::perms::owner_read); },
+         false},
+        {"the folder cannot be written",
+         [](const std::string& d) {
+             fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_permissions && !permissions_bind()) continue;
+        Directory d;
+        testsupport::write_file(d.file("snarl.dat"), old_table());
+        fs::copy_file(PICTURE_FILE, d.file("SNARL14.PIC"));
+        std::string out = testsupport::scratch_directory();
+        testsupport::write_file(d.file("script.txt"),
+                                game_to_name_entry + name_and_leave + "+1000 " + click_scores +
+                                    "+500 text " + out + "/table.txt\n+500 key esc\n+500 quit\n");
+        c.make(d.path());
+        std::string command = "cd " + quoted(d.path()) + " && " + quoted(HEADLESS_EXE) +
+                              " --script script.txt --max-seconds 120 -- -notest >" +
+                              quoted(out + "/out") + " 2>" + quoted(out + "/err") + " </dev/null";
+        int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 0) << testsupport::read_file(out + "/err");
+        EXPECT_NE(testsupport::read_file(out + "/out").find(closing_notice), std::string::npos);
+        EXPECT_EQ(testsupport::read_file(d.file("snarl.dat")), old_table())
+            << "the old table stays whole";
+        EXPECT_NE(testsupport::read_file(out + "/table.txt").find("NEW"), std::string::npos)
+            << "the entry stays in the table shown";
+        EXPECT_FALSE(fs::is_regular_file(d.file("snarl.tmp"))) << "nothing is left beside it";
+        fs::remove_all(out);
+    }
+}
+
+TEST(BadFiles, TruncatedDataFileShowsWhatItHas) {
+    // 100 bytes: all the names and the first five scores; the rest of the table is zero.
+    Directory d;
+    std::string cut = old_table().substr(0, 100);
+    testsupport::write_file(d.file("snarl.dat"), cut);
+    Session s = run_in(d.path(),
+                       "@1000 " + click_scores + "+500 text table.txt\n+500 key esc\n+500 quit\n");
+    EXPECT_EQ(s.status, 0) << s.err;
+    std::string table = s.read("table.txt");
+    EXPECT_EQ(text_row(table, 4).substr(0, 39), " 1. OLD           5000    0            ") << table;
+    EXPECT_EQ(text_row(table, 23).substr(0, 39), "20. ---              0    0            ")
+        << table;
+    EXPECT_EQ(s.read("snarl.dat"), cut) << "nothing is written without a name entry";
+}
+
+TEST(BadFiles, PictureThatCannotBeReadEndsWithTheMessage) {
+    for (bool by_permissions : {false, true}) {
+        SCOPED_TRACE(by_permissions ? "unreadable" : "a folder");
+        if (by_permissions && !permissions_bind()) continue; // root reads anyway
+        Directory d;
+        if (by_permissions) {
+            fs::copy_file(PICTURE_FILE, d.file("SNARL14.PIC"));
+            fs::permissions(d.file("SNARL14.PIC"), fs::perms::none);
+        } else {
+            fs::create_directory(d.file("SNARL14.PIC"));
+        }
+        Session s = run_in(d.path(), "");
+        EXPECT_EQ(s.status, 1);
+        EXPECT_EQ(s.out, "\nReading data from SNARL14.PIC ...\nError opening SNARL14.PIC\n");
+        EXPECT_FALSE(fs::exists(d.file("snarl.dat"))) << "nothing was started";
+    }
+}
+
+TEST(WindowClosed, EveryScreenShutsDownInOrder) {
+    struct Case {
+        const char* screen;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"menu", "@1000 quit\n"},
+        {"options", "@1000 " + click_options + "+1000 quit\n"},
+        {"game", "@1000 " + click_play + "+2000 quit\n"},
+        {"pause", "@1000 " + click_play + "+1000 press right\n+200 release right\n+1000 quit\n"},
+        {"key after the game", "@1000 " + click_play + "+1000 key esc\n+1000 quit\n"},
+        {"table", "@1000 " + click_scores + "+1000 quit\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        Directory d;
+        Session s = run_in(d.path(), c.script);
+        EXPECT_EQ(s.status, 0) << s.err;
+        EXPECT_EQ(s.err, "");
+        EXPECT_NE(s.out.find(closing_notice), std::string::npos) << s.out;
+    }
+}
+
+TEST(WindowClosed, DuringNameEntryTheTypedNameIsSaved) {
+    Directory d;
+    Session s = run_in(d.path(), game_to_name_entry + "+1000 type NE\n+500 quit\n");
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.out.find(closing_notice), std::string::npos);
+    EXPECT_TRUE(holds_name(s.read("snarl.dat"), "NE ")) << "the name as typed so far";
+}
+
+// The wave is reached only by completing a level, which no fixed script can promise, so
+// it is played here in-process: closing the window ends it at once.
+TEST(WindowClosed, DuringTheInsectWaveTheWaveEnds) {
+    machine::testing::reset_machine();
+    set_video_mode(machine::mode_vga_256);
+    if (effect_queue == nullptr) alloc_sound_queues();
+    new_field();
+    level = 5;
+    set_level_counts();
+    men_left = 3;
+    player_can_die = 0;
+    wave_running = 1;
+    insect_wave_done = 0;
+    field_up_requests = field_down_requests = 0;
+    reset_creatures();
+    mouse_for_play();
+    install_timer();
+    machine::testing::close_window_at_ms(2000);
+    EXPECT_THROW(insect_wave(), machine::WindowClosed);
+    restore_timer();
+    double ms = double(machine::testing::now_cycles()) * 1000 / machine::pit_input_hz;
+    EXPECT_GE(ms, 2000);
+    EXPECT_LT(ms, 2100) << "the wave stopped at the close";
+}
+
+// A save killed at any step: the calls up to the step run, the step and everything after
+// it never happen. The table read at the next start must be whole: the old or the new one.
+struct Killed {};
+int kill_at = 0;
+int step = 0;
+void step_or_die() {
+    if (++step == kill_at) throw Killed{};
+}
+
+TEST(KilledDuringSave, TheTableAlwaysLoadsWhole) {
+    records_test::ScratchDirectory directory;
+    const std::string before = old_table();
+    HighScoreTable entered = decoded(before);
+    std::memcpy(entered.names[0], "NEW", 4);
+    entered.scores[0] = 9999;
+    std::string after(high_score_file_bytes, '\0');
+    encode_high_scores(entered, reinterpret_cast<uint8_t*>(after.data()));
+
+    DataFileCalls dying{};
+    dying.open = [](const char* name, machine::OpenMode mode) {
+        step_or_die();
+        return machine::dos_open(name, mode);
+    };
+    dying.write = [](int handle, const void* buffer, size_t count) {
+        step_or_die(); // killed before a byte is written
+        long half = machine::dos_write(handle, buffer, count / 2);
+        step_or_die(); // killed with half of it written
+        return half + machine::dos_write(handle, static_cast<const uint8_t*>(buffer) + count / 2,
+                                         count - count / 2);
+    };
+    dying.close = [](int handle) {
+        step_or_die();
+        return machine::dos_close(handle);
+    };
+    dying.replace = [](const char* source, const char* target) {
+        step_or_die();
+        return machine::dos_replace_file(source, target);
+    };
+    dying.remove = [](const char* name) {
+        step_or_die();
+        return machine::dos_delete_file(name);
+    };
+
+    // Steps: 1 open, 2 and 3 write (before it and half-way), 4 close, 5 replace; a save
+    // that fails on its own would remove its file, but none does here, so 6 is not reached.
+    for (kill_at = 1; kill_at <= 6; ++kill_at) {
+        SCOPED_TRACE("killed at step " + std::to_string(kill_at));
+        machine::testing::reset_machine();
+        fs::remove("snarl.tmp");
+        testsupport::write_file("snarl.dat", before);
+        high_scores = entered;
+        step = 0;
+        data_file_calls = dying;
+        bool killed = false;
+        try {
+            save_high_scores();
+        } catch (const Killed&) {
+            killed = true;
+        }
+        data_file_calls = machine_file_calls;
+        EXPECT_EQ(killed, kill_at <= 5);
+        // The machine drops the handles of a killed process.
+        machine::testing::reset_machine();
+        std::memset(&high_scores, 0, sizeof high_scores);
+        load_high_scores();
+        std::string loaded(high_score_file_bytes, '\0');
+        encode_high_scores(high_scores, reinterpret_cast<uint8_t*>(loaded.data()));
+        EXPECT_EQ(loaded, kill_at <= 5 ? before : after);
+    }
+}
+
+#ifdef SDL_EXE
+TEST(NoDevices, WithoutADisplayTheGameSaysSoAndEnds) {
+    Directory d;
+    Session s =
+        run_in(d.path(), "", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30");
+    EXPECT_NE(s.status, 0);
+    EXPECT_NE(s.status, 124) << "it did not wait for a window";
+    EXPECT_NE(s.status, -1) << "ended by a signal";
+    EXPECT_NE(s.err.find("display"), std::string::npos) << s.err;
+}
+
+TEST(NoDevices, WithoutASoundDeviceTheGamePlaysSilently) {
+    // A window nobody sees, and a sound driver that does not exist. The game runs until it
+    // is asked to end (as a window closed), and then shuts down in order.
+    for (const char* driver : {"no-such-driver", "dummy"}) {
+        SCOPED_TRACE(driver);
+        Directory d;
+        std::string under =
+            std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ") +
+            "SDL_AUDIODRIVER=" + driver + " timeout --preserve-status -s TERM 3";
+        Session s = run_in(d.path(), "", under.c_str());
+        EXPECT_EQ(s.status, 0) << s.err;
+        EXPECT_NE(s.out.find(closing_notice), std::string::npos) << s.out;
+        EXPECT_TRUE(fs::exists(d.file("snarl.dat"))) << "it got as far as the menu";
+    }
+}
+#endif
+
+} // namespace
