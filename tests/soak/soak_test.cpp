@@ -309,6 +309,10 @@ class Soak : public ::testing::Test {
     void TearDown() override {
         machine::testing::set_retrace_observer(nullptr);
         if (timer_installed()) restore_timer();
+        // The options as a fresh start has them, for the tests that follow.
+        start_level = 1;
+        men_option = 8;
+        player_can_die = 1;
     }
     records_test::ScratchDirectory directory_;
 };
