@@ -23,6 +23,10 @@ void poll_input();
 // A retrace has begun: the picture in the core is what the display shows now.
 void retrace_started();
 
+// The game is about to use the display (a video BIOS query or a mode set). A back end
+// without one ends the program here with a message and status 1.
+void display_needed();
+
 // The game set a video mode (the first one opens the window).
 void video_mode_set(uint8_t mode);
 

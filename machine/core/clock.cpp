@@ -13,6 +13,9 @@ uint64_t last_retrace_seen = 0;
 int polls_without_wait = 0;
 uint64_t input_counter = 0;
 bool close_requested = false;
+uint64_t last_frame_wait = 0;
+// A frame loop waits 70 times a second; a tenth of a second without a wait is a pause.
+constexpr uint64_t idle_after_cycles = pit_input_hz / 10;
 bool close_thrown = false;
 
 // A game that asks for input this many times without sleeping in between is idle.
@@ -72,6 +75,9 @@ void note_input_poll() {
     sleep_until(until, true);
 }
 
+void note_frame_wait() { last_frame_wait = host::clock_cycles(); }
+bool frames_idle() { return host::clock_cycles() - last_frame_wait > idle_after_cycles; }
+
 void note_input_arrived() { ++input_counter; }
 uint64_t input_stamp() { return input_counter; }
 bool input_arrived_since(uint64_t stamp) { return input_counter != stamp; }
@@ -97,6 +103,7 @@ void reset_clock_state() {
     input_counter = 0;
     close_requested = false;
     close_thrown = false;
+    last_frame_wait = 0;
 }
 
 bool in_interrupt() { return delivering; }

@@ -21,6 +21,10 @@ void sleep_until(uint64_t cycles, bool wake_on_input);
 // Called by every input query: a game that polls without ever waiting is put to sleep
 // until the next tick or input, so polling loops never spin.
 void note_input_poll();
+// The game waits for a frame (a retrace or, in the insect wave, a tick): it is playing.
+void note_frame_wait();
+// True when the game has not waited for a frame for a while: paused, or waiting for a key.
+bool frames_idle();
 // Input arrived (wakes a sleep that waits for input).
 void note_input_arrived();
 bool input_arrived_since(uint64_t stamp);

@@ -41,6 +41,7 @@ void clamp_position() {
 void set_relative(bool relative) {
     if (relative == relative_mode) return;
     relative_mode = relative;
+    if (relative) core::note_frame_wait(); // play begins: not a pause
     host::mouse_mode_changed(relative);
 }
 

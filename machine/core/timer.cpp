@@ -124,6 +124,7 @@ void dos_set_vector(uint8_t vector, InterruptHandler handler) {
 
 void cpu_halt_until_tick() {
     core::service();
+    core::note_frame_wait();
     uint64_t before = ticks;
     while (ticks == before && !core::closing()) {
         uint64_t due = core::next_tick_cycles();

@@ -80,6 +80,7 @@ uint8_t* vga_memory() { return memory; }
 
 void bios_set_video_mode(uint8_t new_mode) {
     core::service();
+    host::display_needed();
     mode = new_mode;
     std::memset(memory, 0, sizeof memory);
     default_dac();
@@ -108,6 +109,7 @@ bool vga_display_on() { return display_on; }
 
 uint8_t bios_display_combination(uint8_t* active_code) {
     core::service();
+    host::display_needed();
     // A VGA answers the service; an EGA or older does not know it.
     switch (core::probes().video) {
     case 2: *active_code = 7; return 0x1A;
@@ -118,6 +120,7 @@ uint8_t bios_display_combination(uint8_t* active_code) {
 
 uint8_t bios_ega_information(uint8_t* colour_mono) {
     core::service();
+    host::display_needed();
     switch (core::probes().video) {
     case 0: *colour_mono = 1; return 3; // EGA monochrome, 256 KB
     case 1: *colour_mono = 0; return 3; // EGA colour
@@ -135,6 +138,7 @@ bool vga_in_vertical_retrace() {
 
 void vga_wait_retrace_start() {
     core::service();
+    core::note_frame_wait();
     uint64_t t = core::now();
     core::sleep_until(core::retrace_start_cycles(core::retrace_index_at(t) + 1), false);
 }

@@ -39,6 +39,8 @@ void poll_input() {
     }
 }
 
+void display_needed() {}
+
 void retrace_started() {
     if (state().retrace_observer) state().retrace_observer();
 }

@@ -12,7 +12,23 @@ class MouseCapture {
     // Entering play with the window focused captures at once (the game asked for it).
     void set_play(bool play) {
         play_ = play;
+        paused_ = resume_ = false;
         captured_ = play && focused_;
+    }
+
+    // The game stopped waiting for frames (its pause, or the wait for a key after the
+    // last man): the mouse is let go, and clicks reach the game as they are, since one of
+    // them resumes it. When frames come again the capture that the pause ended returns.
+    void set_paused(bool paused) {
+        if (paused == paused_) return;
+        paused_ = paused;
+        if (paused) {
+            resume_ = captured_;
+            captured_ = false;
+        } else {
+            captured_ = captured_ || (resume_ && play_ && focused_);
+            resume_ = false;
+        }
     }
 
     // Losing focus lets the mouse go and lifts the buttons the game saw held, so none
@@ -23,6 +39,7 @@ class MouseCapture {
         unsigned lifted = 0;
         if (!focused) {
             captured_ = false;
+            resume_ = false;
             lifted = held_;
             held_ = 0;
             swallowed_ = 0;
@@ -36,7 +53,7 @@ class MouseCapture {
         unsigned bit = button ? 2u : 1u;
         if (!focused_) return false;
         if (down) {
-            if (play_ && !captured_) {
+            if (play_ && !captured_ && !paused_) {
                 captured_ = true;
                 swallowed_ |= bit;
                 return false;
@@ -62,11 +79,14 @@ class MouseCapture {
     bool captured() const { return captured_; }
     bool play() const { return play_; }
     bool focused() const { return focused_; }
+    bool paused() const { return paused_; }
 
   private:
     bool play_ = false;
     bool focused_ = false;
     bool captured_ = false;
+    bool paused_ = false;
+    bool resume_ = false;    // the pause took the capture and gives it back
     unsigned held_ = 0;      // buttons the game saw go down and not yet up
     unsigned swallowed_ = 0; // buttons whose press took the capture
 };

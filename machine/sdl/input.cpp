@@ -15,6 +15,35 @@ MouseCapture mouse_capture;
 uint64_t last_pump = 0;
 bool pumped_once = false;
 constexpr uint64_t pump_interval = pit_input_hz / 1000;
+
+// A click is seen as held for at least this long, however quickly the button came up:
+// the game looks at the buttons between other work (the menu zone by zone, play once a
+// step), as a player's finger is never faster than that on a real mouse.
+constexpr uint64_t shortest_click_cycles = pit_input_hz * 40 / 1000;
+uint64_t pressed_at[2] = {0, 0};
+bool release_waiting[2] = {false, false};
+
+void release_held_clicks() {
+    uint64_t now = host::clock_cycles();
+    for (int b = 0; b < 2; ++b) {
+        if (release_waiting[b] && now - pressed_at[b] >= shortest_click_cycles) {
+            release_waiting[b] = false;
+            core::mouse_button(b, false);
+        }
+    }
+}
+
+void button_to_game(int b, bool down) {
+    if (down) {
+        pressed_at[b] = host::clock_cycles();
+        release_waiting[b] = false;
+        core::mouse_button(b, true);
+    } else if (host::clock_cycles() - pressed_at[b] < shortest_click_cycles) {
+        release_waiting[b] = true;
+    } else {
+        core::mouse_button(b, false);
+    }
+}
 bool pointer_over_picture = false;
 
 // Extended keys come as 0 and then the scan code.
@@ -87,7 +116,10 @@ int button_index(uint8_t sdl_button) {
 void focus_changed(bool focused) {
     unsigned lifted = mouse_capture.set_focus(focused);
     for (int b = 0; b < 2; ++b) {
-        if (lifted & (1u << b)) core::mouse_button(b, false);
+        if (lifted & (1u << b)) {
+            release_waiting[b] = false;
+            core::mouse_button(b, false);
+        }
     }
 }
 
@@ -145,7 +177,7 @@ void handle_event(const SDL_Event& event) {
             ScreenPoint p = screen_point_at(event.button.x, event.button.y, pointer_over_picture);
             core::mouse_absolute(p.x, p.y);
         }
-        if (mouse_capture.button(b, down)) core::mouse_button(b, down);
+        if (mouse_capture.button(b, down)) button_to_game(b, down);
         break;
     }
     default:
@@ -156,6 +188,11 @@ void handle_event(const SDL_Event& event) {
 
 void pump_events() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    release_held_clicks();
+    if (mouse_capture.play() && mouse_capture.paused() != core::frames_idle()) {
+        mouse_capture.set_paused(core::frames_idle());
+        sync_mouse();
+    }
     // A game polling the mouse in a tight loop would otherwise ask the display server
     // for news thousands of times a millisecond; a millisecond's delay is not felt.
     uint64_t now = host::clock_cycles();

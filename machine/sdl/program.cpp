@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "machine/core/core.h"
+#include "machine/core/dos_clock.h"
 #include "machine/core/power_on.h"
 #include "machine/core/render.h"
 #include "machine/dos.h"
@@ -62,7 +64,10 @@ void print_stats(uint64_t start_cycles, uint64_t underruns, uint64_t late, bool 
 
 int run_program(int argc, char** argv, ProgramEntry entry) {
     uint64_t start = host::clock_cycles();
-    if (!sdl::start_video()) return 1;
+    // The calendar is the computer's own.
+    core::set_calendar_start(int64_t(std::time(nullptr)) - int64_t(start / pit_input_hz));
+    // The display is brought up when the game first needs it, so that what the program
+    // does before (its argument, its messages) does not depend on one.
     sdl::open_audio();
     core::power_on();
 

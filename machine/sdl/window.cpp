@@ -203,6 +203,10 @@ void retrace_started() {
     sdl::present_frame();
 }
 
+void display_needed() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !sdl::start_video()) throw ProgramExit{1};
+}
+
 void video_mode_set(uint8_t) {
     if (!sdl::window_is_open()) {
         sdl::open_window();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/console.h"
+#include "machine/core/core.h"
 #include "machine/dos.h"
 #include "machine/keyboard.h"
 #include "machine/speaker.h"
@@ -116,6 +117,17 @@ TEST_F(Timing, ClosingTheWindowIsReportedOnceThenWaitsReturnAtOnce) {
     machine::vga_wait_retrace_start();
     EXPECT_EQ(machine::keyboard_read(), machine::key_esc);
     EXPECT_EQ(machine::testing::now_cycles(), t);
+}
+
+TEST_F(Timing, AGameThatStopsWaitingForFramesIsIdle) {
+    machine::vga_wait_retrace_start();
+    EXPECT_FALSE(machine::core::frames_idle());
+    machine::delay_ms(50);
+    EXPECT_FALSE(machine::core::frames_idle());
+    machine::delay_ms(100); // the pause's wait, or a wait for a key
+    EXPECT_TRUE(machine::core::frames_idle());
+    machine::cpu_halt_until_tick(); // the insect wave paces its frames by the tick
+    EXPECT_FALSE(machine::core::frames_idle());
 }
 
 } // namespace

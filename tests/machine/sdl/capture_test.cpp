@@ -79,3 +79,30 @@ TEST(MouseCapture, AReleaseWithoutItsPressIsDropped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MouseCapture, APauseLetsGoAndItsResumingClickReachesTheGame) {
+    MouseCapture c = focused_menu();
+    c.set_play(true);
+    c.set_paused(true);
+    EXPECT_FALSE(c.captured());
+    EXPECT_TRUE(c.button(right, true)); // the click that resumes the game is the game's
+    EXPECT_TRUE(c.button(right, false));
+    c.set_paused(false);
+    EXPECT_TRUE(c.captured());
+}
+
+TEST(MouseCapture, AFocusLostDuringAPauseWaitsForAClickAfterwards) {
+    MouseCapture c = focused_menu();
+    c.set_play(true);
+    c.set_paused(true);
+    c.set_focus(false);
+    c.set_focus(true);
+    c.set_paused(false);
+    EXPECT_FALSE(c.captured());
+    EXPECT_FALSE(c.button(left, true)); // this click takes the mouse back
+    EXPECT_TRUE(c.captured());
+}
+
+} // namespace
