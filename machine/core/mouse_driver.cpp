@@ -53,10 +53,12 @@ void update_mode() {
     set_relative(driver.show_counter < 0 && narrowed);
 }
 
+// A reset puts the driver's settings back; the buttons are the hand's, and a button
+// held through it is still held.
 void reset_driver() {
-    PressRecord none{};
+    uint16_t held = driver.buttons;
     driver = Driver{};
-    driver.presses[0] = driver.presses[1] = none;
+    driver.buttons = held;
     update_mode();
 }
 
@@ -64,6 +66,7 @@ void reset_driver() {
 
 namespace core {
 void mouse_reset_state() {
+    driver = Driver{};
     reset_driver();
     relative_mode = false;
 }

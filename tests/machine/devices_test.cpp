@@ -44,6 +44,14 @@ TEST_F(Devices, ResetAnswersPresentCentredAndHidden) {
     EXPECT_FALSE(machine::mouse_pointer_visible());
 }
 
+TEST_F(Devices, AButtonHeldThroughAResetIsStillHeld) {
+    call(0);
+    machine::testing::press_button(0, true);
+    call(0);
+    EXPECT_EQ(call(3).bx & 1, 1);
+    EXPECT_EQ(call(5, 0).bx, 0); // the press records start again
+}
+
 TEST_F(Devices, NoDriverLeavesTheRegistersAlone) {
     machine::testing::set_probe("mouse", 0);
     EXPECT_EQ(call(0).ax, 0);
