@@ -1,8 +1,8 @@
 // The insect wave in whole games played in-process: it comes on reaching level 5 by
 // completing level 4, holds the new chain still for its 22500 ticks while the other
 // creatures fly, and does not come when a game starts at level 5.
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "game/creatures/beetle.h"

@@ -140,11 +140,15 @@ class InProcessGame : public ::testing::Test {
         watcher() = nullptr;
         if (timer_installed()) restore_timer();
         std::filesystem::current_path(old_directory_);
+        // The options as the program starts, for whatever runs next.
+        start_level = 1;
+        men_option = 8;
+        player_can_die = 1;
     }
 
     // Plays a game with the scheduled input; `watch` sees every retrace until it returns
-    // false, and then Esc and a key end the game. A game still running after
-    // limit_seconds of virtual time is ended the same way and fails the test.
+    // false, and then Esc and a key end the game (and a name entry, if it qualifies). A game still
+    // running after limit_seconds of virtual time is ended the same way and fails the test.
     void play(std::function<bool()> watch, double limit_seconds) {
         const uint64_t limit = uint64_t(limit_seconds * machine::pit_input_hz);
         watcher() = [this, watch, limit] {
@@ -160,6 +164,11 @@ class InProcessGame : public ::testing::Test {
                 ended_ = true;
                 machine::testing::type_key(machine::key_esc);
                 machine::testing::type_key('x');
+                // A game at the default options may enter the table: an empty name and
+                // the proposed date, then Esc from the table.
+                machine::testing::type_key(machine::key_enter);
+                machine::testing::type_key(machine::key_enter);
+                machine::testing::type_key(machine::key_esc);
             }
         };
         limit_seconds_ = limit_seconds;
