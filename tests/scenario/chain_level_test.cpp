@@ -82,7 +82,7 @@ TEST_F(ChainLevel, ShootingTheWholeChainBringsLevelTwoWithANewChainAndRotatedCol
                     alive_at_2 += segments[i].alive;
                 score_at_2 = score;
                 level_text = status_text(34, 5);
-                best_text = status_text(20, 3);
+                best_text = status_text(20, 4);
                 score_shown = score_text;
                 digits_match = score_digits_on_screen();
                 const uint8_t* dac = machine::vga_dac();
@@ -114,7 +114,7 @@ TEST_F(ChainLevel, ShootingTheWholeChainBringsLevelTwoWithANewChainAndRotatedCol
     EXPECT_GT(head_y_later, head_y_at_2) << "the new chain winds down the field";
 
     EXPECT_EQ(level_text, "Lvl:2");
-    EXPECT_EQ(best_text, "HI:");
+    EXPECT_EQ(best_text, "HI:0") << "a fresh table's best score";
     EXPECT_EQ(score_shown, std::to_string(score_at_2));
     EXPECT_TRUE(digits_match) << "the score is drawn in the digit glyphs from column 0";
     EXPECT_TRUE(dac_rotated) << "level 2 shows the game colours moved down by 32 entries";
