@@ -245,7 +245,9 @@ Game schedule_game(uint32_t seed) {
             break;
         case 6: // a pause: held, let go, clicked again
             // Held for a few frames, so that a frame's start sees it (a shorter press only
-            // fires); the click that resumes is let go within the game's 300 ms wait.
+            // fires); the click that resumes is let go within the game's 300 ms wait, and
+            // nothing is pressed before that wait is over: a press then is not seen, and
+            // the next click would start a pause that waits for a click no script gives.
             schedule_button(t, 1, true);
             t += between(50, 400);
             schedule_button(t, 1, false);
@@ -253,6 +255,7 @@ Game schedule_game(uint32_t seed) {
             schedule_button(t, 1, true);
             t += between(30, 200);
             schedule_button(t, 1, false);
+            t += 400;
             break;
         case 7:
             schedule_key(t, 's');
@@ -266,16 +269,9 @@ Game schedule_game(uint32_t seed) {
         }
         t += between(0, 1200);
     }
-    // Esc ends the game. A pause press that no frame saw (one held across a man's loss,
-    // say: the next life resets the mouse driver) turns the click meant to resume into
-    // the start of a pause, which waits for one more click, as a player would give it.
-    // Then the key after the game, and a name, a date and Esc for the table.
+    // Esc ends the game; then the key after it, and a name, a date and Esc for the table.
     game.end_ms = t;
     schedule_key(t, 27);
-    t += 2000;
-    schedule_button(t, 1, true);
-    t += 60;
-    schedule_button(t, 1, false);
     const char keys[] = {'x', 'Z', 'Y', 'X', 13, 13, 27, 27};
     for (char k : keys) {
         t += 300;
