@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/creatures/dragonfly.h"
+#include "tests/game/creatures/flyer_stage.h"
 #include "game/creatures/dragonfly_art.h"
 #include "game/game_state.h"
 #include "machine/testing.h"
@@ -17,33 +18,16 @@
 
 namespace {
 
-constexpr uint8_t background_colour = 0x77;
-constexpr uint8_t untouched = 0xEE;
-
-uint8_t& pixel(int x, int y) {
-    return screen[y * screen_width + x];
-}
+using flyer_stage::background_colour;
+using flyer_stage::pixel;
+using flyer_stage::untouched;
 
 class DragonflyTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        machine::testing::reset_machine();
-        set_video_mode(0x13);
-        if (effect_queue == nullptr) alloc_sound_queues();
-        effect_count = effect_pos = effect_active = 0;
-        std::memset(background_buffer, background_colour, frame_bytes);
-        std::memset(screen, untouched, frame_bytes);
-        shot_x = no_shot;
-        shot_y = 1;
-        shot_active = 0;
-        player_x = 158;
-        player_y = 192;
-        player_hit = 0;
-        score = 0;
-        extra_man_points = 0;
+        flyer_stage::prepare();
         field_down_requests = 0;
         dragonfly_release = 0;
-        random_seed(1);
     }
 
     static Dragonfly& diving(int16_t x, int16_t y, int16_t step, int16_t length = 10, int i = 0) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/creatures/spider.h"
+#include "tests/game/creatures/flyer_stage.h"
 #include "game/creatures/spider_art.h"
 #include "game/game_state.h"
 #include "game/playfield.h"
@@ -17,34 +18,14 @@
 
 namespace {
 
-constexpr uint8_t background_colour = 0x77; // what a restored pixel shows
-constexpr uint8_t untouched = 0xEE;         // what no drawing has written
-
-uint8_t& pixel(int x, int y) {
-    return screen[y * screen_width + x];
-}
+using flyer_stage::background_colour;
+using flyer_stage::pixel;
+using flyer_stage::untouched;
 
 class SpiderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        machine::testing::reset_machine();
-        set_video_mode(0x13);
-        if (effect_queue == nullptr) alloc_sound_queues();
-        effect_count = effect_pos = effect_active = 0;
-        loop_count = loop_pos = loop_active = 0;
-        std::memset(background_buffer, background_colour, frame_bytes);
-        std::memset(screen, untouched, frame_bytes);
-        std::memset(mushroom_grid, 0, sizeof mushroom_grid);
-        redraw_count = 0;
-        shot_x = no_shot;
-        shot_y = 1;
-        shot_active = 0;
-        player_x = 158;
-        player_y = 192;
-        player_hit = 0;
-        score = 0;
-        extra_man_points = 0;
-        random_seed(1);
+        flyer_stage::prepare();
     }
 
     // A spider out at (x, y) in the middle of a move that has made `count` steps.
