@@ -20,7 +20,6 @@ constexpr int cell_size = 8;
 constexpr int field_top_row = 1;
 constexpr int bottom_row = grid_rows - 1;
 constexpr int row_bytes = screen_width * cell_size; // one row of cells, in pixels
-constexpr uint8_t zone_background = 255;
 
 // The bitmap a cell of this value shows at this row, or nullptr for an empty field
 // cell, which is painted black.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything twice, plainly and with the address and undefined-behaviour
-# sanitizers, and runs every test in both builds.
+# sanitizers, and runs every test in both builds; then the thread-sanitizer test of the
+# audio thread, and each fuzz target for a bounded time.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -13,3 +14,18 @@ for variant in build build-asan; do
     cmake --build "$top/$variant" -j"$jobs"
     (cd "$top/$variant" && ctest --output-on-failure -j"$jobs")
 done
+
+# What the game thread and the audio thread share, under the thread sanitizer.
+echo "== build-tsan"
+cmake -S "$top" -B "$top/build-tsan" -DSNARLWYRM_TSAN=ON -DSNARLWYRM_SDL=OFF \
+    -DSNARLWYRM_BENCHMARKS=OFF >/dev/null
+cmake --build "$top/build-tsan" -j"$jobs" --target snarlwyrm_thread_tests
+(cd "$top/build-tsan" && ctest --output-on-failure -R '^tsan\.')
+
+# The fuzz targets, for a bounded time each (scripts/fuzz.sh runs them longer).
+echo "== build-fuzz"
+CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DSNARLWYRM_FUZZ=ON \
+    -DSNARLWYRM_SANITIZE=ON -DSNARLWYRM_SDL=OFF -DSNARLWYRM_BENCHMARKS=OFF \
+    -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option >/dev/null
+cmake --build "$top/build-fuzz" -j"$jobs" --target picture_fuzzer data_file_fuzzer
+(cd "$top/build-fuzz" && ctest --output-on-failure -R '^fuzz_')
