@@ -1,0 +1,416 @@
+#!/usr/bin/env bash
+# Plays the SDL build in a real window under a virtual X display, as a player would:
+# the title appears, a click on PLAY starts a game, the mouse steers the shooter, a held
+# button fires and scores, Esc ends the game, a name goes into the high-score table, and
+# a click on QUIT closes the window with the closing notice and exit status 0.
+# Screenshots of the window are checked against what the headless runner shows for the
+# same input at the same places.
+#
+# usage: scripts/e2e-window.sh [BUILD_DIR]   (default: ./build)
+# BUILD_DIR must hold snarlwyrm, snarlwyrm-headless and SNARL14.PIC; SNARLWYRM_EXE,
+# SNARLWYRM_HEADLESS_EXE and SNARLWYRM_PICTURE name them elsewhere. Needs Xvfb, xdotool
+# and ImageMagick (scripts/install-deps.sh installs them). Everything is done in a
+# scratch directory; it is kept, with the screenshots, when a check fails.
+set -uo pipefail
+
+if [ "${1:-}" != --inside ]; then
+    build=$(cd "${1:-${BUILD_DIR:-build}}" 2> /dev/null && pwd) ||
+        { echo "e2e-window: no build directory ${1:-${BUILD_DIR:-build}}" >&2; exit 2; }
+    export SNARLWYRM_EXE=${SNARLWYRM_EXE:-$build/snarlwyrm}
+    export SNARLWYRM_HEADLESS_EXE=${SNARLWYRM_HEADLESS_EXE:-$build/snarlwyrm-headless}
+    export SNARLWYRM_PICTURE=${SNARLWYRM_PICTURE:-$build/SNARL14.PIC}
+    for f in "$SNARLWYRM_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"; do
+        [ -e "$f" ] || { echo "e2e-window: $f is missing" >&2; exit 2; }
+    done
+    for tool in Xvfb xdotool import convert compare identify timeout; do
+        command -v "$tool" > /dev/null ||
+            { echo "e2e-window: needs $tool (scripts/install-deps.sh installs it)" >&2; exit 2; }
+    done
+    work=$(mktemp -d "${TMPDIR:-/tmp}/snarlwyrm-e2e.XXXXXX")
+    # The whole run, X server included, is one process group under this deadline.
+    timeout -k 5 120 "$0" --inside "$work"
+    status=$?
+    [ $status -eq 124 ] && echo "e2e-window: FAILED: the run took longer than 120 s" >&2
+    if [ $status -eq 0 ]; then
+        rm -rf "$work"
+    else
+        echo "e2e-window: screenshots and logs kept in $work" >&2
+    fi
+    exit $status
+fi
+
+# ---- the run ------------------------------------------------------------------------
+work=$2
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$work" || exit 2
+started=$(date +%s.%N)
+game_pid=""
+xvfb_pid=""
+win=""
+
+elapsed() { awk -v s="$started" -v n="$(date +%s.%N)" 'BEGIN { printf "%.2f", n - s }'; }
+note() { echo "e2e-window [$(elapsed) s]: $*"; }
+fail() {
+    echo "e2e-window [$(elapsed) s]: FAILED: $*" >&2
+    [ -s game.err ] && { echo "--- the game's standard error:" >&2; cat game.err >&2; }
+    exit 1
+}
+cleanup() {
+    if [ -n "$game_pid" ] && kill -0 "$game_pid" 2> /dev/null; then
+        kill -TERM "$game_pid" 2> /dev/null
+        for _ in $(seq 20); do kill -0 "$game_pid" 2> /dev/null || break; sleep 0.1; done
+        kill -KILL "$game_pid" 2> /dev/null
+    fi
+    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+}
+trap cleanup EXIT
+
+x() { timeout 5 xdotool "$@"; }
+
+# A private X server on a display number of its own choosing (no race with other
+# servers starting at the same time).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt 2> xvfb.log &
+xvfb_pid=$!
+deadline=$(($(date +%s) + 10))
+until [ -s display.txt ]; do
+    kill -0 "$xvfb_pid" 2> /dev/null || fail "Xvfb did not start: $(cat xvfb.log)"
+    [ "$(date +%s)" -lt "$deadline" ] || fail "Xvfb did not start within 10 s"
+    sleep 0.05
+done
+DISPLAY=:$(head -1 display.txt)
+export DISPLAY
+unset WAYLAND_DISPLAY
+x getdisplaygeometry > /dev/null || fail "cannot reach the X server at $DISPLAY"
+
+# ---- what the headless runner shows for the same session -----------------------------
+# Pointer in the middle of the sky, the PLAY zone clicked, a few seconds of fire from
+# the start place, Esc, a key, a name, the QUIT zone.
+player_name=BOT
+mkdir -p headless
+cp "$SNARLWYRM_PICTURE" headless/SNARL14.PIC
+cp "$SNARLWYRM_PICTURE" SNARL14.PIC
+cat > headless/session.txt << EOF
+@500 move 160 100
++10 shot title.png
++10 move 120 188
++10 press left
++120 release left
++500 shot game.png
++10 press left
++3000 release left
++10 key esc
++300 key space
++500 shot names.png
++10 type $player_name
++10 key enter
++10 key enter
++300 shot saved.png
++10 key esc
++500 move 280 188
++10 press left
++120 release left
+EOF
+(cd headless && "$SNARLWYRM_HEADLESS_EXE" --script session.txt --max-seconds 60 -- -notest \
+    > stdout.txt 2> stderr.txt) || fail "the headless reference run failed: $(cat headless/stderr.txt)"
+for f in title game names saved; do
+    [ -s "headless/$f.png" ] || fail "the headless reference run made no $f.png"
+done
+
+# ---- the window ----------------------------------------------------------------------
+# In the sanitizer build: what the system's libraries keep to the end is not the game's;
+# full stacks let the suppressions see through them.
+LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
+    SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
+game_pid=$!
+
+alive() { kill -0 "$game_pid" 2> /dev/null; }
+
+deadline=$(($(date +%s) + 15))
+while [ -z "$win" ]; do
+    alive || fail "the game ended before its window opened"
+    [ "$(date +%s)" -lt "$deadline" ] || fail "no window titled \"Snarlwyrm\" within 15 s"
+    win=$(x search --name '^Snarlwyrm$' 2> /dev/null | head -1)
+    [ -n "$win" ] || sleep 0.05
+done
+note "window $win open"
+# As a window manager would on mapping it; a bare X server gives focus to the root.
+x windowfocus --sync "$win" 2> /dev/null
+
+eval "$(x getwindowgeometry --shell "$win")" || fail "cannot read the window's geometry"
+win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
+# The picture is letterboxed at 4:3 in the middle of the window.
+if [ $((win_w * 3)) -gt $((win_h * 4)) ]; then
+    pic_h=$win_h pic_w=$(((win_h * 4 + 1) / 3))
+else
+    pic_w=$win_w pic_h=$(((win_w * 3 + 2) / 4))
+fi
+pic_x=$(((win_w - pic_w) / 2)) pic_y=$(((win_h - pic_h) / 2))
+note "window ${win_w}x$win_h at $win_x,$win_y; picture ${pic_w}x$pic_h at $pic_x,$pic_y"
+
+# Window coordinates of the middle of the screen pixel (X, Y) of the 320 x 200 picture.
+wx() { echo $((pic_x + (2 * $1 + 1) * pic_w / 640)); }
+wy() { echo $((pic_y + (2 * $1 + 1) * pic_h / 400)); }
+point_at() { x mousemove --window "$win" "$(wx "$1")" "$(wy "$2")"; }
+# A real click: the button stays down about as long as a finger holds it.
+click_at() {
+    point_at "$1" "$2"
+    sleep 0.05
+    x mousedown 1
+    sleep 0.12
+    x mouseup 1
+}
+
+# shot NAME [WIDTHxHEIGHT]: the window's picture, sampled down to the mode's pixels.
+shots=0
+shot() {
+    local size=${2:-320x200}
+    alive || fail "the game ended unexpectedly (taking $1)"
+    shots=$((shots + 1))
+    timeout 5 import -window "$win" "raw-$1.png" 2> /dev/null ||
+        fail "cannot take a screenshot of the window ($1)"
+    # Mode 0x13 comes back exactly from the middle of each scaled pixel; a text screen
+    # is averaged down.
+    local scale=-sample
+    [ "$size" = 320x200 ] || scale=-scale
+    convert "raw-$1.png" -crop "${pic_w}x$pic_h+$pic_x+$pic_y" +repage "$scale" "$size!" \
+        "$1.png" || fail "cannot scale the screenshot $1"
+}
+
+# differing A B [GEOMETRY]: how many pixels of a region differ by more than the fuzz.
+differing() {
+    local a=$1 b=$2 region=${3:-}
+    local crop=()
+    [ -n "$region" ] && crop=(-crop "$region" +repage)
+    convert "$a" "${crop[@]}" "cmp-a.png" && convert "$b" "${crop[@]}" "cmp-b.png" || {
+        echo 999999
+        return
+    }
+    local n
+    n=$(compare -metric AE -fuzz 8% cmp-a.png cmp-b.png null: 2>&1)
+    [ $? -le 1 ] && [[ $n =~ ^[0-9]+$ ]] || n=999999 # compare's own failure
+    echo "$n"
+}
+
+# text_like A B GEOMETRY: a region of two text screens shows the same text in the same
+# colours. The window blends the edges of the characters when it scales the text mode,
+# so both sides are softened alike first; one character changed is a hundred pixels.
+text_like() {
+    local n
+    convert "$1" -crop "$3" +repage -blur 0x1 cmp-a.png &&
+        convert "$2" -crop "$3" +repage -blur 0x1 cmp-b.png || return 1
+    n=$(compare -metric AE -fuzz 15% cmp-a.png cmp-b.png null: 2>&1)
+    [ $? -le 1 ] && [[ $n =~ ^[0-9]+$ ]] && [ "$n" -le 8 ]
+}
+
+# The colour of a pixel of a picture, as #RRGGBB.
+colour_at() {
+    convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | awk 'NR == 2 { print $3 }'
+}
+
+# How many pixels of a region have exactly a colour.
+colour_count() {
+    convert "$1" -crop "$2" +repage -depth 8 txt:- |
+        awk -v c="$3" 'NR > 1 && $3 == c { n++ } END { print n + 0 }'
+}
+
+# ---- 1. the title --------------------------------------------------------------------
+title_ok() { [ "$(differing "$1" headless/title.png)" -le 64 ]; }
+point_at 160 100
+deadline=$(($(date +%s) + 10))
+until shot title && title_ok title.png; do
+    [ "$(date +%s)" -lt "$deadline" ] ||
+        fail "the title does not match the headless picture: $(differing title.png headless/title.png) pixels differ (title.png, headless/title.png)"
+    sleep 0.1
+    point_at 160 100
+done
+note "title shown as the headless runner shows it"
+
+# ---- 2. PLAY -------------------------------------------------------------------------
+# The status line at a life's start (score 0, reserve men, best score and level) is the
+# same whatever the field; the shooter's zone is dark brown under scattered mushrooms.
+brown=$(convert headless/game.png -crop 320x48+0+152 +repage -depth 8 -format %c histogram:info:- |
+    sort -rn | awk 'NR == 1 { print $3 }')
+band_is_brown() {
+    [ "$(colour_count "$1" 320x48+0+152 "$brown")" -ge $((320 * 48 * 6 / 10)) ]
+}
+game_ok() {
+    [ "$(differing "$1" headless/game.png 320x8+0+0)" -eq 0 ] && band_is_brown "$1"
+}
+click_at 120 188
+deadline=$(($(date +%s) + 5))
+until shot game && game_ok game.png; do
+    [ "$(date +%s)" -lt "$deadline" ] ||
+        fail "no game after a click on PLAY: status line differs in $(differing game.png headless/game.png 320x8+0+0) pixels, brown band $(band_is_brown game.png && echo present || echo missing) (game.png)"
+    sleep 0.1
+done
+note "a click on PLAY started a game"
+
+# ---- 3. the shooter follows the mouse ------------------------------------------------
+# Its body's widest row is a run of one colour; the mushrooms' stems have that colour in
+# single pixels only. The men in reserve on the status line are the same figure.
+body=$(colour_at headless/game.png 88 5)
+shooter_x() { # the shooter's leftmost column in the screenshot, -1 when not found
+    convert "$1" -crop 320x56+0+144 +repage -depth 8 txt:- |
+        awk -v c="$body" 'NR > 1 && $3 == c { split($1, p, ","); sub(":", "", p[2]); at[p[1], p[2]] = 1 }
+            END {
+                left = -1
+                for (k in at) {
+                    split(k, p, SUBSEP); x0 = p[1] + 0; y0 = p[2]
+                    if ((x0 + 1, y0) in at && (x0 + 2, y0) in at && (left < 0 || x0 < left)) left = x0
+                }
+                print left
+            }'
+}
+# wait_shooter NAME TEST: screenshots until the shooter's column passes TEST ($sx).
+wait_shooter() {
+    local until_s=$(($(date +%s) + 3))
+    while :; do
+        shot "$1"
+        sx=$(shooter_x "$1.png")
+        [ "$sx" -ge 0 ] && eval "$2" && return 0
+        [ "$(date +%s)" -lt "$until_s" ] || return 1
+        sleep 0.05
+    done
+}
+captured_check() { # the system pointer cannot leave the window while the game has it
+    eval "$(x getmouselocation --shell)"
+    [ "$X" -ge "$win_x" ] && [ "$X" -lt $((win_x + win_w)) ] &&
+        [ "$Y" -ge "$win_y" ] && [ "$Y" -lt $((win_y + win_h)) ]
+}
+moved=0
+for _ in 1 2 3; do
+    wait_shooter steer0 true || fail "the shooter is not in its zone (steer0.png)"
+    start_x=$sx
+    # A player death in between puts it back at its start place; then try again.
+    x mousemove_relative -- -90 0
+    wait_shooter steer1 '[ "$sx" -le $((start_x - 45)) ]' || continue
+    left_x=$sx
+    x mousemove_relative -- 150 0
+    wait_shooter steer2 '[ "$sx" -ge $((left_x + 75)) ]' || continue
+    note "the shooter followed the mouse: column $start_x, left to $left_x, right to $sx"
+    moved=1
+    break
+done
+[ $moved -eq 1 ] || fail "the shooter does not follow relative mouse motion (steer0/1/2.png)"
+x mousemove_relative -- 3000 0
+sleep 0.1
+captured_check || fail "in play the pointer left the window: the mouse is not captured"
+x mousemove_relative -- -3000 0
+sleep 0.1
+captured_check || fail "in play the pointer left the window: the mouse is not captured"
+x mousemove_relative -- 150 0
+note "the mouse is captured in play"
+
+# ---- 4. a held button fires ----------------------------------------------------------
+shot fire0
+x mousedown 1
+scored=0
+deadline=$(($(date +%s) + 10))
+step=24
+while [ "$(date +%s)" -lt "$deadline" ]; do
+    sleep 0.2
+    shot fire1
+    if [ "$(differing fire0.png fire1.png 80x8+0+0)" -gt 0 ]; then
+        scored=1
+        break
+    fi
+    # Along the field, in case a column is empty.
+    x mousemove_relative -- $step 0
+    step=$((-step))
+done
+x mouseup 1
+[ $scored -eq 1 ] || fail "holding the button for 10 s did not change the score (fire0.png, fire1.png)"
+note "a held button fired and scored"
+
+# ---- 5. Esc, the wait for a key, the name entry --------------------------------------
+x key Escape
+# The game has stopped when nothing moves any more.
+deadline=$(($(date +%s) + 5))
+shot over0
+while :; do
+    sleep 0.25
+    shot over1
+    [ "$(differing over0.png over1.png)" -eq 0 ] && band_is_brown over1.png && break
+    [ "$(date +%s)" -lt "$deadline" ] || fail "Esc did not end the game (over0.png, over1.png)"
+    mv over1.png over0.png
+done
+note "Esc ended the game"
+x key space
+# The name entry's table in the 40-column text mode: all but the new entry's row as the
+# headless runner shows it (the score and the date of the new entry differ).
+names_ok() {
+    text_like "$1" headless/names.png 640x48+0+0 &&
+        text_like "$1" headless/names.png 640x304+0+64
+}
+deadline=$(($(date +%s) + 5))
+until shot names 640x400 && names_ok names.png; do
+    [ "$(date +%s)" -lt "$deadline" ] ||
+        fail "no high-score name entry after the key (names.png, headless/names.png)"
+    sleep 0.1
+done
+note "the high-score name entry is shown"
+x type --delay 60 "$player_name"
+x key Return
+sleep 0.1
+x key Return
+# Saved: the row shows the name and the exit line is at the bottom.
+saved_ok() {
+    text_like "$1" headless/saved.png 112x16+0+48 &&
+        text_like "$1" headless/saved.png 640x16+0+384
+}
+deadline=$(($(date +%s) + 5))
+until shot saved 640x400 && saved_ok saved.png; do
+    [ "$(date +%s)" -lt "$deadline" ] ||
+        fail "the typed name is not in the table (saved.png, headless/saved.png)"
+    sleep 0.1
+done
+saved_name=$(head -c 3 snarl.dat 2> /dev/null)
+saved_score=$(od -An -tu4 -j80 -N4 snarl.dat 2> /dev/null | tr -d ' ')
+[ "$saved_name" = "$player_name" ] && [ "${saved_score:-0}" -gt 0 ] ||
+    fail "snarl.dat does not hold the entry: name \"$saved_name\", score ${saved_score:-none}"
+note "the name went into the table and snarl.dat (score $saved_score)"
+x key Escape
+
+# ---- 6. back at the title; QUIT ------------------------------------------------------
+deadline=$(($(date +%s) + 5))
+until point_at 160 100 && shot title2 && title_ok title2.png; do
+    [ "$(date +%s)" -lt "$deadline" ] ||
+        fail "the title is not back after the table (title2.png, headless/title.png)"
+    sleep 0.1
+done
+# Out of play the mouse is the player's again.
+x mousemove 2 2
+eval "$(x getmouselocation --shell)"
+[ "$X" -eq 2 ] && [ "$Y" -eq 2 ] || fail "at the title the pointer is still held by the window"
+note "back at the title, the mouse let go"
+
+point_at 280 188
+sleep 0.05
+click_time=$(date +%s.%N)
+x click 1 # a quick click: press and release at once
+exited_in() {
+    local until_t=$(($(date +%s) + $1))
+    while alive; do
+        [ "$(date +%s)" -lt "$until_t" ] || return 1
+        sleep 0.05
+    done
+    return 0
+}
+quick_missed=0
+if ! exited_in 2; then
+    quick_missed=1
+    click_at 280 188
+    exited_in 5 || fail "a click on QUIT does not close the window"
+fi
+wait "$game_pid"
+game_status=$?
+game_pid=""
+close_time=$(awk -v s="$click_time" -v n="$(date +%s.%N)" 'BEGIN { printf "%.2f", n - s }')
+[ $quick_missed -eq 0 ] || fail "an instantaneous click on QUIT was missed; a held one closed the game"
+[ $game_status -eq 0 ] || fail "the game exited with status $game_status"
+x search --name '^Snarlwyrm$' > /dev/null 2>&1 && fail "the window is still open after the game exited"
+cmp -s game.out headless/stdout.txt ||
+    fail "the game's standard output differs from the headless runner's: $(diff game.out headless/stdout.txt | head -20)"
+grep -q 'S n a r l w y r m' game.out || fail "no closing notice on standard output"
+note "QUIT closed the window in $close_time s; exit status 0; closing notice on standard output"
+note "passed ($shots screenshots)"
