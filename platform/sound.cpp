@@ -5,6 +5,7 @@
 #include "machine/dos.h"
 #include "machine/speaker.h"
 #include "machine/timer.h"
+#include "platform/console_text.h"
 #include "platform/timer.h"
 
 namespace {
@@ -22,9 +23,17 @@ int16_t loop_count = 0, loop_pos = 0, loop_wait = 0, loop_active = 0;
 int16_t sound_busy = 0;
 int16_t sound_enabled = 0;
 
+// Called before the timer is hooked, so a failure has nothing to undo but the first queue.
 void alloc_sound_queues() {
     effect_queue = static_cast<Note*>(machine::dos_allocate(sizeof(Note) * queue_notes));
     loop_queue = static_cast<Note*>(machine::dos_allocate(sizeof(Note) * queue_notes));
+    if (effect_queue == nullptr || loop_queue == nullptr) {
+        machine::dos_free(effect_queue);
+        machine::dos_free(loop_queue);
+        effect_queue = loop_queue = nullptr;
+        print_stderr("\nNot enough memory for the sound queues.\n");
+        machine::dos_exit(1);
+    }
 }
 
 void free_sound_queues() {

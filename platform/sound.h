@@ -16,6 +16,7 @@ extern int16_t loop_count, loop_pos, loop_wait, loop_active;
 extern int16_t sound_busy;
 extern int16_t sound_enabled;
 
+// Ends the program with a message and status 1 when the memory cannot be had.
 void alloc_sound_queues();
 void free_sound_queues();
 // The step the timer tick runs while sound is enabled and no step is running.

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "machine/dos.h"
 #include "machine/speaker.h"
 #include "machine/testing.h"
 #include "machine/timer.h"
@@ -281,6 +282,30 @@ TEST_F(Sound, TheSpiderHitFallsTowardsItsLowerBound) {
         EXPECT_LE(effect_queue[i].frequency, 2000 - 20 * i) << "note " << i;
         EXPECT_EQ(effect_queue[i].duration, 2);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SoundQueues, MemoryThatCannotBeHadEndsTheProgramBeforeAnyNoteIsWritten) {
+    machine::testing::reset_machine();
+    Note* effects = effect_queue;
+    Note* loop = loop_queue;
+    for (int failing : {1, 2}) {
+        machine::testing::fail_allocation(failing);
+        try {
+            alloc_sound_queues();
+            ADD_FAILURE() << "the allocation did not fail";
+        } catch (const machine::ProgramExit& e) {
+            EXPECT_EQ(e.status, 1);
+        }
+        EXPECT_EQ(effect_queue, nullptr);
+        EXPECT_EQ(loop_queue, nullptr);
+    }
+    machine::testing::fail_allocation(0);
+    effect_queue = effects;
+    loop_queue = loop;
 }
 
 } // namespace
