@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -42,8 +43,11 @@ class QuietStandardError {
     int saved_ = -1;
 };
 
+std::atomic<uint64_t> samples_taken{0};
+
 void render(void* user, Uint8* bytes, int length) {
     auto* s = static_cast<SpeakerStream*>(user);
+    samples_taken.fetch_add(uint64_t(length) / sizeof(float), std::memory_order_relaxed);
     s->fill(reinterpret_cast<float*>(bytes), length / int(sizeof(float)), host::clock_cycles());
 }
 
@@ -89,6 +93,9 @@ bool audio_playing() {
 }
 uint64_t audio_underruns() {
     return stream ? stream->underruns() : 0;
+}
+uint64_t audio_samples() {
+    return samples_taken.load(std::memory_order_relaxed);
 }
 uint64_t audio_late_changes() {
     return stream ? stream->late_changes() : 0;

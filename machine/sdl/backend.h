@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "machine/sdl/capture.h"
+#include "machine/sdl/input_latency.h"
 #include "machine/sdl/layout.h"
 
 namespace machine::sdl {
@@ -18,8 +19,11 @@ void open_window();
 void close_window();
 bool window_is_open();
 bool window_was_opened();
-// At each retrace: shows the latched frame when it differs from what is on the screen.
+// At each retrace: shows the latched frame when it differs from what is on the screen
+// and the period that ends has not had its frame yet.
 void present_frame();
+// The game is about to sleep: shows what it has drawn, at most once a retrace period.
+void present_if_drawn();
 // Draw the next frame even if it is unchanged (the window was uncovered or resized).
 void invalidate_window();
 void window_event(const SDL_WindowEvent& event);
@@ -45,16 +49,29 @@ void push_speaker_change(uint64_t cycles, uint32_t divisor);
 bool audio_playing();
 uint64_t audio_underruns();
 uint64_t audio_late_changes();
+// Samples the device has taken (its real rate, against the 48000 a second asked for).
+uint64_t audio_samples();
 
 // Figures for SNARLWYRM_STATS.
 struct RunFigures {
     uint64_t frames_presented = 0;
+    uint64_t frames_presented_at_once = 0; // at the game's sleep, before the retrace
     uint64_t frames_unchanged = 0;
+    uint64_t retraces_seen = 0;
+    // The first frame with a picture on it (the title), on the machine clock and on
+    // the wall clock (nanoseconds since 1970), for the time from start to title.
+    uint64_t first_picture_cycles = 0;
+    uint64_t first_picture_wall_ns = 0;
     // The span during which the game's timer rate was set, measured at retraces.
     bool fast_seen = false;
     uint64_t fast_first_retrace = 0, fast_last_retrace = 0;
     uint64_t fast_first_ticks = 0, fast_last_ticks = 0;
 };
 RunFigures& figures();
+// SNARLWYRM_STATS: a SIGUSR1 asks for a line of the figures so far (at the next retrace),
+// so that a script can measure a span of its choosing.
+void print_mark_if_asked();
+// From an input event to the frame that shows it, in machine cycles.
+InputLatency& latency();
 
 } // namespace machine::sdl

@@ -1,10 +1,16 @@
 // The renderer and the sharp-bilinear scale. A hardware renderer is used when there is
-// real graphics hardware; where OpenGL is only a software rasteriser, SDL's own software
-// renderer does the same work for a fraction of the CPU. Presents never wait for vsync:
-// the game paces itself by its own 70.086 Hz retrace.
+// real graphics hardware: the pre-scale and the smooth scale are its texture copies.
+// Where OpenGL is only a software rasteriser, the scale is done here into the window's
+// own pixels: a renderer on the CPU would spend most of a core on its general smooth
+// stretch. Presents never wait for vsync: the game paces itself by its own 70.086 Hz
+// retrace.
 #include "machine/sdl/frame_renderer.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
 
 namespace machine::sdl {
 namespace {
@@ -28,14 +34,37 @@ bool rasterises_in_software(SDL_Renderer* renderer) {
     return false;
 }
 
+// A GPU is reached through a render node (or, with one maker's driver, its own control
+// device); without one that this user may open, any OpenGL is drawn on the CPU.
+bool graphics_device_present() {
+    if (::access("/dev/nvidiactl", R_OK | W_OK) == 0) return true;
+    DIR* dir = ::opendir("/dev/dri");
+    if (!dir) return false;
+    bool found = false;
+    while (dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, "renderD", 7) != 0) continue;
+        std::string path = std::string("/dev/dri/") + entry->d_name;
+        if (::access(path.c_str(), R_OK | W_OK) == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 } // namespace
 
 bool FrameRenderer::create(SDL_Window* window) {
     window_ = window;
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (asked && SDL_strcasecmp(asked, "software") == 0) {
+    bool software = asked ? SDL_strcasecmp(asked, "software") == 0 : !graphics_device_present();
+    if (software) {
+        // No hardware to ask: trying OpenGL would only start its software rasteriser,
+        // which costs a tenth of a second and tens of megabytes before it is let go.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (use_window_surface()) return true;
     }
     if (asked) {
         renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
@@ -51,6 +80,7 @@ bool FrameRenderer::create(SDL_Window* window) {
         // Straight to the window (X11: shared memory), not through a GL texture that
         // the software rasteriser would draw all over again.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (use_window_surface()) return true;
         renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer_) return false;
@@ -63,8 +93,43 @@ bool FrameRenderer::create(SDL_Window* window) {
     return true;
 }
 
+bool FrameRenderer::use_window_surface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0xFF0000 ||
+        surface->format->Gmask != 0x00FF00 || surface->format->Bmask != 0x0000FF)
+        return false;
+    surface_ = true;
+    software_ = true;
+    name_ = "window surface";
+    surface_w_ = surface_h_ = 0;
+    return true;
+}
+
+void FrameRenderer::present_to_surface(const uint32_t* rgb, int width, int height) {
+    // A resize makes a new surface: fetched at each present.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    dest_ = letterbox(surface->w, surface->h);
+    if (dest_.w <= 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    bool fresh = surface->w != surface_w_ || surface->h != surface_h_;
+    if (fresh) {
+        SDL_FillRect(surface, nullptr, 0); // the bars
+        surface_w_ = surface->w;
+        surface_h_ = surface->h;
+    }
+    auto* origin = static_cast<uint8_t*>(surface->pixels) + size_t(dest_.y) * surface->pitch +
+                   size_t(dest_.x) * sizeof(uint32_t);
+    scaler_.scale(rgb, width, height, reinterpret_cast<uint32_t*>(origin), dest_.w, dest_.h,
+                  surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    // The whole window, bars too: an uncovered window needs them again.
+    SDL_UpdateWindowSurface(window_);
+}
+
 void FrameRenderer::destroy() {
     forget_textures();
+    surface_ = false;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     window_ = nullptr;
@@ -76,6 +141,7 @@ void FrameRenderer::forget_textures() {
     source_ = scaled_ = nullptr;
     source_w_ = source_h_ = 0;
     prescale_ = Prescale{0, 0};
+    surface_w_ = surface_h_ = 0; // draw the bars again
 }
 
 bool FrameRenderer::ensure_textures(int width, int height) {
@@ -102,6 +168,10 @@ bool FrameRenderer::ensure_textures(int width, int height) {
 }
 
 void FrameRenderer::present(const uint32_t* rgb, int width, int height) {
+    if (surface_) {
+        present_to_surface(rgb, width, height);
+        return;
+    }
     if (!renderer_) return;
     int out_w = 0, out_h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "machine/sdl/layout.h"
+#include "machine/sdl/sharp_scale.h"
 
 namespace machine::sdl {
 
@@ -28,6 +29,8 @@ class FrameRenderer {
 
   private:
     bool ensure_textures(int width, int height);
+    bool use_window_surface();
+    void present_to_surface(const uint32_t* rgb, int width, int height);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -38,6 +41,11 @@ class FrameRenderer {
     Rect dest_;
     const char* name_ = "";
     bool software_ = false;
+    // Without graphics hardware: the scale on the CPU, straight into the window's own
+    // pixels, which the display copies from shared memory.
+    bool surface_ = false;
+    SharpScaler scaler_;
+    int surface_w_ = 0, surface_h_ = 0;
 };
 
 } // namespace machine::sdl

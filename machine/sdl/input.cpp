@@ -23,12 +23,23 @@ constexpr uint64_t shortest_click_cycles = pit_input_hz * 40 / 1000;
 uint64_t pressed_at[2] = {0, 0};
 bool release_waiting[2] = {false, false};
 
+// When the events being handled arrived, as far as we can tell: those that wake an
+// event wait came then; those found by a look at the queue came at the earliest just
+// after the look before (taking the earliest, the latency measured is never less than
+// the player's).
+uint64_t arrival = 0;
+
+void arrived() {
+    latency().arrived(arrival, host::clock_cycles());
+}
+
 void release_held_clicks() {
     uint64_t now = host::clock_cycles();
     for (int b = 0; b < 2; ++b) {
         if (release_waiting[b] && now - pressed_at[b] >= shortest_click_cycles) {
             release_waiting[b] = false;
             core::mouse_button(b, false);
+            arrived();
         }
     }
 }
@@ -38,10 +49,12 @@ void button_to_game(int b, bool down) {
         pressed_at[b] = host::clock_cycles();
         release_waiting[b] = false;
         core::mouse_button(b, true);
+        arrived();
     } else if (host::clock_cycles() - pressed_at[b] < shortest_click_cycles) {
         release_waiting[b] = true;
     } else {
         core::mouse_button(b, false);
+        arrived();
     }
 }
 bool pointer_over_picture = false;
@@ -49,9 +62,14 @@ bool pointer_over_picture = false;
 // Extended keys come as 0 and then the scan code.
 constexpr uint8_t scan_up = 72, scan_down = 80, scan_left = 75, scan_right = 77;
 
+void push_key(uint8_t byte) {
+    core::keyboard_push(byte);
+    arrived();
+}
+
 void push_extended(uint8_t scan) {
     core::keyboard_push(0);
-    core::keyboard_push(scan);
+    push_key(scan);
 }
 
 void key_down(const SDL_KeyboardEvent& key) {
@@ -64,16 +82,16 @@ void key_down(const SDL_KeyboardEvent& key) {
     switch (code) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-        core::keyboard_push(13);
+        push_key(13);
         break;
     case SDLK_ESCAPE:
-        core::keyboard_push(27);
+        push_key(27);
         break;
     case SDLK_BACKSPACE:
-        core::keyboard_push(8);
+        push_key(8);
         break;
     case SDLK_TAB:
-        core::keyboard_push(9);
+        push_key(9);
         break;
     case SDLK_UP:
         push_extended(scan_up);
@@ -103,7 +121,7 @@ void text_typed(const char* text) {
         for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i)
             u = u << 6 | (*p++ & 0x3F);
         int byte = core::cp437_from_unicode(u);
-        if (byte > 0) core::keyboard_push(uint8_t(byte));
+        if (byte > 0) push_key(uint8_t(byte));
     }
 }
 
@@ -161,11 +179,14 @@ void handle_event(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID) break;
         if (mouse_capture.relative_motion_counts()) {
-            if (event.motion.xrel || event.motion.yrel)
+            if (event.motion.xrel || event.motion.yrel) {
                 core::mouse_relative(event.motion.xrel, event.motion.yrel);
+                arrived();
+            }
         } else if (mouse_capture.absolute_motion_counts()) {
             ScreenPoint p = screen_point_at(event.motion.x, event.motion.y, pointer_over_picture);
             core::mouse_absolute(p.x, p.y);
+            arrived();
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -197,6 +218,7 @@ void pump_events() {
     // for news thousands of times a millisecond; a millisecond's delay is not felt.
     uint64_t now = host::clock_cycles();
     if (pumped_once && now - last_pump < pump_interval) return;
+    arrival = pumped_once ? last_pump : now;
     pumped_once = true;
     last_pump = now;
     SDL_Event event;
@@ -206,7 +228,7 @@ void pump_events() {
 
 void events_pumped() {
     pumped_once = true;
-    last_pump = host::clock_cycles();
+    last_pump = arrival = host::clock_cycles();
 }
 
 } // namespace machine::sdl
@@ -215,6 +237,7 @@ namespace machine::host {
 
 void poll_input() {
     sdl::pump_events();
+    sdl::latency().asked();
 }
 
 void mouse_mode_changed(bool relative) {

@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,32 @@ double cpu_seconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+long peak_kilobytes() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return usage.ru_maxrss;
+}
+
+double milliseconds(double cycles) {
+    return cycles * 1000.0 / pit_input_hz;
+}
+
+std::atomic<unsigned> marks_asked{0};
+unsigned marks_printed = 0;
+uint64_t program_start = 0;
+
+extern "C" void ask_for_mark(int) {
+    marks_asked.fetch_add(1, std::memory_order_relaxed);
+}
+
+void listen_for_marks() {
+    struct sigaction action {};
+    action.sa_handler = ask_for_mark;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
 // One line, key=value, for people and for scripts/measure-window.sh.
 void print_stats(uint64_t start_cycles, uint64_t underruns, uint64_t late, bool sound) {
     const sdl::RunFigures& f = sdl::figures();
@@ -58,12 +86,59 @@ void print_stats(uint64_t start_cycles, uint64_t underruns, uint64_t late, bool 
                  (unsigned long long)f.frames_unchanged, sound ? "on" : "none",
                  (unsigned long long)underruns, (unsigned long long)late, fast_seconds, tick_hz,
                  retrace_hz_seen, cpu, seconds > 0 ? 100.0 * cpu / seconds : 0.0);
+    const sdl::InputLatency& l = sdl::latency();
+    std::fprintf(stderr,
+                 "snarlwyrm stats: first_title_ms=%.3f first_title_wall_ns=%llu "
+                 "frames_presented_at_once=%llu retraces_seen=%llu input_events_shown=%llu "
+                 "input_latency_mean_ms=%.3f..%.3f input_latency_max_ms=%.3f..%.3f "
+                 "audio_samples=%llu peak_rss_kb=%ld\n",
+                 f.first_picture_cycles ? milliseconds(double(f.first_picture_cycles)) : -1.0,
+                 (unsigned long long)f.first_picture_wall_ns,
+                 (unsigned long long)f.frames_presented_at_once,
+                 (unsigned long long)f.retraces_seen, (unsigned long long)l.count(),
+                 milliseconds(l.mean_at_least()), milliseconds(l.mean_at_most()),
+                 milliseconds(double(l.at_least().max)), milliseconds(double(l.at_most().max)),
+                 (unsigned long long)sdl::audio_samples(), peak_kilobytes());
 }
 
 } // namespace
 
+namespace sdl {
+
+void print_mark_if_asked() {
+    unsigned asked = marks_asked.load(std::memory_order_relaxed);
+    if (asked == marks_printed) return;
+    marks_printed = asked;
+    const RunFigures& f = figures();
+    InputLatency& l = latency();
+    std::fprintf(stderr,
+                 "snarlwyrm mark: n=%u seconds=%.6f ticks=%llu retraces=%llu retraces_seen=%llu "
+                 "frames_presented=%llu frames_unchanged=%llu cpu_seconds=%.4f playing=%d "
+                 "input_events_shown=%llu input_latency_total_ms=%.3f input_latency_max_ms=%.3f "
+                 "input_latency_total_least_ms=%.3f input_latency_max_least_ms=%.3f "
+                 "audio_underruns=%llu late_speaker_changes=%llu audio_samples=%llu "
+                 "peak_rss_kb=%ld\n",
+                 asked, double(host::clock_cycles() - program_start) / pit_input_hz,
+                 (unsigned long long)timer_ticks_delivered(),
+                 (unsigned long long)vga_retrace_count(), (unsigned long long)f.retraces_seen,
+                 (unsigned long long)f.frames_presented, (unsigned long long)f.frames_unchanged,
+                 cpu_seconds(), capture().play() ? 1 : 0, (unsigned long long)l.count(),
+                 milliseconds(double(l.at_most().total)), milliseconds(double(l.at_most().max)),
+                 milliseconds(double(l.at_least().total)), milliseconds(double(l.at_least().max)),
+                 (unsigned long long)audio_underruns(), (unsigned long long)audio_late_changes(),
+                 (unsigned long long)audio_samples(), peak_kilobytes());
+    std::fflush(stderr);
+    l.restart_max();
+}
+
+} // namespace sdl
+
+namespace {} // namespace
+
 int run_program(int argc, char** argv, ProgramEntry entry) {
     uint64_t start = host::clock_cycles();
+    program_start = start;
+    if (stats_wanted()) listen_for_marks();
     // The calendar is the computer's own.
     core::set_calendar_start(int64_t(std::time(nullptr)) - int64_t(start / pit_input_hz));
     // The display is brought up when the game first needs it, so that what the program

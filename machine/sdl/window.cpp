@@ -1,8 +1,14 @@
 // The game's window: opened at the first video mode, shown at 4:3 and letterboxed,
-// redrawn at the retraces when the picture changes, fullscreen on Alt+Enter.
+// fullscreen on Alt+Enter. A frame goes to the screen as soon as the game has drawn it:
+// at the game's first sleep after it changed the picture (its wait for the retrace),
+// once in each retrace period. A picture changed without a sleep before the retrace
+// that ends its period is shown at that retrace, as the display would show it.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "machine/core/core.h"
 #include "machine/core/render.h"
@@ -23,6 +29,64 @@ bool opened_once = false;
 bool dirty = true;
 core::Picture picture;
 core::Picture shown;
+
+// Retrace periods are numbered by the retrace that begins them.
+constexpr uint64_t no_period = UINT64_MAX;
+uint64_t presented_in_period = no_period;
+
+// What the last frame shown was made of, so that the game's sleeps can tell cheaply
+// whether it has drawn since.
+struct Drawn {
+    bool valid = false;
+    bool display_on = false;
+    bool pointer = false;
+    int pointer_x = 0, pointer_y = 0;
+    std::array<uint8_t, vga_memory_bytes> pixels{};
+    std::array<uint8_t, 768> dac{};
+} drawn;
+
+bool drawn_differs() {
+    if (!drawn.valid || drawn.display_on != vga_display_on()) return true;
+    bool pointer = mouse_pointer_visible();
+    if (pointer != drawn.pointer) return true;
+    if (pointer && (mouse_pointer_x() != drawn.pointer_x || mouse_pointer_y() != drawn.pointer_y))
+        return true;
+    return std::memcmp(drawn.pixels.data(), vga_memory(), vga_memory_bytes) != 0 ||
+           std::memcmp(drawn.dac.data(), vga_dac(), drawn.dac.size()) != 0;
+}
+
+// From the latched frame, which is what was just presented.
+void remember_drawn() {
+    drawn.valid = core::current_mode() == mode_vga_256;
+    if (!drawn.valid) return;
+    drawn.display_on = core::shown_display_on();
+    drawn.pointer = mouse_pointer_visible();
+    drawn.pointer_x = mouse_pointer_x();
+    drawn.pointer_y = mouse_pointer_y();
+    std::memcpy(drawn.pixels.data(), core::shown_pixels(), vga_memory_bytes);
+    std::memcpy(drawn.dac.data(), core::shown_dac(), drawn.dac.size());
+}
+
+void note_first_picture() {
+    RunFigures& f = figures();
+    if (f.first_picture_cycles || core::current_mode() != mode_vga_256) return;
+    if (!core::shown_display_on()) return;
+    const uint8_t* px = core::shown_pixels();
+    if (std::all_of(px, px + vga_memory_bytes, [](uint8_t p) { return p == 0; })) return;
+    f.first_picture_cycles = host::clock_cycles();
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    f.first_picture_wall_ns = uint64_t(wall.tv_sec) * 1000000000u + uint64_t(wall.tv_nsec);
+}
+
+void show(uint64_t period) {
+    renderer.present(picture.rgb.data(), picture.width, picture.height);
+    std::swap(picture, shown);
+    dirty = false;
+    presented_in_period = period;
+    remember_drawn();
+    note_first_picture();
+}
 
 struct MouseApplied {
     bool relative = false;
@@ -125,16 +189,43 @@ void invalidate_window() {
 
 void present_frame() {
     if (!window) return;
+    uint64_t now = host::clock_cycles();
+    uint64_t ending = core::retrace_index_at(now);
+    if (ending > 0) --ending;
+    // The period that ends here has had its frame; anything drawn since waits for the
+    // game's next sleep.
+    if (presented_in_period == ending) return;
+    // Mode 0x13 is cheaper to compare before it is drawn; the text modes blink.
+    bool graphics = core::current_mode() == mode_vga_256;
+    if (graphics && !dirty && !drawn_differs()) {
+        ++figures().frames_unchanged;
+        latency().shown(now);
+        return;
+    }
     core::render(picture, core::blink_phase());
     if (!dirty && picture.width == shown.width && picture.height == shown.height &&
         picture.rgb == shown.rgb) {
         ++figures().frames_unchanged;
-        return;
+    } else {
+        show(ending);
+        ++figures().frames_presented;
     }
-    renderer.present(picture.rgb.data(), picture.width, picture.height);
-    std::swap(picture, shown);
-    dirty = false;
-    ++figures().frames_presented;
+    latency().shown(now);
+}
+
+void present_if_drawn() {
+    if (!window || core::current_mode() != mode_vga_256) return;
+    uint64_t now = host::clock_cycles();
+    uint64_t period = core::retrace_index_at(now);
+    if (presented_in_period == period) return;
+    if (dirty || drawn_differs()) {
+        core::latch_shown_frame();
+        core::render(picture, core::blink_phase());
+        show(period);
+        ++figures().frames_presented;
+        ++figures().frames_presented_at_once;
+    }
+    latency().shown(now);
 }
 
 void window_event(const SDL_WindowEvent& event) {
@@ -194,11 +285,18 @@ RunFigures& figures() {
     return f;
 }
 
+InputLatency& latency() {
+    static InputLatency l;
+    return l;
+}
+
 } // namespace machine::sdl
 
 namespace machine::host {
 
 void retrace_started() {
+    ++sdl::figures().retraces_seen;
+    sdl::print_mark_if_asked();
     sdl::note_timer_rate();
     sdl::present_frame();
 }
@@ -213,6 +311,7 @@ void video_mode_set(uint8_t) {
         core::set_terminal_echo(false);
     }
     sdl::invalidate_window();
+    sdl::drawn.valid = false;
 }
 
 } // namespace machine::host

@@ -27,6 +27,12 @@ double cpu_seconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+long peak_kilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 // Sleeps until `deadline`: coarsely in SDL's event wait, the last few milliseconds
 // precisely. False when the window was closed.
 bool wait_until(Clock::time_point deadline) {
@@ -82,9 +88,9 @@ int main(int argc, char** argv) {
     double run = std::chrono::duration<double>(Clock::now() - start).count();
     std::fprintf(stderr,
                  "minimal_window stats: seconds=%.3f frames=%llu frame_hz=%.3f renderer=%s "
-                 "cpu_seconds=%.3f cpu_percent=%.2f\n",
+                 "cpu_seconds=%.3f cpu_percent=%.2f peak_rss_kb=%ld\n",
                  run, (unsigned long long)frames, double(frames) / run, renderer.name(),
-                 cpu_seconds(), 100 * cpu_seconds() / run);
+                 cpu_seconds(), 100 * cpu_seconds() / run, peak_kilobytes());
     renderer.destroy();
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -1,0 +1,89 @@
+// The sharp-bilinear scale done on the CPU, for windows without graphics hardware: each
+// source pixel is repeated a whole number of times (the pre-scale), and that picture is
+// smoothed onto the output, so that only the one output pixel at each pixel edge is a
+// blend of two. Computed straight from the source: an output pixel is one source pixel
+// or a weighted pair of neighbours. No SDL here.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace machine::sdl {
+
+// For one axis: output pixel i is source `first[i]` blended with `first[i] + 1` by
+// `weight[i]` / 256 (0: the first alone).
+struct SharpAxis {
+    std::vector<int> first;
+    std::vector<uint16_t> weight;
+
+    void build(int source, int output) {
+        first.assign(size_t(std::max(output, 0)), 0);
+        weight.assign(first.size(), 0);
+        if (source <= 0 || output <= 0) return;
+        int64_t prescale = std::max(1, output / source);
+        int64_t scaled = int64_t(source) * prescale;
+        for (int i = 0; i < output; ++i) {
+            // The output pixel's centre in pre-scaled pixels, in 1/256ths, less a half
+            // pixel: the left neighbour of the linear blend and the fraction past it.
+            int64_t u = ((2 * int64_t(i) + 1) * scaled * 256 / output - 256) / 2;
+            if (u < 0) u = 0;
+            int64_t left = u / 256, fraction = u % 256;
+            if (left >= scaled - 1) left = scaled - 1, fraction = 0;
+            int a = int(left / prescale);
+            int b = int((left + 1) / prescale);
+            first[size_t(i)] = a;
+            weight[size_t(i)] = uint16_t(b == a ? 0 : fraction);
+        }
+    }
+};
+
+// Blends two 0x00RRGGBB pixels, `w` / 256 of the way from `a` to `b`.
+inline uint32_t blend_rgb(uint32_t a, uint32_t b, uint32_t w) {
+    uint32_t rb = ((a & 0xFF00FF) * (256 - w) + (b & 0xFF00FF) * w) >> 8 & 0xFF00FF;
+    uint32_t g = ((a & 0x00FF00) * (256 - w) + (b & 0x00FF00) * w) >> 8 & 0x00FF00;
+    return rb | g;
+}
+
+class SharpScaler {
+  public:
+    // Scales `src` (`sw` x `sh`) onto `out` (`ow` x `oh`, `pitch` bytes a row).
+    void scale(const uint32_t* src, int sw, int sh, uint32_t* out, int ow, int oh, int pitch) {
+        if (sw <= 0 || sh <= 0 || ow <= 0 || oh <= 0) return;
+        if (sw != sw_ || ow != ow_) x_.build(sw, ow);
+        if (sh != sh_ || oh != oh_) y_.build(sh, oh);
+        sw_ = sw, sh_ = sh, ow_ = ow, oh_ = oh;
+        // Each source row is widened once; output rows are copies or blends of two.
+        rows_.resize(size_t(sh) * size_t(ow));
+        for (int r = 0; r < sh; ++r) {
+            const uint32_t* s = src + size_t(r) * size_t(sw);
+            uint32_t* d = rows_.data() + size_t(r) * size_t(ow);
+            for (int i = 0; i < ow; ++i) {
+                uint32_t w = x_.weight[size_t(i)];
+                int a = x_.first[size_t(i)];
+                d[i] = w ? blend_rgb(s[a], s[a + 1], w) : s[a];
+            }
+        }
+        for (int j = 0; j < oh; ++j) {
+            auto* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) +
+                                                  size_t(j) * size_t(pitch));
+            int a = y_.first[size_t(j)];
+            uint32_t w = y_.weight[size_t(j)];
+            const uint32_t* top = rows_.data() + size_t(a) * size_t(ow);
+            if (!w) {
+                std::memcpy(d, top, size_t(ow) * sizeof(uint32_t));
+                continue;
+            }
+            const uint32_t* bottom = top + ow;
+            for (int i = 0; i < ow; ++i)
+                d[i] = top[i] == bottom[i] ? top[i] : blend_rgb(top[i], bottom[i], w);
+        }
+    }
+
+  private:
+    SharpAxis x_, y_;
+    int sw_ = 0, sh_ = 0, ow_ = 0, oh_ = 0;
+    std::vector<uint32_t> rows_;
+};
+
+} // namespace machine::sdl
