@@ -131,7 +131,7 @@ function span(a, b, title, play,    s, ticks, ret, seen, fr, cpu, mcpu, n, lat) 
     printf "  ticks      %7d, exact %9.1f (%+.3f %%)\n", ticks, 500.08 * s, 100 * (ticks / (500.08 * s) - 1)
     printf "  retraces   %7d, exact %9.1f (%+.3f %%)\n", seen, 70.086 * s, 100 * (seen / (70.086 * s) - 1)
     if (play)
-        printf "  presented  %7d, exact %9.1f (%+.3f %%)\n", fr, 70.086 * s, 100 * (fr / (70.086 * s) - 1)
+        printf "  presented  %7d, exact %9.1f (%+.3f %%), %.2f to %.2f ms apart\n", fr, 70.086 * s, 100 * (fr / (70.086 * s) - 1), v["g" b ".shortest_gap_ms"], v["g" b ".longest_gap_ms"]
     else
         printf "  presented  %7d (a still picture is not presented again)\n", fr
     printf "  input to picture: %d events, mean %.2f to %.2f ms, max %.2f to %.2f ms (one frame: 14.27 ms)\n", n, least, lat, v["g" b ".input_latency_max_least_ms"], v["g" b ".input_latency_max_ms"]

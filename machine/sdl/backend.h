@@ -23,7 +23,9 @@ bool window_was_opened();
 // and the period that ends has not had its frame yet.
 void present_frame();
 // The game is about to sleep: shows what it has drawn, at most once a retrace period.
-void present_if_drawn();
+// A sleep that waits for input (a menu polling the mouse wakes a thousand times a
+// second) only looks at the pointer; the rest of its picture is shown at the retrace.
+void present_if_drawn(bool frame_wait);
 // Draw the next frame even if it is unchanged (the window was uncovered or resized).
 void invalidate_window();
 void window_event(const SDL_WindowEvent& event);
@@ -62,6 +64,10 @@ struct RunFigures {
     // the wall clock (nanoseconds since 1970), for the time from start to title.
     uint64_t first_picture_cycles = 0;
     uint64_t first_picture_wall_ns = 0;
+    // The steadiness of the pacing: the shortest and longest time between two frames
+    // presented, since the last mark.
+    uint64_t last_present_cycles = 0;
+    uint64_t shortest_gap = UINT64_MAX, longest_gap = 0;
     // The span during which the game's timer rate was set, measured at retraces.
     bool fast_seen = false;
     uint64_t fast_first_retrace = 0, fast_last_retrace = 0;

@@ -40,7 +40,7 @@ uint64_t clock_cycles() {
 
 void wait_until(uint64_t cycles, bool wake_on_input) {
     // Before sleeping the game has finished what it was drawing.
-    sdl::present_if_drawn();
+    sdl::present_if_drawn(!wake_on_input);
     sdl::latency().slept();
     uint64_t stamp = core::input_stamp();
     bool pumped = false;

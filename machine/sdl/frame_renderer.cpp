@@ -118,13 +118,27 @@ void FrameRenderer::present_to_surface(const uint32_t* rgb, int width, int heigh
         surface_w_ = surface->w;
         surface_h_ = surface->h;
     }
+    bool all = fresh || redraw_all_;
+    redraw_all_ = false;
     auto* origin = static_cast<uint8_t*>(surface->pixels) + size_t(dest_.y) * surface->pitch +
                    size_t(dest_.x) * sizeof(uint32_t);
-    scaler_.scale(rgb, width, height, reinterpret_cast<uint32_t*>(origin), dest_.w, dest_.h,
-                  surface->pitch);
+    const auto& bands =
+        scaler_.scale_changes(rgb, width, height, reinterpret_cast<uint32_t*>(origin), dest_.w,
+                              dest_.h, surface->pitch, all);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    // The whole window, bars too: an uncovered window needs them again.
-    SDL_UpdateWindowSurface(window_);
+    if (all) {
+        SDL_UpdateWindowSurface(window_); // the bars too
+        return;
+    }
+    update_rects_.clear();
+    for (const RowBand& b : bands)
+        update_rects_.push_back({dest_.x, dest_.y + b.first, dest_.w, b.last - b.first});
+    if (!update_rects_.empty())
+        SDL_UpdateWindowSurfaceRects(window_, update_rects_.data(), int(update_rects_.size()));
+}
+
+void FrameRenderer::redraw_all() {
+    redraw_all_ = true;
 }
 
 void FrameRenderer::destroy() {

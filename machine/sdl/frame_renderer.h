@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "machine/sdl/layout.h"
 #include "machine/sdl/sharp_scale.h"
@@ -21,6 +22,9 @@ class FrameRenderer {
     void present(const uint32_t* rgb, int width, int height);
     // The textures were lost (a device reset): make them again at the next present.
     void forget_textures();
+    // The window was uncovered or resized: the next present draws all of it, not only
+    // what changed.
+    void redraw_all();
 
     // The letterbox in output pixels, as at the last present.
     Rect picture_rect() const { return dest_; }
@@ -46,6 +50,8 @@ class FrameRenderer {
     bool surface_ = false;
     SharpScaler scaler_;
     int surface_w_ = 0, surface_h_ = 0;
+    bool redraw_all_ = true;
+    std::vector<SDL_Rect> update_rects_;
 };
 
 } // namespace machine::sdl

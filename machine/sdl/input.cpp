@@ -33,8 +33,7 @@ void arrived() {
     latency().arrived(arrival, host::clock_cycles());
 }
 
-void release_held_clicks() {
-    uint64_t now = host::clock_cycles();
+void release_held_clicks(uint64_t now) {
     for (int b = 0; b < 2; ++b) {
         if (release_waiting[b] && now - pressed_at[b] >= shortest_click_cycles) {
             release_waiting[b] = false;
@@ -209,14 +208,14 @@ void handle_event(const SDL_Event& event) {
 
 void pump_events() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    release_held_clicks();
+    uint64_t now = host::clock_cycles();
+    release_held_clicks(now);
     if (mouse_capture.play() && mouse_capture.paused() != core::frames_idle()) {
         mouse_capture.set_paused(core::frames_idle());
         sync_mouse();
     }
     // A game polling the mouse in a tight loop would otherwise ask the display server
     // for news thousands of times a millisecond; a millisecond's delay is not felt.
-    uint64_t now = host::clock_cycles();
     if (pumped_once && now - last_pump < pump_interval) return;
     arrival = pumped_once ? last_pump : now;
     pumped_once = true;

@@ -109,7 +109,7 @@ void print_mark_if_asked() {
     unsigned asked = marks_asked.load(std::memory_order_relaxed);
     if (asked == marks_printed) return;
     marks_printed = asked;
-    const RunFigures& f = figures();
+    RunFigures& f = figures();
     InputLatency& l = latency();
     std::fprintf(stderr,
                  "snarlwyrm mark: n=%u seconds=%.6f ticks=%llu retraces=%llu retraces_seen=%llu "
@@ -117,7 +117,7 @@ void print_mark_if_asked() {
                  "input_events_shown=%llu input_latency_total_ms=%.3f input_latency_max_ms=%.3f "
                  "input_latency_total_least_ms=%.3f input_latency_max_least_ms=%.3f "
                  "audio_underruns=%llu late_speaker_changes=%llu audio_samples=%llu "
-                 "peak_rss_kb=%ld\n",
+                 "shortest_gap_ms=%.3f longest_gap_ms=%.3f peak_rss_kb=%ld\n",
                  asked, double(host::clock_cycles() - program_start) / pit_input_hz,
                  (unsigned long long)timer_ticks_delivered(),
                  (unsigned long long)vga_retrace_count(), (unsigned long long)f.retraces_seen,
@@ -126,14 +126,16 @@ void print_mark_if_asked() {
                  milliseconds(double(l.at_most().total)), milliseconds(double(l.at_most().max)),
                  milliseconds(double(l.at_least().total)), milliseconds(double(l.at_least().max)),
                  (unsigned long long)audio_underruns(), (unsigned long long)audio_late_changes(),
-                 (unsigned long long)audio_samples(), peak_kilobytes());
+                 (unsigned long long)audio_samples(),
+                 f.longest_gap ? milliseconds(double(f.shortest_gap)) : 0.0,
+                 milliseconds(double(f.longest_gap)), peak_kilobytes());
     std::fflush(stderr);
     l.restart_max();
+    f.shortest_gap = UINT64_MAX;
+    f.longest_gap = 0;
 }
 
 } // namespace sdl
-
-namespace {} // namespace
 
 int run_program(int argc, char** argv, ProgramEntry entry) {
     uint64_t start = host::clock_cycles();

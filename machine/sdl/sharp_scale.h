@@ -45,18 +45,42 @@ inline uint32_t blend_rgb(uint32_t a, uint32_t b, uint32_t w) {
     return rb | g;
 }
 
+// Output rows [first, last) that were written.
+struct RowBand {
+    int first = 0, last = 0;
+};
+
 class SharpScaler {
   public:
     // Scales `src` (`sw` x `sh`) onto `out` (`ow` x `oh`, `pitch` bytes a row).
     void scale(const uint32_t* src, int sw, int sh, uint32_t* out, int ow, int oh, int pitch) {
-        if (sw <= 0 || sh <= 0 || ow <= 0 || oh <= 0) return;
-        if (sw != sw_ || ow != ow_) x_.build(sw, ow);
-        if (sh != sh_ || oh != oh_) y_.build(sh, oh);
+        scale_changes(src, sw, sh, out, ow, oh, pitch, true);
+    }
+
+    // The same for a picture that was scaled onto the same `out` last time: only the
+    // output rows that depend on a source row that changed are written again (all of
+    // them when `all`, or when a size changed). A frame of play changes a few rows.
+    const std::vector<RowBand>& scale_changes(const uint32_t* src, int sw, int sh, uint32_t* out,
+                                              int ow, int oh, int pitch, bool all) {
+        bands_.clear();
+        if (sw <= 0 || sh <= 0 || ow <= 0 || oh <= 0) return bands_;
+        if (sw != sw_ || ow != ow_) x_.build(sw, ow), all = true;
+        if (sh != sh_ || oh != oh_) y_.build(sh, oh), all = true;
         sw_ = sw, sh_ = sh, ow_ = ow, oh_ = oh;
-        // Each source row is widened once; output rows are copies or blends of two.
+        const size_t row_pixels = size_t(sw);
+        previous_.resize(size_t(sw) * size_t(sh));
+        changed_.assign(size_t(sh), all);
         rows_.resize(size_t(sh) * size_t(ow));
+        // Each source row that changed is widened once; output rows are copies or blends
+        // of two.
         for (int r = 0; r < sh; ++r) {
-            const uint32_t* s = src + size_t(r) * size_t(sw);
+            const uint32_t* s = src + size_t(r) * row_pixels;
+            uint32_t* kept = previous_.data() + size_t(r) * row_pixels;
+            if (!all) {
+                if (std::memcmp(s, kept, row_pixels * sizeof(uint32_t)) == 0) continue;
+                changed_[size_t(r)] = true;
+            }
+            std::memcpy(kept, s, row_pixels * sizeof(uint32_t));
             uint32_t* d = rows_.data() + size_t(r) * size_t(ow);
             for (int i = 0; i < ow; ++i) {
                 uint32_t w = x_.weight[size_t(i)];
@@ -65,10 +89,15 @@ class SharpScaler {
             }
         }
         for (int j = 0; j < oh; ++j) {
-            auto* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) +
-                                                  size_t(j) * size_t(pitch));
             int a = y_.first[size_t(j)];
             uint32_t w = y_.weight[size_t(j)];
+            if (!changed_[size_t(a)] && !(w && changed_[size_t(a) + 1])) continue;
+            if (!bands_.empty() && bands_.back().last == j)
+                ++bands_.back().last;
+            else
+                bands_.push_back({j, j + 1});
+            auto* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) +
+                                                  size_t(j) * size_t(pitch));
             const uint32_t* top = rows_.data() + size_t(a) * size_t(ow);
             if (!w) {
                 std::memcpy(d, top, size_t(ow) * sizeof(uint32_t));
@@ -78,12 +107,16 @@ class SharpScaler {
             for (int i = 0; i < ow; ++i)
                 d[i] = top[i] == bottom[i] ? top[i] : blend_rgb(top[i], bottom[i], w);
         }
+        return bands_;
     }
 
   private:
     SharpAxis x_, y_;
     int sw_ = 0, sh_ = 0, ow_ = 0, oh_ = 0;
-    std::vector<uint32_t> rows_;
+    std::vector<uint32_t> rows_;     // the source rows widened to the output
+    std::vector<uint32_t> previous_; // the source as last scaled
+    std::vector<bool> changed_;
+    std::vector<RowBand> bands_;
 };
 
 } // namespace machine::sdl

@@ -45,12 +45,16 @@ struct Drawn {
     std::array<uint8_t, 768> dac{};
 } drawn;
 
-bool drawn_differs() {
-    if (!drawn.valid || drawn.display_on != vga_display_on()) return true;
+bool pointer_moved() {
+    if (!drawn.valid) return true;
     bool pointer = mouse_pointer_visible();
     if (pointer != drawn.pointer) return true;
-    if (pointer && (mouse_pointer_x() != drawn.pointer_x || mouse_pointer_y() != drawn.pointer_y))
-        return true;
+    return pointer &&
+           (mouse_pointer_x() != drawn.pointer_x || mouse_pointer_y() != drawn.pointer_y);
+}
+
+bool drawn_differs() {
+    if (pointer_moved() || drawn.display_on != vga_display_on()) return true;
     return std::memcmp(drawn.pixels.data(), vga_memory(), vga_memory_bytes) != 0 ||
            std::memcmp(drawn.dac.data(), vga_dac(), drawn.dac.size()) != 0;
 }
@@ -79,8 +83,20 @@ void note_first_picture() {
     f.first_picture_wall_ns = uint64_t(wall.tv_sec) * 1000000000u + uint64_t(wall.tv_nsec);
 }
 
+void note_gap(uint64_t now) {
+    RunFigures& f = figures();
+    if (f.last_present_cycles) {
+        uint64_t gap = now - f.last_present_cycles;
+        f.shortest_gap = std::min(f.shortest_gap, gap);
+        f.longest_gap = std::max(f.longest_gap, gap);
+    }
+    f.last_present_cycles = now;
+}
+
 void show(uint64_t period) {
+    if (dirty) renderer.redraw_all();
     renderer.present(picture.rgb.data(), picture.width, picture.height);
+    note_gap(host::clock_cycles());
     std::swap(picture, shown);
     dirty = false;
     presented_in_period = period;
@@ -213,12 +229,12 @@ void present_frame() {
     latency().shown(now);
 }
 
-void present_if_drawn() {
+void present_if_drawn(bool frame_wait) {
     if (!window || core::current_mode() != mode_vga_256) return;
     uint64_t now = host::clock_cycles();
     uint64_t period = core::retrace_index_at(now);
     if (presented_in_period == period) return;
-    if (dirty || drawn_differs()) {
+    if (dirty || (frame_wait ? drawn_differs() : pointer_moved())) {
         core::latch_shown_frame();
         core::render(picture, core::blink_phase());
         show(period);

@@ -1,7 +1,7 @@
-// The least a window of ours can cost: a 320 x 200 picture presented 70.086 times a
-// second into a 960 x 720 window through the game's own renderer setup, paced by the
-// same kind of sleeping wait. scripts/measure-window.sh runs it beside the game as the
-// baseline for CPU use.
+// The least a window of ours can cost: a 320 x 200 picture, new in every row each
+// frame, presented 70.086 times a second into a 960 x 720 window through the game's own
+// renderer setup, paced by the same kind of sleeping wait. scripts/measure-window.sh runs it beside
+// the game as the baseline for CPU use.
 //
 // usage: minimal_window [SECONDS]   (without SECONDS it runs until its window is closed)
 #include <sys/resource.h>
@@ -80,7 +80,11 @@ int main(int argc, char** argv) {
     for (;;) {
         auto deadline = start + std::chrono::nanoseconds(int64_t((frames + 1) * 1e9 / retrace_hz));
         if (!wait_until(deadline)) break;
-        picture[frames % picture.size()] ^= 0xFFFFFF; // a changed frame, as the game's are
+        // Every frame new from top to bottom: presenting never gets to skip a row.
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x)
+                picture[size_t(y) * 320 + x] = uint32_t(((x ^ y) + frames) & 0xFF) * 0x010101;
+        }
         renderer.present(picture.data(), 320, 200);
         ++frames;
         if (seconds > 0 && frames >= uint64_t(seconds * retrace_hz)) break;

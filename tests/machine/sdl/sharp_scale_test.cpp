@@ -10,6 +10,7 @@
 namespace {
 
 using machine::sdl::blend_rgb;
+using machine::sdl::RowBand;
 using machine::sdl::SharpScaler;
 
 std::vector<uint32_t> scaled(const std::vector<uint32_t>& src, int sw, int sh, int ow, int oh) {
@@ -115,6 +116,45 @@ TEST(SharpScale, ANewSizeIsScaledAfresh) {
     s.scale(src.data(), 2, 1, out.data(), 8, 1, 32);
     for (int x = 0; x < 8; ++x)
         EXPECT_EQ(out[size_t(x)], x < 4 ? 0x000000u : 0xFFFFFFu) << x;
+}
+
+// A frame that changes one row writes only the output rows made from it, and the window
+// then holds what a full scale would have drawn.
+TEST(SharpScale, OnlyTheRowsMadeFromAChangedRowAreWrittenAgain) {
+    const int sw = 320, sh = 200, ow = 960, oh = 720;
+    std::vector<uint32_t> src(size_t(sw) * sh);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
+    std::vector<uint32_t> window(size_t(ow) * oh);
+    SharpScaler s;
+    auto first = s.scale_changes(src.data(), sw, sh, window.data(), ow, oh, ow * 4, false);
+    ASSERT_EQ(first.size(), 1u) << "the first frame is drawn whole";
+    EXPECT_EQ(first[0].first, 0);
+    EXPECT_EQ(first[0].last, oh);
+
+    src[size_t(100) * sw + 7] ^= 0xFFFFFF; // row 100 lies on output rows 360 to 363
+    std::vector<uint32_t> before = window;
+    std::vector<RowBand> bands =
+        s.scale_changes(src.data(), sw, sh, window.data(), ow, oh, ow * 4, false);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_GE(bands[0].first, 358);
+    EXPECT_LE(bands[0].last, 365);
+    EXPECT_LE(bands[0].last - bands[0].first, 6);
+    for (int j = 0; j < oh; ++j) {
+        if (j >= bands[0].first && j < bands[0].last) continue;
+        for (int i = 0; i < ow; ++i)
+            ASSERT_EQ(window[size_t(j) * ow + i], before[size_t(j) * ow + i]) << "row " << j;
+    }
+    EXPECT_EQ(window, scaled(src, sw, sh, ow, oh));
+
+    EXPECT_TRUE(s.scale_changes(src.data(), sw, sh, window.data(), ow, oh, ow * 4, false).empty())
+        << "an unchanged frame writes nothing";
+    auto resized = s.scale_changes(src.data(), sw, sh, window.data(), 640, 480, 640 * 4, false);
+    ASSERT_EQ(resized.size(), 1u) << "a new size is drawn whole";
+    EXPECT_EQ(resized[0].last - resized[0].first, 480);
+    auto asked = s.scale_changes(src.data(), sw, sh, window.data(), 640, 480, 640 * 4, true);
+    ASSERT_EQ(asked.size(), 1u) << "an uncovered window is drawn whole";
+    EXPECT_EQ(asked[0].last - asked[0].first, 480);
 }
 
 } // namespace
