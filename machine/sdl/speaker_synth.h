@@ -132,14 +132,16 @@ class SpeakerStream {
             underruns_.fetch_add(1, std::memory_order_relaxed);
             time_ = target;
             filtered_error_ = 0;
+            rate_.restart();
         } else if (error < -margin_cycles) {
-            time_ = target;
+            time_ = target; // a step back: the device's pace is still what was measured
             filtered_error_ = 0;
         } else {
             filtered_error_ += (error - filtered_error_) * 0.05;
         }
         double adjust = std::clamp(filtered_error_ / (2.0 * pit_input_hz), -0.001, 0.001);
-        double step = cycles_per_sample * (1.0 + adjust);
+        double step = cycles_per_sample * rate_.ratio(now_cycles) * (1.0 + adjust);
+        rate_.rendered(count);
 
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -176,6 +178,44 @@ class SpeakerStream {
   private:
     static constexpr double resync_cycles = pit_input_hz * 0.060;
 
+    // Some devices take their samples at a rate a percent or more off what they were
+    // asked for (a virtual machine's, a sound server's stand-in that sleeps a buffer's
+    // time and then some). The slow loop alone, kept within a thousandth so that pitch
+    // does not wobble, could not follow: the stream would fall behind until it jumped.
+    // So the rate is measured over the whole run since the device settled (callbacks
+    // are only as punctual as the scheduler: a long span averages that out) and each
+    // sample covers that much machine time.
+    class DeviceRate {
+      public:
+        void restart() { *this = DeviceRate{}; }
+        // Machine cycles a sample covers, against the nominal; 1 until measured.
+        double ratio(uint64_t now) {
+            if (callbacks_ < settle_callbacks) {
+                if (++callbacks_ == settle_callbacks) {
+                    anchor_ = now;
+                    samples_ = 0;
+                }
+                return ratio_;
+            }
+            uint64_t elapsed = now - anchor_;
+            if (elapsed >= measure_cycles && samples_ > 0) {
+                double r = double(elapsed) / (double(samples_) * cycles_per_sample);
+                ratio_ = std::clamp(r, 1.0 - largest_error, 1.0 + largest_error);
+            }
+            return ratio_;
+        }
+        void rendered(int count) { samples_ += uint64_t(count); }
+
+      private:
+        static constexpr int settle_callbacks = 5; // past the start-up bursts
+        static constexpr uint64_t measure_cycles = pit_input_hz / 2;
+        static constexpr double largest_error = 0.03;
+        int callbacks_ = 0;
+        uint64_t anchor_ = 0;
+        uint64_t samples_ = 0;
+        double ratio_ = 1.0;
+    };
+
     std::mutex mutex_;
     std::vector<SpeakerChange> pending_; // guarded by mutex_
 
@@ -187,6 +227,7 @@ class SpeakerStream {
     double time_ = 0;
     double filtered_error_ = 0;
     bool started_ = false;
+    DeviceRate rate_;
 
     std::atomic<uint64_t> underruns_{0};
     std::atomic<uint64_t> late_{0};

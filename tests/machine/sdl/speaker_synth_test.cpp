@@ -238,6 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, StreamClock,
     ::testing::Values(ClockCase{"exact", 0, 0, false}, ClockCase{"fast_clock", 0.0005, 0, false},
                       ClockCase{"slow_clock", -0.0005, 0, false},
+                      // A device a percent and a half off, either way, and jittery.
+                      ClockCase{"much_slower_clock", -0.015, pit_input_hz / 2000, false},
+                      ClockCase{"much_faster_clock", 0.015, pit_input_hz / 2000, false},
                       ClockCase{"jittery", 0.0002, pit_input_hz * 3 / 1000, false},
                       ClockCase{"startup_burst", 0, 0, true}),
     [](const ::testing::TestParamInfo<ClockCase>& p) { return std::string(p.param.name); });
