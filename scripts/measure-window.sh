@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the SDL build in a real window under a virtual X display, in one run:
-#   - CPU use on the title screen and in play at level 1, each beside the bare
-#     minimal_window presenting the same size at the same rate;
+#   - CPU use on the title screen (still, then a short span with the pointer moving) and
+#     in play at level 1, each beside the bare minimal_window presenting the same size at
+#     the same rate;
 #   - timer ticks, retraces and presented frames counted over each span against the
 #     exact rates (500.08 Hz, 70.086 Hz);
 #   - the time from an input event to the first presented frame that shows it, as two
@@ -68,6 +69,19 @@ xdotool mousemove --window "$window" 300 400
 mark # the title screen
 sleep "$seconds"
 mark
+
+# The pointer moving over the title, for the menu's time from input to picture.
+short=$(( seconds < 10 ? seconds : 10 ))
+(
+    moves=$(for i in $(seq 50); do printf 'mousemove --window %s %d %d sleep 0.02 ' "$window" $((200 + 8 * i)) $((300 + 4 * i)); done)
+    while [ ! -e stop_pointer ]; do eval "xdotool $moves"; done
+) &
+pointer=$!
+mark
+sleep "$short"
+mark
+touch stop_pointer
+wait $pointer
 
 xdotool mousemove --window "$window" 360 677 mousedown 1 sleep 0.1 mouseup 1
 sleep 2 # the level is laid out
@@ -139,8 +153,9 @@ function span(a, b, title, play,    s, ticks, ret, seen, fr, cpu, mcpu, n, lat) 
 }
 END {
     printf "Snarlwyrm in a 960 x 720 window under Xvfb (renderer: %s, audio: %s)\n", v["mstats.renderer"], v["stats.audio"]
-    span(1, 2, "Title screen", 0)
-    span(3, 4, "In play at level 1", 1)
+    span(1, 2, "Title screen, still", 0)
+    span(3, 4, "Title screen, the pointer moving", 0)
+    span(5, 6, "In play at level 1", 1)
     printf "Start to first title frame: %.1f ms from launch (%.1f ms on the game clock)\n", (v["stats.first_title_wall_ns"] - v["launch.ns"]) / 1e6, v["stats.first_title_ms"]
     printf "Peak memory: game %d KB, minimal window %d KB\n", v["stats.peak_rss_kb"], v["mstats.peak_rss_kb"]
     printf "Minimal window: %d frames at %.3f Hz\n", v["mstats.frames"], v["mstats.frame_hz"]
