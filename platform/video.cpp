@@ -2,6 +2,9 @@
 // buffers and the one way every sprite is drawn and erased.
 #include "platform/video.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "machine/dos.h"
 #include "machine/video.h"
 
@@ -17,6 +20,21 @@ bool allocate_frame_buffers() {
     picture_buffer = static_cast<uint8_t*>(machine::dos_allocate(frame_bytes));
     return background_buffer != nullptr && picture_buffer != nullptr;
 }
+
+namespace {
+
+// The part of a box that lies in the window, as screen columns and rows, ends exclusive.
+struct Window {
+    int left, top, right, bottom;
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
+Window clip_box(int x, int y, int w, int h, int top_row) {
+    return {std::max(x, 0), std::max({y, top_row, 0}), std::min(x + w, screen_width),
+            std::min(y + h, screen_height)};
+}
+
+} // namespace
 
 void free_frame_buffers() {
     machine::dos_free(background_buffer);
@@ -59,5 +77,40 @@ void restore_background(int16_t x, int16_t y, int16_t w, int16_t h) {
             int32_t at = int32_t(draw_y) * screen_width + draw_x;
             screen[at] = background_buffer[at];
         }
+    }
+}
+
+// The box is clipped once; each row is then a straight run.
+void draw_sprite_clipped(int16_t x, int16_t y, const uint8_t* bitmap, int16_t w, int16_t h,
+                         int16_t top_row) {
+    const Window win = clip_box(x, y, w, h, top_row);
+    if (win.empty()) return;
+    const int width = win.right - win.left;
+    const int start = win.top * screen_width + win.left;
+    uint8_t* out = screen + start;
+    const uint8_t* back = background_buffer + start;
+    const uint8_t* in = bitmap + (win.top - y) * w + (win.left - x);
+    for (int row = win.top; row < win.bottom; ++row) {
+        for (int k = 0; k < width; ++k) {
+            const uint8_t pixel = in[k];
+            out[k] = pixel != 0 ? pixel : back[k];
+        }
+        out += screen_width;
+        back += screen_width;
+        in += w;
+    }
+}
+
+void restore_background_clipped(int16_t x, int16_t y, int16_t w, int16_t h, int16_t top_row) {
+    const Window win = clip_box(x, y, w, h, top_row);
+    if (win.empty()) return;
+    const size_t width = size_t(win.right - win.left);
+    const int start = win.top * screen_width + win.left;
+    uint8_t* out = screen + start;
+    const uint8_t* back = background_buffer + start;
+    for (int row = win.top; row < win.bottom; ++row) {
+        std::memcpy(out, back, width);
+        out += screen_width;
+        back += screen_width;
     }
 }

@@ -28,6 +28,13 @@ void wait_retrace();
 void draw_sprite(int16_t x, int16_t y, const uint8_t* bitmap, int16_t w = 8, int16_t h = 8);
 void restore_background(int16_t x, int16_t y, int16_t w, int16_t h);
 
+// The same two over only the part of the w x h box at (x, y) that lies in columns 0..319
+// and rows top_row..199, for creatures that come in from beyond an edge (top_row 8 keeps
+// them off the status line). Nothing is touched when none of the box is in that window.
+void draw_sprite_clipped(int16_t x, int16_t y, const uint8_t* bitmap, int16_t w, int16_t h,
+                         int16_t top_row);
+void restore_background_clipped(int16_t x, int16_t y, int16_t w, int16_t h, int16_t top_row);
+
 // Six-bit levels of entry i of the ramp that starts at base: 0, 7, 11, ..., 63.
 uint8_t ramp_value(int base, int i);
 
