@@ -13,17 +13,13 @@ namespace {
 
 constexpr int16_t bee_size = 8;
 constexpr int16_t out_y = 201;
-constexpr int visible_top = 8; // rows 0..7 are the status line
+constexpr int16_t visible_top = 8; // rows 0..7 are the status line
 constexpr int16_t frames_per_image = 8;
 constexpr uint16_t bee_points = 300;
 // Planting keeps to grid rows 1..23: never the status line, never the bottom row.
 constexpr int16_t plant_top_y = 8;
 constexpr int16_t plant_bottom_y = 191;
 constexpr uint8_t planted_value = 4;
-
-bool row_visible(int y) {
-    return y >= visible_top && y < screen_height;
-}
 
 } // namespace
 
@@ -58,14 +54,7 @@ void Bee::update() {
     if (hits_left == 0) {
         active = 0;
         award_points(bee_points);
-        for (int r = 0; r < bee_size; ++r) {
-            int sy = y + r;
-            if (!row_visible(sy)) continue;
-            for (int c = 0; c < bee_size; ++c) {
-                int i = sy * screen_width + x + c;
-                screen[i] = background_buffer[i];
-            }
-        }
+        restore_background_clipped(x, y, bee_size, bee_size, visible_top);
         return;
     }
 
@@ -90,20 +79,7 @@ void Bee::update() {
 void Bee::draw() {
     if (frame_timer == 0) image = image == bee_images[0] ? bee_images[1] : bee_images[0];
 
-    for (int r = 0; r < bee_size; ++r) {
-        int sy = y + r;
-        if (!row_visible(sy)) continue;
-        for (int c = 0; c < bee_size; ++c) {
-            int i = sy * screen_width + x + c;
-            uint8_t pixel = image[r * bee_size + c];
-            screen[i] = pixel != 0 ? pixel : background_buffer[i];
-        }
-    }
+    draw_sprite_clipped(x, y, image, bee_size, bee_size, visible_top);
     // The line the bee has just left.
-    if (row_visible(y - 1)) {
-        for (int c = 0; c < bee_size; ++c) {
-            int i = (y - 1) * screen_width + x + c;
-            screen[i] = background_buffer[i];
-        }
-    }
+    restore_background_clipped(x, int16_t(y - 1), bee_size, 1, visible_top);
 }

@@ -9,28 +9,19 @@
 
 namespace {
 
-constexpr int dragonfly_width = 16;
-constexpr int dragonfly_height = 8;
-constexpr int16_t out_y = 201; // a dive ends once its top edge passes this row
-constexpr int visible_top = 8; // rows 0..7 are the status line
+constexpr int16_t dragonfly_width = 16;
+constexpr int16_t dragonfly_height = 8;
+constexpr int16_t out_y = 201;     // a dive ends once its top edge passes this row
+constexpr int16_t visible_top = 8; // rows 0..7 are the status line
 constexpr int16_t frames_per_image = 3;
 constexpr uint16_t dragonfly_points = 1000;
 // The hit box and the touch point sit 2 pixels right of and below the image's corner.
 constexpr int hit_offset = 2;
-constexpr int hit_box_width = 20;
-constexpr int hit_box_height = 10;
-
-void restore_pixel(int x, int y) {
-    if (x < 0 || x >= screen_width || y < visible_top || y >= screen_height) return;
-    int i = y * screen_width + x;
-    screen[i] = background_buffer[i];
-}
+constexpr int16_t hit_box_width = 20;
+constexpr int16_t hit_box_height = 10;
 
 void restore_box(int x, int y, int w, int h) {
-    for (int r = 0; r < h; ++r) {
-        for (int c = 0; c < w; ++c)
-            restore_pixel(x + c, y + r);
-    }
+    restore_background_clipped(int16_t(x), int16_t(y), int16_t(w), int16_t(h), visible_top);
 }
 
 const uint8_t* other_image(const uint8_t* image) {
@@ -104,15 +95,5 @@ void Dragonfly::update() {
 }
 
 void Dragonfly::draw() {
-    for (int r = 0; r < dragonfly_height; ++r) {
-        int sy = y + r;
-        if (sy < visible_top || sy >= screen_height) continue;
-        for (int c = 0; c < dragonfly_width; ++c) {
-            int sx = x + c;
-            if (sx < 0 || sx >= screen_width) continue;
-            int i = sy * screen_width + sx;
-            uint8_t pixel = image[r * dragonfly_width + c];
-            screen[i] = pixel != 0 ? pixel : background_buffer[i];
-        }
-    }
+    draw_sprite_clipped(x, y, image, dragonfly_width, dragonfly_height, visible_top);
 }

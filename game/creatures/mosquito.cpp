@@ -12,13 +12,9 @@ namespace {
 
 constexpr int16_t mosquito_size = 8;
 constexpr int16_t right_turn_x = 311;
-constexpr int16_t out_y = 200; // the image has left the screen's last row
-constexpr int visible_top = 8; // rows 0..7 are the status line
+constexpr int16_t out_y = 200;     // the image has left the screen's last row
+constexpr int16_t visible_top = 8; // rows 0..7 are the status line
 constexpr uint16_t mosquito_points = 1000;
-
-bool row_visible(int y) {
-    return y >= visible_top && y < screen_height;
-}
 
 } // namespace
 
@@ -72,29 +68,15 @@ void Mosquito::update() {
 
     // The image's transparent ring covers the pixels the previous frame showed, so a
     // diagonal step needs no separate restore.
-    for (int r = 0; r < mosquito_size; ++r) {
-        int sy = y + r;
-        if (!row_visible(sy)) continue;
-        for (int c = 0; c < mosquito_size; ++c) {
-            int i = sy * screen_width + x + c;
-            uint8_t pixel = image[r * mosquito_size + c];
-            screen[i] = pixel != 0 ? pixel : background_buffer[i];
-        }
-    }
+    draw_sprite_clipped(x, y, image, mosquito_size, mosquito_size, visible_top);
 
     if (x <= shot_x && shot_x <= x + 7 && y <= shot_y && shot_y <= y + 7) {
         shot_active = 0;
         active = 0;
         tune_mosquito_hit();
         award_points(mosquito_points);
-        for (int r = 0; r <= mosquito_size; ++r) {
-            int sy = y + r;
-            if (!row_visible(sy)) continue;
-            for (int c = 0; c < mosquito_size; ++c) {
-                int i = sy * screen_width + x + c;
-                screen[i] = background_buffer[i];
-            }
-        }
+        // The wipe takes the row under the image with it.
+        restore_background_clipped(x, y, mosquito_size, mosquito_size + 1, visible_top);
         ++field_up_requests;
         return;
     }

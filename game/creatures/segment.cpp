@@ -17,8 +17,9 @@ namespace {
 
 constexpr int16_t cell = 8;
 constexpr int16_t status_line_bottom = 7; // pixel rows 0..7 are never restored or drawn
-constexpr int16_t zone_top_y = 144;       // a head climbs only below this row
-constexpr int16_t eat_threshold = 10;     // random_below(1000) above this: eat, else dive
+constexpr int16_t visible_top = status_line_bottom + 1;
+constexpr int16_t zone_top_y = 144;   // a head climbs only below this row
+constexpr int16_t eat_threshold = 10; // random_below(1000) above this: eat, else dive
 
 // What a pixel step in each direction does: the change of (x, y) and the lines of 8 pixels
 // that the image leaves behind, as offsets from the position before the step (-1: none).
@@ -73,12 +74,6 @@ const uint8_t* image_for(uint8_t dir, int8_t steps_left) {
     default: // LEFT and ENTER
         return segment_left_image;
     }
-}
-
-void restore_pixel(int px, int py) {
-    if (py <= status_line_bottom) return;
-    int i = py * screen_width + px;
-    screen[i] = background_buffer[i];
 }
 
 // A cell the head may move into: no mushroom of any kind and no segment.
@@ -160,10 +155,7 @@ void Segment::shot_down() {
     alive = 0;
     --segments_left;
     tune_segment_hit();
-    for (int r = 0; r < 8; ++r) {
-        for (int k = 0; k < 8; ++k)
-            restore_pixel(x + k, y + r);
-    }
+    restore_background_clipped(x, y, cell, cell, visible_top);
     // The mushroom goes where most of the segment was; never into the status row.
     int16_t row = int16_t((y + 3) >> 3);
     if (row == 0) row = 1;
@@ -172,31 +164,15 @@ void Segment::shot_down() {
 
 void Segment::move(uint8_t dir) {
     const Motion& m = motion_of(dir);
-    if (m.row >= 0) {
-        for (int k = 0; k < 8; ++k)
-            restore_pixel(x + k, y + m.row);
-    }
-    if (m.column >= 0) {
-        for (int r = 0; r < 8; ++r)
-            restore_pixel(x + m.column, y + r);
-    }
+    if (m.row >= 0) restore_background_clipped(x, int16_t(y + m.row), cell, 1, visible_top);
+    if (m.column >= 0) restore_background_clipped(int16_t(x + m.column), y, 1, cell, visible_top);
 
     x = int16_t(x + m.dx);
     y = int16_t(y + m.dy);
     if (y > status_line_bottom) segment_cell(x >> 3, y >> 3) = 1;
 
     // Row by row, so that a segment dropping in appears below the status line a row at a time.
-    const uint8_t* image = image_for(dir, steps_left);
-    for (int r = 0; r < 8; ++r) {
-        int py = y + r;
-        if (py <= status_line_bottom) continue;
-        uint8_t* line = screen + py * screen_width + x;
-        const uint8_t* back = background_buffer + py * screen_width + x;
-        for (int k = 0; k < 8; ++k) {
-            uint8_t p = image[r * 8 + k];
-            line[k] = p != 0 ? p : back[k];
-        }
-    }
+    draw_sprite_clipped(x, y, image_for(dir, steps_left), cell, cell, visible_top);
 }
 
 bool Segment::left_open(int16_t cx, int16_t cy) const {

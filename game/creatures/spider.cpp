@@ -40,15 +40,6 @@ constexpr MoveShape move_shapes[7] = {
     {-1, 1, true}, {1, -1, true},  {1, 1, true},
 };
 
-void restore_pixel(int x, int y) {
-    int i = y * screen_width + x;
-    screen[i] = background_buffer[i];
-}
-
-bool column_on_screen(int x) {
-    return x >= 0 && x < screen_width;
-}
-
 // True when the move's own edge condition holds at (x, y).
 bool move_blocked(uint8_t code, int16_t x, int16_t y) {
     switch (code) {
@@ -128,11 +119,7 @@ void Spider::update() {
         tune_march();
         tune_spider_hit();
         counter->value = 0;
-        for (int c = 0; c < spider_width; ++c) {
-            if (!column_on_screen(x + c)) continue;
-            for (int r = 0; r < spider_height; ++r)
-                restore_pixel(x + c, y + r);
-        }
+        restore_background_clipped(x, y, spider_width, spider_height, 0);
         shot_active = 0;
         award_points(spider_points);
     }
@@ -192,26 +179,13 @@ void Spider::move() {
     }
     ++frame_timer;
 
-    for (int c = 0; c < spider_width; ++c) {
-        int sx = x + c;
-        if (!column_on_screen(sx)) continue;
-        for (int r = 0; r < spider_height; ++r) {
-            uint8_t pixel = frame[r * spider_width + c];
-            int i = (y + r) * screen_width + sx;
-            screen[i] = pixel != 0 ? pixel : background_buffer[i];
-        }
-    }
+    draw_sprite_clipped(x, y, frame, spider_width, spider_height, 0);
 
     // The line just left behind, then the column beside it, 8 pixels high. The corner
     // where the two meet after a diagonal step is not restored: the images keep their
     // four corner pixels transparent for that reason.
-    int left_row = shape.dy < 0 ? y + spider_height : y - 1;
-    for (int c = 0; c < spider_width; ++c) {
-        if (column_on_screen(x + c)) restore_pixel(x + c, left_row);
-    }
-    int left_column = shape.dx > 0 ? x - 1 : x + spider_width;
-    if (column_on_screen(left_column)) {
-        for (int r = y; r < y + spider_height; ++r)
-            restore_pixel(left_column, r);
-    }
+    auto left_row = int16_t(shape.dy < 0 ? y + spider_height : y - 1);
+    restore_background_clipped(x, left_row, spider_width, 1, 0);
+    auto left_column = int16_t(shape.dx > 0 ? x - 1 : x + spider_width);
+    restore_background_clipped(left_column, y, 1, spider_height, 0);
 }
