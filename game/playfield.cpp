@@ -30,13 +30,19 @@ const uint8_t* cell_bitmap(int row, uint8_t value) {
 
 // Cells are opaque: all 64 pixels go to the screen and to the background.
 void paint_cell(int column, int row, const uint8_t* bitmap) {
+    const int at = row * row_bytes + column * cell_size;
+    uint8_t* shown = screen + at;
+    uint8_t* back = background_buffer + at;
     for (int r = 0; r < cell_size; ++r) {
-        int at = (row * cell_size + r) * screen_width + column * cell_size;
-        for (int k = 0; k < cell_size; ++k) {
-            uint8_t pixel = bitmap ? bitmap[r * cell_size + k] : 0;
-            screen[at + k] = pixel;
-            background_buffer[at + k] = pixel;
+        if (bitmap) {
+            std::memcpy(shown, bitmap + r * cell_size, cell_size);
+            std::memcpy(back, bitmap + r * cell_size, cell_size);
+        } else {
+            std::memset(shown, 0, cell_size);
+            std::memset(back, 0, cell_size);
         }
+        shown += screen_width;
+        back += screen_width;
     }
 }
 
