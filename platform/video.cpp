@@ -34,6 +34,17 @@ Window clip_box(int x, int y, int w, int h, int top_row) {
             std::min(y + h, screen_height)};
 }
 
+// Eight sprite pixels over eight background pixels at once: each byte of the result is
+// the sprite's byte where that is nonzero, else the background's. No branch per pixel,
+// since transparent and opaque pixels mix without a pattern.
+uint64_t over_background(uint64_t sprite, uint64_t back) {
+    constexpr uint64_t low_bits = 0x7f7f7f7f7f7f7f7full;
+    constexpr uint64_t high_bits = 0x8080808080808080ull;
+    const uint64_t nonzero = (((sprite & low_bits) + low_bits) | sprite) & high_bits;
+    const uint64_t opaque = (nonzero >> 7) * 0xff;
+    return sprite | (back & ~opaque);
+}
+
 } // namespace
 
 void free_frame_buffers() {
@@ -91,7 +102,15 @@ void draw_sprite_clipped(int16_t x, int16_t y, const uint8_t* bitmap, int16_t w,
     const uint8_t* back = background_buffer + start;
     const uint8_t* in = bitmap + (win.top - y) * w + (win.left - x);
     for (int row = win.top; row < win.bottom; ++row) {
-        for (int k = 0; k < width; ++k) {
+        int k = 0;
+        for (; k + 8 <= width; k += 8) {
+            uint64_t pixels, field;
+            std::memcpy(&pixels, in + k, 8);
+            std::memcpy(&field, back + k, 8);
+            const uint64_t shown = over_background(pixels, field);
+            std::memcpy(out + k, &shown, 8);
+        }
+        for (; k < width; ++k) {
             const uint8_t pixel = in[k];
             out[k] = pixel != 0 ? pixel : back[k];
         }

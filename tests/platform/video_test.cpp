@@ -183,6 +183,26 @@ TEST_F(VideoClipped, ASpriteOverAnEdgeShowsTheRightPartOfItsImage) {
     EXPECT_EQ(screen[13 * screen_width + 0], 0); // just below the box
 }
 
+TEST_F(VideoClipped, EveryColourButZeroIsOpaque) {
+    // A 512 x 2 sprite at (0, 100), its right part clipped off. The top row shows every
+    // colour in turn; the bottom row puts a transparent pixel between the colours 96..255.
+    std::vector<uint8_t> sprite_rows(2 * 512);
+    for (int i = 0; i < 512; ++i) {
+        sprite_rows[size_t(i)] = uint8_t(i);
+        sprite_rows[size_t(512 + i)] = i % 2 == 0 ? 0 : uint8_t(255 - i / 2);
+    }
+    for (int i = 0; i < 2 * screen_width; ++i)
+        field[size_t(100 * screen_width + i)] = uint8_t(255 - i);
+    draw_sprite_clipped(0, 100, sprite_rows.data(), 512, 2, 8);
+    for (int r = 0; r < 2; ++r) {
+        for (int i = 0; i < screen_width; ++i) {
+            size_t at = size_t((100 + r) * screen_width + i);
+            uint8_t pixel = sprite_rows[size_t(r * 512 + i)];
+            ASSERT_EQ(screen[at], pixel != 0 ? pixel : field[at]) << i << "," << 100 + r;
+        }
+    }
+}
+
 TEST_F(VideoClipped, ABoxWhollyOutsideTheWindowTouchesNothing) {
     const ClippedBox outside[] = {
         {"left of the screen", -16, 50, 16, 8, 0},
