@@ -13,11 +13,11 @@
 #include "platform/video.h"
 
 namespace {
-// Checked by the main flow before anything else: the game cannot run without them.
-const bool buffers_allocated = allocate_frame_buffers();
+// First of all; the main flow checks them before anything else.
+[[maybe_unused]] const bool buffers_allocated = allocate_frame_buffers();
 } // namespace
 
-bool frame_buffers_ready() { return buffers_allocated; }
+bool frame_buffers_ready() { return background_buffer != nullptr && picture_buffer != nullptr; }
 
 Playfield playfield;
 Spider spiders[spider_capacity];

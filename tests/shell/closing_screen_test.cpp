@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "machine/console.h"
+#include "machine/core/render.h"
+#include "machine/dos.h"
+#include "platform/video.h"
 #include "machine/testing.h"
 #include "machine/video.h"
 #include "shell/main_flow.h"
@@ -28,6 +31,29 @@ TEST(ClosingScreen, BandTitleAndCursor) {
     EXPECT_EQ(machine::console_column(), 1);
     EXPECT_EQ(machine::console_row(), 12);
     EXPECT_TRUE(machine::vga_display_on());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainFlowInProcess, WithoutItsFrameBuffersTheGameEndsBeforeDoingAnything) {
+    machine::testing::reset_machine();
+    uint8_t* background = background_buffer;
+    background_buffer = nullptr;
+    char name[] = "snarlwyrm";
+    char* argv[] = {name, nullptr};
+    int status = -1;
+    try {
+        main_flow(1, argv);
+    } catch (const machine::ProgramExit& e) {
+        status = e.status;
+    }
+    background_buffer = background;
+    EXPECT_EQ(status, 1);
+    // Nothing else ran: no report on the text screen, no mode set.
+    EXPECT_EQ(machine::core::text_dump().find_first_not_of(" \n"), std::string::npos);
+    EXPECT_EQ(machine::bios_video_mode(), machine::mode_text_80);
 }
 
 } // namespace
