@@ -11,6 +11,7 @@
 #include "machine/testing.h"
 #include "platform/picture.h"
 #include "platform/video.h"
+#include "tests/support/headless_run.h"
 
 namespace {
 
@@ -75,10 +76,8 @@ class LoadPicture : public ::testing::Test {
     void SetUp() override {
         machine::testing::reset_machine();
         previous = std::filesystem::current_path();
-        scratch = std::filesystem::path(::testing::TempDir()) /
-                  ("load_picture_" + std::to_string(scratch_number++));
-        std::filesystem::remove_all(scratch);
-        std::filesystem::create_directories(scratch);
+        // A directory of its own: ctest runs the tests of this file side by side.
+        scratch = testsupport::scratch_directory();
         std::filesystem::current_path(scratch);
         saved_picture = picture_buffer;
         picture_buffer = pixels.data();
@@ -115,7 +114,6 @@ class LoadPicture : public ::testing::Test {
         }
         return text;
     }
-    static inline int scratch_number = 0;
     std::filesystem::path previous, scratch;
     Bytes pixels = Bytes(frame_bytes, 0xEE);
     uint8_t* saved_picture = nullptr;

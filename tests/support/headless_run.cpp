@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -34,10 +35,27 @@ void write_file(const std::string& path, const std::string& contents) {
     out << contents;
 }
 
+namespace {
+// Every scratch directory of this test process, removed when the process ends.
+struct ScratchDirectories {
+    std::vector<fs::path> made;
+    ~ScratchDirectories() {
+        std::error_code ignored;
+        fs::current_path(fs::temp_directory_path(), ignored);
+        for (auto& dir : made) {
+            for (auto& entry : fs::recursive_directory_iterator(dir, ignored))
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            fs::remove_all(dir, ignored);
+        }
+    }
+} scratch_directories;
+} // namespace
+
 std::string scratch_directory() {
     static std::mt19937_64 rng(std::random_device{}());
     fs::path dir = fs::temp_directory_path() / ("snarlwyrm-test-" + std::to_string(rng()));
     fs::create_directories(dir);
+    scratch_directories.made.push_back(dir);
     return dir.string();
 }
 

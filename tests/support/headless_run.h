@@ -26,7 +26,7 @@ struct RunOptions {
 
 Run run_headless(const RunOptions& options);
 
-// A scratch directory that is removed when the test ends.
+// A scratch directory of its own, removed when the test process ends.
 std::string scratch_directory();
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
