@@ -10,7 +10,9 @@ constexpr int redraw_slots = 1120;
 
 // Cell (c, r) at c * 25 + r: 0 empty, 1..4 hits left, 5 hardened.
 extern uint8_t mushroom_grid[grid_columns * grid_rows];
-inline uint8_t& grid_cell(int column, int row) { return mushroom_grid[column * grid_rows + row]; }
+inline uint8_t& grid_cell(int column, int row) {
+    return mushroom_grid[column * grid_rows + row];
+}
 
 struct RedrawEntry {
     int16_t column;

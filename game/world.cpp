@@ -17,7 +17,9 @@ namespace {
 [[maybe_unused]] const bool buffers_allocated = allocate_frame_buffers();
 } // namespace
 
-bool frame_buffers_ready() { return background_buffer != nullptr && picture_buffer != nullptr; }
+bool frame_buffers_ready() {
+    return background_buffer != nullptr && picture_buffer != nullptr;
+}
 
 Playfield playfield;
 Spider spiders[spider_capacity];

@@ -14,8 +14,10 @@ void format_to(int handle, const char* format, va_list args) {
     int n = std::vsnprintf(text, sizeof text, format, args);
     if (n < 0) return;
     size_t count = size_t(n) < sizeof text ? size_t(n) : sizeof text - 1;
-    if (handle == 0) machine::console_write(text, count);
-    else machine::dos_write_standard(handle, text, count);
+    if (handle == 0)
+        machine::console_write(text, count);
+    else
+        machine::dos_write_standard(handle, text, count);
 }
 
 } // namespace

@@ -23,7 +23,8 @@ enum TextColour : uint8_t { blue = 1, magenta = 5, light_grey = 7, dark_grey = 8
 
 void restore(const uint8_t* stored, uint8_t key, char* out) {
     int i = 0;
-    for (; stored[i]; ++i) out[i] = char(uint8_t(stored[i] - key));
+    for (; stored[i]; ++i)
+        out[i] = char(uint8_t(stored[i] - key));
     out[i] = 0;
 }
 

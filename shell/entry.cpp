@@ -2,4 +2,6 @@
 #include "machine/program.h"
 #include "shell/main_flow.h"
 
-int main(int argc, char** argv) { return machine::run_program(argc, argv, &main_flow); }
+int main(int argc, char** argv) {
+    return machine::run_program(argc, argv, &main_flow);
+}

@@ -21,8 +21,13 @@
 
 namespace {
 
-enum MenuChoice { choice_escape = 0, choice_options = 1, choice_play = 2, choice_quit = 3,
-                  choice_scores = 4 };
+enum MenuChoice {
+    choice_escape = 0,
+    choice_options = 1,
+    choice_play = 2,
+    choice_quit = 3,
+    choice_scores = 4
+};
 
 // A shutdown step runs to its end even when the window is closed during it: the close
 // is reported once, so the step simply runs again.
@@ -39,10 +44,17 @@ void menu_loop() {
         int choice = title_menu();
         if (choice == choice_quit || choice == choice_escape) return;
         switch (choice) {
-        case choice_options: options_screen(); break;
-        case choice_play: play_game(); break;
-        case choice_scores: show_high_scores(); break;
-        default: break; // nothing else can come back; the menu is simply shown again
+        case choice_options:
+            options_screen();
+            break;
+        case choice_play:
+            play_game();
+            break;
+        case choice_scores:
+            show_high_scores();
+            break;
+        default:
+            break; // nothing else can come back; the menu is simply shown again
         }
     }
 }

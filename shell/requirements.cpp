@@ -15,28 +15,39 @@ const char* const processor_names[] = {"Intel 8088",  "Intel 8086",  "NEC V20",
                                        "NEC V30",     "Intel 80188", "Intel 80186",
                                        "Intel 80286", "Intel 80386", "Intel 80486"};
 const char* const coprocessor_names[] = {"No coprocessor", "8087", "80287", "80387/80487"};
-const char* const video_names[] = {"EGA MONOCHROME", "EGA COLOR", "VGA MONOCHROME",
-                                   "VGA COLOR", "NON EGA/VGA"};
+const char* const video_names[] = {"EGA MONOCHROME", "EGA COLOR", "VGA MONOCHROME", "VGA COLOR",
+                                   "NON EGA/VGA"};
 
 constexpr int processor_80386 = 7;
 constexpr int vga_colour = 3;
 
-int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+int clamp(int v, int lo, int hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 } // namespace
 
-int processor_class() { return clamp(machine::probe_processor_class(), 0, 8); }
-int coprocessor_class() { return clamp(machine::probe_coprocessor_class(), 0, 3); }
+int processor_class() {
+    return clamp(machine::probe_processor_class(), 0, 8);
+}
+int coprocessor_class() {
+    return clamp(machine::probe_coprocessor_class(), 0, 3);
+}
 
 int video_system() {
     uint8_t active = 0;
     if (machine::bios_display_combination(&active) == 0x1A) {
         switch (active) {
-        case 4: return 1; // EGA colour
-        case 5: return 0; // EGA monochrome
-        case 7: return 2; // VGA monochrome
-        case 8: return 3; // VGA colour
-        default: return 4;
+        case 4:
+            return 1; // EGA colour
+        case 5:
+            return 0; // EGA monochrome
+        case 7:
+            return 2; // VGA monochrome
+        case 8:
+            return 3; // VGA colour
+        default:
+            return 4;
         }
     }
     uint8_t colour_mono = 0;
@@ -44,7 +55,9 @@ int video_system() {
     return colour_mono == 0 ? 1 : 0;
 }
 
-int mouse_present() { return mouse_call(0x00).ax == 0xFFFF ? 1 : 0; }
+int mouse_present() {
+    return mouse_call(0x00).ax == 0xFFFF ? 1 : 0;
+}
 
 void report_processor() {
     print_stdout("\nProcessor   : %s", processor_names[processor_class()]);

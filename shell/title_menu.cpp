@@ -17,7 +17,9 @@ bool inside(const HotZone* zone, int16_t x, int16_t y) {
 
 } // namespace
 
-void show_picture() { std::memcpy(screen, picture_buffer, frame_bytes); }
+void show_picture() {
+    std::memcpy(screen, picture_buffer, frame_bytes);
+}
 
 int poll_hot_zones(int16_t* x, int16_t* y) {
     HotZone* zone = &hot_zones.anchor;

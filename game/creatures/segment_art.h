@@ -3,7 +3,7 @@
 #include <cstdint>
 
 extern const uint8_t segment_right_image[64];
-extern const uint8_t segment_left_image[64];   // segment_right_image mirrored left to right
+extern const uint8_t segment_left_image[64]; // segment_right_image mirrored left to right
 extern const uint8_t segment_down_image_a[64];
 extern const uint8_t segment_down_image_b[64]; // down a mirrored left to right
 extern const uint8_t segment_up_image_a[64];   // down a flipped top to bottom

@@ -10,7 +10,8 @@ using pixel_art::Ink;
 using pixel_art::paint;
 
 // The four corner pixels stay transparent: a diagonal step does not restore the old
-// image's corner. Legs (l), body (g) with its markings (k), eyes white (w), blue (b), grey (e), pupils (p).
+// image's corner. Legs (l), body (g) with its markings (k), eyes white (w), blue (b), grey (e),
+// pupils (p).
 constexpr Ink spider_key[] = {{'l', 0xD5}, {'g', 0x30}, {'k', 0x20}, {'w', 0x1F},
                               {'b', 0x53}, {'e', 0xDC}, {'p', 0xF5}};
 

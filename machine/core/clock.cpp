@@ -7,7 +7,7 @@
 namespace machine::core {
 namespace {
 
-uint64_t tick_time = 0;     // time of the tick being delivered
+uint64_t tick_time = 0; // time of the tick being delivered
 bool delivering = false;
 uint64_t last_retrace_seen = 0;
 int polls_without_wait = 0;
@@ -23,7 +23,9 @@ constexpr int idle_poll_limit = 64;
 
 } // namespace
 
-uint64_t now() { return delivering ? tick_time : host::clock_cycles(); }
+uint64_t now() {
+    return delivering ? tick_time : host::clock_cycles();
+}
 
 void service() {
     if (delivering) return;
@@ -75,18 +77,30 @@ void note_input_poll() {
     sleep_until(until, true);
 }
 
-void note_frame_wait() { last_frame_wait = host::clock_cycles(); }
-bool frames_idle() { return host::clock_cycles() - last_frame_wait > idle_after_cycles; }
+void note_frame_wait() {
+    last_frame_wait = host::clock_cycles();
+}
+bool frames_idle() {
+    return host::clock_cycles() - last_frame_wait > idle_after_cycles;
+}
 
-void note_input_arrived() { ++input_counter; }
-uint64_t input_stamp() { return input_counter; }
-bool input_arrived_since(uint64_t stamp) { return input_counter != stamp; }
+void note_input_arrived() {
+    ++input_counter;
+}
+uint64_t input_stamp() {
+    return input_counter;
+}
+bool input_arrived_since(uint64_t stamp) {
+    return input_counter != stamp;
+}
 
 void request_close() {
     close_requested = true;
     ++input_counter;
 }
-bool closing() { return close_requested; }
+bool closing() {
+    return close_requested;
+}
 
 void throw_if_closing() {
     if (close_requested && !close_thrown && !delivering) {
@@ -106,10 +120,14 @@ void reset_clock_state() {
     last_frame_wait = 0;
 }
 
-bool in_interrupt() { return delivering; }
+bool in_interrupt() {
+    return delivering;
+}
 
 } // namespace machine::core
 
 namespace machine {
-bool window_closed() { return core::closing(); }
+bool window_closed() {
+    return core::closing();
+}
 } // namespace machine

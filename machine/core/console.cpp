@@ -20,14 +20,17 @@ uint8_t background = 0;
 CursorShape shape = CursorShape::normal;
 bool graphics = false;
 
-uint8_t attribute() { return uint8_t((background & 7) << 4 | (foreground & 0x8F)); }
+uint8_t attribute() {
+    return uint8_t((background & 7) << 4 | (foreground & 0x8F));
+}
 
 void draw_glyph(int column, int row, uint8_t ch, uint8_t colour_fg, uint8_t colour_bg) {
     uint8_t* vram = vga_memory();
     for (int r = 0; r < 8; ++r) {
         uint8_t bits = core::font_8x8[ch][r];
         uint8_t* line = vram + ((row - 1) * 8 + r) * vga_width + (column - 1) * 8;
-        for (int c = 0; c < 8; ++c) line[c] = (bits & (0x80 >> c)) ? colour_fg : colour_bg;
+        for (int c = 0; c < 8; ++c)
+            line[c] = (bits & (0x80 >> c)) ? colour_fg : colour_bg;
     }
 }
 
@@ -38,7 +41,8 @@ void put_cell(int column, int row, uint8_t ch) {
 
 void scroll_up() {
     std::memmove(cells, cells + columns, sizeof(TextCell) * columns * (text_rows - 1));
-    for (int c = 0; c < columns; ++c) cells[(text_rows - 1) * columns + c] = {' ', attribute()};
+    for (int c = 0; c < columns; ++c)
+        cells[(text_rows - 1) * columns + c] = {' ', attribute()};
     if (graphics) {
         uint8_t* vram = vga_memory();
         std::memmove(vram, vram + 8 * vga_width, vga_width * (vga_height - 8));
@@ -55,7 +59,8 @@ void new_line() {
 }
 
 void blank_cells(uint8_t attr) {
-    for (auto& cell : cells) cell = TextCell{' ', attr};
+    for (auto& cell : cells)
+        cell = TextCell{' ', attr};
 }
 
 } // namespace
@@ -74,7 +79,9 @@ void console_reset() {
     shape = CursorShape::normal;
     console_mode_set(mode_text_80);
 }
-TextCell* text_cells_mutable() { return cells; }
+TextCell* text_cells_mutable() {
+    return cells;
+}
 } // namespace core
 
 void console_clear_screen() {
@@ -91,8 +98,12 @@ void console_goto(int column, int row) {
     cursor_row = row;
 }
 
-int console_column() { return cursor_column; }
-int console_row() { return cursor_row; }
+int console_column() {
+    return cursor_column;
+}
+int console_row() {
+    return cursor_row;
+}
 
 void console_clear_to_end_of_row() {
     core::service();
@@ -102,19 +113,32 @@ void console_clear_to_end_of_row() {
     }
 }
 
-void console_text_colour(uint8_t colour) { foreground = colour; }
-void console_text_background(uint8_t colour) { background = colour & 7; }
-void console_cursor(CursorShape s) { shape = s; }
-CursorShape console_cursor_shape() { return shape; }
+void console_text_colour(uint8_t colour) {
+    foreground = colour;
+}
+void console_text_background(uint8_t colour) {
+    background = colour & 7;
+}
+void console_cursor(CursorShape s) {
+    shape = s;
+}
+CursorShape console_cursor_shape() {
+    return shape;
+}
 
 void console_write(const char* bytes, size_t count) {
     core::service();
     for (size_t i = 0; i < count; ++i) {
         uint8_t ch = uint8_t(bytes[i]);
         switch (ch) {
-        case '\n': new_line(); break;
-        case '\r': cursor_column = 1; break;
-        case '\a': break;
+        case '\n':
+            new_line();
+            break;
+        case '\r':
+            cursor_column = 1;
+            break;
+        case '\a':
+            break;
         case '\b':
             if (cursor_column > 1) --cursor_column;
             break;
@@ -125,8 +149,12 @@ void console_write(const char* bytes, size_t count) {
     }
 }
 
-int console_columns() { return columns; }
-const TextCell* console_cells() { return cells; }
+int console_columns() {
+    return columns;
+}
+const TextCell* console_cells() {
+    return cells;
+}
 
 void delay_ms(unsigned milliseconds) {
     core::service();

@@ -34,16 +34,24 @@ bool plain_name(const char* name) {
 } // namespace
 
 namespace core {
-void set_terminal_echo(bool echo) { echo_to_terminal = echo; }
-bool terminal_echo() { return echo_to_terminal; }
+void set_terminal_echo(bool echo) {
+    echo_to_terminal = echo;
+}
+bool terminal_echo() {
+    return echo_to_terminal;
+}
 void dos_reset() {
     echo_to_terminal = true;
     allocation_failure_in = 0;
 }
-void fail_allocation_in(int nth) { allocation_failure_in = nth; }
+void fail_allocation_in(int nth) {
+    allocation_failure_in = nth;
+}
 } // namespace core
 
-void dos_exit(int status) { throw ProgramExit{status & 0xFF}; }
+void dos_exit(int status) {
+    throw ProgramExit{status & 0xFF};
+}
 
 void dos_write_standard(int handle, const char* bytes, size_t count) {
     core::service();
@@ -76,7 +84,9 @@ int dos_open(const char* name, OpenMode mode) {
 long dos_read(int handle, void* buffer, size_t count) {
     core::service();
     ssize_t n;
-    do n = ::read(handle, buffer, count); while (n < 0 && errno == EINTR);
+    do
+        n = ::read(handle, buffer, count);
+    while (n < 0 && errno == EINTR);
     return n;
 }
 
@@ -94,7 +104,9 @@ long dos_write(int handle, const void* buffer, size_t count) {
 
 long dos_seek(int handle, long offset, SeekFrom from) {
     core::service();
-    int whence = from == SeekFrom::start ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
+    int whence = from == SeekFrom::start     ? SEEK_SET
+                 : from == SeekFrom::current ? SEEK_CUR
+                                             : SEEK_END;
     return long(::lseek(handle, offset, whence));
 }
 
@@ -131,7 +143,9 @@ void* dos_allocate(size_t bytes) {
     return std::malloc(bytes ? bytes : 1);
 }
 
-void dos_free(void* block) { std::free(block); }
+void dos_free(void* block) {
+    std::free(block);
+}
 
 DosDate dos_get_date() {
     core::service();

@@ -9,8 +9,12 @@ namespace {
 int64_t start_seconds = 668347200; // 1991-03-07 12:00:00
 }
 
-int64_t calendar_seconds() { return start_seconds + int64_t(now() / pit_input_hz); }
-void set_calendar_start(int64_t seconds) { start_seconds = seconds; }
+int64_t calendar_seconds() {
+    return start_seconds + int64_t(now() / pit_input_hz);
+}
+void set_calendar_start(int64_t seconds) {
+    start_seconds = seconds;
+}
 
 DosDate calendar_date(int64_t seconds) {
     // Civil date from days since 1970 (Howard Hinnant's algorithm).

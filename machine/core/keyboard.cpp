@@ -15,7 +15,9 @@ constexpr size_t buffer_limit = 64; // the BIOS buffer holds 15 keys; we are mor
 } // namespace
 
 namespace core {
-void keyboard_reset() { buffer.clear(); }
+void keyboard_reset() {
+    buffer.clear();
+}
 void keyboard_push(uint8_t byte) {
     if (buffer.size() < buffer_limit) buffer.push_back(byte);
     note_input_arrived();

@@ -18,10 +18,10 @@ struct PressRecord {
 
 struct Driver {
     bool enabled = true;
-    int x = 320, y = 100;              // driver units
+    int x = 320, y = 100; // driver units
     int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
-    int ratio_x = 8, ratio_y = 16;     // mickeys per 8 units
-    int threshold = 64;                // double-speed, mickeys a second
+    int ratio_x = 8, ratio_y = 16;        // mickeys per 8 units
+    int threshold = 64;                   // double-speed, mickeys a second
     int remainder_x = 0, remainder_y = 0; // mickeys not yet worth a unit (times 8)
     int show_counter = -1;
     uint16_t buttons = 0;
@@ -31,7 +31,9 @@ struct Driver {
 Driver driver;
 bool relative_mode = false;
 
-int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+int clamp(int v, int lo, int hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 void clamp_position() {
     driver.x = clamp(driver.x, driver.min_x, driver.max_x);
@@ -48,8 +50,8 @@ void set_relative(bool relative) {
 // Play hides the pointer and narrows the ranges: the hand then moves the driver by
 // mickeys. Everywhere else the pointer follows the system pointer over the picture.
 void update_mode() {
-    bool narrowed = driver.min_x != 0 || driver.max_x != 639 || driver.min_y != 0 ||
-                    driver.max_y != 199;
+    bool narrowed =
+        driver.min_x != 0 || driver.max_x != 639 || driver.min_y != 0 || driver.max_y != 199;
     set_relative(driver.show_counter < 0 && narrowed);
 }
 
@@ -93,8 +95,10 @@ void mouse_relative(int mickeys_x, int mickeys_y) {
 void mouse_button(int button, bool down) {
     uint16_t bit = uint16_t(1 << (button ? 1 : 0));
     bool was = driver.buttons & bit;
-    if (down) driver.buttons |= bit;
-    else driver.buttons &= uint16_t(~bit);
+    if (down)
+        driver.buttons |= bit;
+    else
+        driver.buttons &= uint16_t(~bit);
     if (down && !was) {
         PressRecord& p = driver.presses[button ? 1 : 0];
         ++p.count;
@@ -104,7 +108,9 @@ void mouse_button(int button, bool down) {
     note_input_arrived();
 }
 
-bool mouse_captured_mode() { return relative_mode; }
+bool mouse_captured_mode() {
+    return relative_mode;
+}
 } // namespace core
 
 void mouse_interrupt(MouseRegisters& r) {
@@ -152,8 +158,10 @@ void mouse_interrupt(MouseRegisters& r) {
     case 0x08: {
         int lo = int16_t(r.cx), hi = int16_t(r.dx);
         if (lo > hi) std::swap(lo, hi);
-        if (r.ax == 0x07) driver.min_x = lo, driver.max_x = hi;
-        else driver.min_y = lo, driver.max_y = hi;
+        if (r.ax == 0x07)
+            driver.min_x = lo, driver.max_x = hi;
+        else
+            driver.min_y = lo, driver.max_y = hi;
         clamp_position();
         update_mode();
         break;
@@ -174,8 +182,14 @@ void mouse_interrupt(MouseRegisters& r) {
     }
 }
 
-bool mouse_pointer_visible() { return driver.show_counter >= 0; }
-int mouse_pointer_x() { return driver.x; }
-int mouse_pointer_y() { return driver.y; }
+bool mouse_pointer_visible() {
+    return driver.show_counter >= 0;
+}
+int mouse_pointer_x() {
+    return driver.x;
+}
+int mouse_pointer_y() {
+    return driver.y;
+}
 
 } // namespace machine

@@ -11,7 +11,11 @@ Probes& probes() {
 }
 } // namespace core
 
-int probe_processor_class() { return core::probes().cpu; }
-int probe_coprocessor_class() { return core::probes().fpu; }
+int probe_processor_class() {
+    return core::probes().cpu;
+}
+int probe_coprocessor_class() {
+    return core::probes().fpu;
+}
 
 } // namespace machine

@@ -48,7 +48,8 @@ void render_graphics(Picture& out) {
         colours[i] = uint32_t(dac_to_8bit(dac[3 * i])) << 16 |
                      uint32_t(dac_to_8bit(dac[3 * i + 1])) << 8 | dac_to_8bit(dac[3 * i + 2]);
     }
-    for (size_t i = 0; i < out.rgb.size(); ++i) out.rgb[i] = colours[px[i]];
+    for (size_t i = 0; i < out.rgb.size(); ++i)
+        out.rgb[i] = colours[px[i]];
     if (!mouse_pointer_visible()) return;
     int x0 = mouse_pointer_x() / 2, y0 = mouse_pointer_y();
     for (int r = 0; r < 12; ++r) {
@@ -95,8 +96,10 @@ bool blink_phase() {
 }
 
 void render(Picture& out, bool blink_on) {
-    if (current_mode() == mode_vga_256) render_graphics(out);
-    else render_text(out, blink_on);
+    if (current_mode() == mode_vga_256)
+        render_graphics(out);
+    else
+        render_text(out, blink_on);
 }
 
 std::string text_dump() {
@@ -137,7 +140,8 @@ std::string terminal_text(bool ansi) {
         if (ansi) {
             line += "\x1b[0m";
         } else {
-            while (!line.empty() && line.back() == ' ') line.pop_back();
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
         }
         s += line;
         s += '\n';

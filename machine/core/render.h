@@ -27,6 +27,8 @@ std::string text_dump();
 std::string terminal_text(bool ansi);
 
 // Six-bit DAC level to eight bits.
-inline uint8_t dac_to_8bit(uint8_t v) { return uint8_t((v & 63) * 255 / 63); }
+inline uint8_t dac_to_8bit(uint8_t v) {
+    return uint8_t((v & 63) * 255 / 63);
+}
 
 } // namespace machine::core

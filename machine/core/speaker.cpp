@@ -45,6 +45,8 @@ void speaker_port_out(uint8_t value) {
     update_output();
 }
 
-uint32_t speaker_frequency() { return sounding ? pit_input_hz / sounding : 0; }
+uint32_t speaker_frequency() {
+    return sounding ? pit_input_hz / sounding : 0;
+}
 
 } // namespace machine

@@ -13,7 +13,7 @@ void bios_clock_tick();
 struct PitChannel {
     uint32_t divisor = 65536;
     uint8_t mode = 3;
-    uint8_t access = 3;     // 3: low byte then high byte
+    uint8_t access = 3; // 3: low byte then high byte
     bool expect_high = false;
     uint16_t latch_low = 0;
 };
@@ -44,8 +44,12 @@ void load_divisor(int c, uint16_t value) {
 
 namespace core {
 
-uint64_t next_tick_cycles() { return next_tick; }
-bool interrupts_enabled() { return interrupts_on; }
+uint64_t next_tick_cycles() {
+    return next_tick;
+}
+bool interrupts_enabled() {
+    return interrupts_on;
+}
 
 void deliver_tick() {
     ++ticks;
@@ -56,10 +60,12 @@ void deliver_tick() {
 }
 
 void timer_reset() {
-    for (auto& c : channel) c = PitChannel{};
+    for (auto& c : channel)
+        c = PitChannel{};
     next_tick = 65536;
     interrupts_on = true;
-    for (auto& v : vectors) v = nullptr;
+    for (auto& v : vectors)
+        v = nullptr;
     vectors[timer_vector] = &bios_clock_tick;
     ticks = bios_calls = bios_last = 0;
     bios_tick_count = 0;
@@ -75,7 +81,7 @@ void timer_port_out(uint16_t port, uint8_t value) {
     }
     if (port == pit_command_port) {
         int c = value >> 6;
-        if (c == 3) return; // read-back command: nothing reads back here
+        if (c == 3) return;                  // read-back command: nothing reads back here
         if (((value >> 4) & 3) == 0) return; // counter latch
         channel[c].access = (value >> 4) & 3;
         channel[c].mode = (value >> 1) & 7;
@@ -133,9 +139,17 @@ void cpu_halt_until_tick() {
     }
 }
 
-uint64_t timer_ticks_delivered() { return ticks; }
-uint64_t bios_clock_calls() { return bios_calls; }
-uint64_t bios_clock_last_tick() { return bios_last; }
-uint32_t timer_divisor() { return channel[0].divisor; }
+uint64_t timer_ticks_delivered() {
+    return ticks;
+}
+uint64_t bios_clock_calls() {
+    return bios_calls;
+}
+uint64_t bios_clock_last_tick() {
+    return bios_last;
+}
+uint32_t timer_divisor() {
+    return channel[0].divisor;
+}
 
 } // namespace machine

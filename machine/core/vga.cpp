@@ -27,15 +27,17 @@ constexpr uint64_t retrace_numerator = uint64_t(pit_input_hz) * 1000;
 constexpr uint64_t retrace_denominator = 70086;
 
 // The BIOS's power-on colours for the first 16 registers, in 6-bit levels.
-constexpr uint8_t ega_colours[16][3] = {
-    {0, 0, 0},    {0, 0, 42},  {0, 42, 0},  {0, 42, 42},  {42, 0, 0},  {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+constexpr uint8_t ega_colours[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                        {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                        {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
 void default_dac() {
     std::memset(dac, 0, sizeof dac);
-    for (int i = 0; i < 16; ++i) std::memcpy(dac + 3 * i, ega_colours[i], 3);
-    for (int i = 0; i < 16; ++i) std::memset(dac + 3 * (16 + i), i * 4 + (i == 15 ? 3 : 0), 3);
+    for (int i = 0; i < 16; ++i)
+        std::memcpy(dac + 3 * i, ega_colours[i], 3);
+    for (int i = 0; i < 16; ++i)
+        std::memset(dac + 3 * (16 + i), i * 4 + (i == 15 ? 3 : 0), 3);
 }
 
 } // namespace
@@ -49,8 +51,10 @@ uint64_t retrace_start_cycles(uint64_t index) {
 uint64_t retrace_index_at(uint64_t cycles) {
     // The largest n with n * num / den <= cycles.
     uint64_t n = cycles * retrace_denominator / retrace_numerator;
-    while (retrace_start_cycles(n + 1) <= cycles) ++n;
-    while (n > 0 && retrace_start_cycles(n) > cycles) --n;
+    while (retrace_start_cycles(n + 1) <= cycles)
+        ++n;
+    while (n > 0 && retrace_start_cycles(n) > cycles)
+        --n;
     return n;
 }
 
@@ -63,10 +67,18 @@ void vga_reset() {
     mode = mode_text_80;
 }
 
-uint8_t current_mode() { return mode; }
-const uint8_t* shown_pixels() { return shown; }
-const uint8_t* shown_dac() { return shown_palette; }
-bool shown_display_on() { return shown_on; }
+uint8_t current_mode() {
+    return mode;
+}
+const uint8_t* shown_pixels() {
+    return shown;
+}
+const uint8_t* shown_dac() {
+    return shown_palette;
+}
+bool shown_display_on() {
+    return shown_on;
+}
 
 void latch_shown_frame() {
     std::memcpy(shown, memory, sizeof memory);
@@ -76,7 +88,9 @@ void latch_shown_frame() {
 
 } // namespace core
 
-uint8_t* vga_memory() { return memory; }
+uint8_t* vga_memory() {
+    return memory;
+}
 
 void bios_set_video_mode(uint8_t new_mode) {
     core::service();
@@ -89,32 +103,45 @@ void bios_set_video_mode(uint8_t new_mode) {
     host::video_mode_set(new_mode);
 }
 
-uint8_t bios_video_mode() { return mode; }
+uint8_t bios_video_mode() {
+    return mode;
+}
 
 void bios_set_dac_block(uint16_t first, uint16_t count, const uint8_t* rgb) {
     core::service();
     for (uint32_t i = 0; i < count && first + i < 256; ++i) {
-        for (int c = 0; c < 3; ++c) dac[3 * (first + i) + c] = rgb[3 * i + c] & 63;
+        for (int c = 0; c < 3; ++c)
+            dac[3 * (first + i) + c] = rgb[3 * i + c] & 63;
     }
 }
 
-const uint8_t* vga_dac() { return dac; }
+const uint8_t* vga_dac() {
+    return dac;
+}
 
 void bios_display_refresh(bool on) {
     core::service();
     display_on = on;
 }
 
-bool vga_display_on() { return display_on; }
+bool vga_display_on() {
+    return display_on;
+}
 
 uint8_t bios_display_combination(uint8_t* active_code) {
     core::service();
     host::display_needed();
     // A VGA answers the service; an EGA or older does not know it.
     switch (core::probes().video) {
-    case 2: *active_code = 7; return 0x1A;
-    case 3: *active_code = 8; return 0x1A;
-    default: *active_code = 0; return 0;
+    case 2:
+        *active_code = 7;
+        return 0x1A;
+    case 3:
+        *active_code = 8;
+        return 0x1A;
+    default:
+        *active_code = 0;
+        return 0;
     }
 }
 
@@ -122,11 +149,21 @@ uint8_t bios_ega_information(uint8_t* colour_mono) {
     core::service();
     host::display_needed();
     switch (core::probes().video) {
-    case 0: *colour_mono = 1; return 3; // EGA monochrome, 256 KB
-    case 1: *colour_mono = 0; return 3; // EGA colour
-    case 2: *colour_mono = 1; return 3;
-    case 3: *colour_mono = 0; return 3;
-    default: *colour_mono = 0; return 0x10; // no EGA: BL comes back unchanged
+    case 0:
+        *colour_mono = 1;
+        return 3; // EGA monochrome, 256 KB
+    case 1:
+        *colour_mono = 0;
+        return 3; // EGA colour
+    case 2:
+        *colour_mono = 1;
+        return 3;
+    case 3:
+        *colour_mono = 0;
+        return 3;
+    default:
+        *colour_mono = 0;
+        return 0x10; // no EGA: BL comes back unchanged
     }
 }
 
@@ -143,6 +180,8 @@ void vga_wait_retrace_start() {
     core::sleep_until(core::retrace_start_cycles(core::retrace_index_at(t) + 1), false);
 }
 
-uint64_t vga_retrace_count() { return core::retrace_index_at(core::now()); }
+uint64_t vga_retrace_count() {
+    return core::retrace_index_at(core::now());
+}
 
 } // namespace machine

@@ -25,7 +25,8 @@ bool load(const char* path, Psf& font) {
     std::vector<uint8_t> data;
     uint8_t buffer[4096];
     int n;
-    while ((n = gzread(f, buffer, sizeof buffer)) > 0) data.insert(data.end(), buffer, buffer + n);
+    while ((n = gzread(f, buffer, sizeof buffer)) > 0)
+        data.insert(data.end(), buffer, buffer + n);
     gzclose(f);
     if (data.size() < 4 || data[0] != 0x36 || data[1] != 0x04) return false;
     int count = (data[2] & 1) ? 512 : 256;
@@ -39,7 +40,8 @@ bool load(const char* path, Psf& font) {
         if (v == 0xFFFF) {
             ++glyph;
         } else if (v == 0xFFFE) { // a sequence follows: skip it
-            while (i + 3 < data.size() && uint16_t(data[i + 2] | data[i + 3] << 8) != 0xFFFF) i += 2;
+            while (i + 3 < data.size() && uint16_t(data[i + 2] | data[i + 3] << 8) != 0xFFFF)
+                i += 2;
         } else {
             font.by_unicode.emplace(v, glyph);
         }
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
         for (int r = 0; r < 8; ++r) {
             f8[b][r] = g8 ? g8[r] : g16 ? uint8_t(g16[2 * r] | g16[2 * r + 1]) : 0;
         }
-        for (int r = 0; r < 16; ++r) f16[b][r] = g16 && b != 16 && b != 17 ? g16[r] : f8[b][r / 2];
+        for (int r = 0; r < 16; ++r)
+            f16[b][r] = g16 && b != 16 && b != 17 ? g16[r] : f8[b][r / 2];
     }
     FILE* out = std::fopen(argv[3], "w");
     if (!out) return 1;
@@ -85,13 +88,15 @@ int main(int argc, char** argv) {
                       "const uint8_t font_8x8[256][8] = {\n");
     for (auto& g : f8) {
         std::fprintf(out, "    {");
-        for (int r = 0; r < 8; ++r) std::fprintf(out, "0x%02X,", g[r]);
+        for (int r = 0; r < 8; ++r)
+            std::fprintf(out, "0x%02X,", g[r]);
         std::fprintf(out, "},\n");
     }
     std::fprintf(out, "};\n\nconst uint8_t font_8x16[256][16] = {\n");
     for (auto& g : f16) {
         std::fprintf(out, "    {");
-        for (int r = 0; r < 16; ++r) std::fprintf(out, "0x%02X,", g[r]);
+        for (int r = 0; r < 16; ++r)
+            std::fprintf(out, "0x%02X,", g[r]);
         std::fprintf(out, "},\n");
     }
     std::fprintf(out, "};\n\n} // namespace machine::core\n");

@@ -21,10 +21,18 @@ bool write_text(const std::string& path) {
 
 void apply(const Event& e) {
     switch (e.command) {
-    case Command::move: core::mouse_absolute(e.a, e.b); break;
-    case Command::press: core::mouse_button(e.a, true); break;
-    case Command::release: core::mouse_button(e.a, false); break;
-    case Command::key: core::keyboard_push(uint8_t(e.a)); break;
+    case Command::move:
+        core::mouse_absolute(e.a, e.b);
+        break;
+    case Command::press:
+        core::mouse_button(e.a, true);
+        break;
+    case Command::release:
+        core::mouse_button(e.a, false);
+        break;
+    case Command::key:
+        core::keyboard_push(uint8_t(e.a));
+        break;
     case Command::extended_key:
         core::keyboard_push(0);
         core::keyboard_push(uint8_t(e.a));
@@ -35,7 +43,9 @@ void apply(const Event& e) {
     case Command::text:
         if (!write_text(e.file)) std::fprintf(stderr, "text: cannot write %s\n", e.file.c_str());
         break;
-    case Command::quit: core::request_close(); break;
+    case Command::quit:
+        core::request_close();
+        break;
     }
 }
 

@@ -14,14 +14,17 @@ namespace machine::host {
 
 using headless::state;
 
-uint64_t clock_cycles() { return state().now; }
+uint64_t clock_cycles() {
+    return state().now;
+}
 
 void wait_until(uint64_t cycles, bool) {
     auto& s = state();
     if (cycles > s.limit) {
         s.now = s.limit;
-        std::fprintf(stderr, "snarlwyrm-headless: stopped after %" PRIu64
-                             " seconds of virtual time\n", s.limit / pit_input_hz);
+        std::fprintf(stderr,
+                     "snarlwyrm-headless: stopped after %" PRIu64 " seconds of virtual time\n",
+                     s.limit / pit_input_hz);
         throw ProgramExit{124};
     }
     if (cycles > s.now) s.now = cycles;

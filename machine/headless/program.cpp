@@ -62,11 +62,16 @@ bool parse_probe(const char* text) {
     long v = std::strtol(value.c_str(), &end, 10);
     if (value.empty() || *end) return false;
     auto& p = core::probes();
-    if (key == "cpu" && v >= 0 && v <= 8) p.cpu = int(v);
-    else if (key == "fpu" && v >= 0 && v <= 3) p.fpu = int(v);
-    else if (key == "video" && v >= 0 && v <= 4) p.video = int(v);
-    else if (key == "mouse" && (v == 0 || v == 1)) p.mouse = v == 1;
-    else return false;
+    if (key == "cpu" && v >= 0 && v <= 8)
+        p.cpu = int(v);
+    else if (key == "fpu" && v >= 0 && v <= 3)
+        p.fpu = int(v);
+    else if (key == "video" && v >= 0 && v <= 4)
+        p.video = int(v);
+    else if (key == "mouse" && (v == 0 || v == 1))
+        p.mouse = v == 1;
+    else
+        return false;
     return true;
 }
 
@@ -121,7 +126,8 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     std::vector<char*> game_args;
     static char program_name[] = "snarlwyrm";
     game_args.push_back(program_name);
-    for (; i < argc; ++i) game_args.push_back(argv[i]);
+    for (; i < argc; ++i)
+        game_args.push_back(argv[i]);
     game_args.push_back(nullptr);
 
     int status = 0;

@@ -11,7 +11,9 @@
 namespace machine::headless {
 namespace {
 
-uint64_t ms_to_cycles(double ms) { return uint64_t(ms * pit_input_hz / 1000.0 + 0.5); }
+uint64_t ms_to_cycles(double ms) {
+    return uint64_t(ms * pit_input_hz / 1000.0 + 0.5);
+}
 
 // Decodes one UTF-8 character from s at i, advancing i.
 uint32_t next_code_point(const std::string& s, size_t& i) {
@@ -19,17 +21,21 @@ uint32_t next_code_point(const std::string& s, size_t& i) {
     if (c < 0x80) return c;
     int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
     uint32_t u = c & (0x3F >> extra);
-    for (int k = 0; k < extra && i < s.size(); ++k) u = u << 6 | (s[i++] & 0x3F);
+    for (int k = 0; k < extra && i < s.size(); ++k)
+        u = u << 6 | (s[i++] & 0x3F);
     return u;
 }
 
 bool parse_key(const std::string& k, Event& e) {
-    static const struct { const char* name; int value; bool extended; } names[] = {
-        {"esc", key_esc, false},         {"enter", key_enter, false},
-        {"space", ' ', false},           {"backspace", key_backspace, false},
-        {"tab", key_tab, false},         {"up", scan_up, true},
-        {"down", scan_down, true},       {"left", scan_left, true},
-        {"right", scan_right, true}};
+    static const struct {
+        const char* name;
+        int value;
+        bool extended;
+    } names[] = {{"esc", key_esc, false},    {"enter", key_enter, false},
+                 {"space", ' ', false},      {"backspace", key_backspace, false},
+                 {"tab", key_tab, false},    {"up", scan_up, true},
+                 {"down", scan_down, true},  {"left", scan_left, true},
+                 {"right", scan_right, true}};
     for (auto& n : names) {
         if (k == n.name) {
             e.command = n.extended ? Command::extended_key : Command::key;
@@ -55,9 +61,12 @@ bool parse_key(const std::string& k, Event& e) {
 }
 
 bool parse_button(const std::string& word, int& button) {
-    if (word == "left") button = 0;
-    else if (word == "right") button = 1;
-    else return false;
+    if (word == "left")
+        button = 0;
+    else if (word == "right")
+        button = 1;
+    else
+        return false;
     return true;
 }
 
@@ -89,7 +98,8 @@ bool parse_script(const std::string& text, std::vector<Event>& events, std::stri
             error = "script line " + std::to_string(number) + ": " + why;
             return false;
         };
-        if (when.size() < 2 || (when[0] != '@' && when[0] != '+')) return fail("expected @MS or +MS");
+        if (when.size() < 2 || (when[0] != '@' && when[0] != '+'))
+            return fail("expected @MS or +MS");
         char* end = nullptr;
         double ms = std::strtod(when.c_str() + 1, &end);
         if (*end || ms < 0) return fail("bad time");

@@ -22,18 +22,32 @@ void reset_machine() {
     core::set_calendar_start(668347200);
 }
 
-void advance_cycles(uint64_t cycles) { core::sleep_until(core::now() + cycles, false); }
-void advance_ms(double ms) { advance_cycles(uint64_t(ms * pit_input_hz / 1000.0 + 0.5)); }
-uint64_t now_cycles() { return core::now(); }
+void advance_cycles(uint64_t cycles) {
+    core::sleep_until(core::now() + cycles, false);
+}
+void advance_ms(double ms) {
+    advance_cycles(uint64_t(ms * pit_input_hz / 1000.0 + 0.5));
+}
+uint64_t now_cycles() {
+    return core::now();
+}
 
-void move_mouse(int x, int y) { core::mouse_absolute(x, y); }
-void press_button(int button, bool down) { core::mouse_button(button, down); }
-void type_key(uint8_t byte) { core::keyboard_push(byte); }
+void move_mouse(int x, int y) {
+    core::mouse_absolute(x, y);
+}
+void press_button(int button, bool down) {
+    core::mouse_button(button, down);
+}
+void type_key(uint8_t byte) {
+    core::keyboard_push(byte);
+}
 void type_extended(uint8_t scan) {
     core::keyboard_push(key_extended);
     core::keyboard_push(scan);
 }
-void close_window() { core::request_close(); }
+void close_window() {
+    core::request_close();
+}
 void close_window_at_ms(double ms) {
     headless::Event e;
     e.cycles = uint64_t(ms * pit_input_hz / 1000.0 + 0.5);
@@ -51,26 +65,40 @@ void schedule(double ms, headless::Command command, int a, int b = 0) {
 }
 } // namespace
 
-void schedule_move(double ms, int x, int y) { schedule(ms, headless::Command::move, x, y); }
+void schedule_move(double ms, int x, int y) {
+    schedule(ms, headless::Command::move, x, y);
+}
 void schedule_button(double ms, int button, bool down) {
     schedule(ms, down ? headless::Command::press : headless::Command::release, button);
 }
-void schedule_key(double ms, uint8_t byte) { schedule(ms, headless::Command::key, byte); }
+void schedule_key(double ms, uint8_t byte) {
+    schedule(ms, headless::Command::key, byte);
+}
 void schedule_extended(double ms, uint8_t scan) {
     schedule(ms, headless::Command::extended_key, scan);
 }
-void set_retrace_observer(void (*observer)()) { state().retrace_observer = observer; }
+void set_retrace_observer(void (*observer)()) {
+    state().retrace_observer = observer;
+}
 
-void fail_allocation(int nth) { core::fail_allocation_in(nth); }
+void fail_allocation(int nth) {
+    core::fail_allocation_in(nth);
+}
 
 void set_probe(const std::string& key, int value) {
     auto& p = core::probes();
-    if (key == "cpu") p.cpu = value;
-    else if (key == "fpu") p.fpu = value;
-    else if (key == "video") p.video = value;
-    else if (key == "mouse") p.mouse = value != 0;
+    if (key == "cpu")
+        p.cpu = value;
+    else if (key == "fpu")
+        p.fpu = value;
+    else if (key == "video")
+        p.video = value;
+    else if (key == "mouse")
+        p.mouse = value != 0;
 }
 
-std::string speaker_log() { return state().speaker_lines; }
+std::string speaker_log() {
+    return state().speaker_lines;
+}
 
 } // namespace machine::testing

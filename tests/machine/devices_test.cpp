@@ -81,9 +81,9 @@ TEST_F(Devices, PressRecordsKeepTheLastPressAndClearTheirCount) {
     machine::testing::move_mouse(120, 60);
     machine::testing::press_button(0, false);
     auto r = call(5, 0);
-    EXPECT_EQ(r.ax & 1, 0);  // let go again before the call
-    EXPECT_EQ(r.bx, 1);      // but counted
-    EXPECT_EQ(r.cx, 200);    // where it was pressed
+    EXPECT_EQ(r.ax & 1, 0); // let go again before the call
+    EXPECT_EQ(r.bx, 1);     // but counted
+    EXPECT_EQ(r.cx, 200);   // where it was pressed
     EXPECT_EQ(r.dx, 50);
     r = call(5, 0);
     EXPECT_EQ(r.bx, 0);
@@ -112,7 +112,8 @@ TEST_F(Devices, ConsoleInGraphicsDrawsGlyphsAndKeepsTheGrid) {
     machine::console_write("L", 1);
     int lit = 0;
     for (int y = 0; y < 8; ++y)
-        for (int x = 264; x < 272; ++x) lit += machine::vga_memory()[y * 320 + x] == 14;
+        for (int x = 264; x < 272; ++x)
+            lit += machine::vga_memory()[y * 320 + x] == 14;
     EXPECT_GT(lit, 8);
     EXPECT_EQ(machine::core::text_dump().substr(33, 1), "L");
 }

@@ -32,10 +32,14 @@ TEST(Script, Keys) {
         Command command;
         int value;
     } cases[] = {
-        {"@0 key esc", Command::key, 27},        {"@0 key enter", Command::key, 13},
-        {"@0 key #27", Command::key, 27},         {"@0 key 5", Command::key, '5'},
-        {"@0 key #", Command::key, '#'},          {"@0 key up", Command::extended_key, 72},
-        {"@0 key right", Command::extended_key, 77}, {"@0 key space", Command::key, ' '},
+        {"@0 key esc", Command::key, 27},
+        {"@0 key enter", Command::key, 13},
+        {"@0 key #27", Command::key, 27},
+        {"@0 key 5", Command::key, '5'},
+        {"@0 key #", Command::key, '#'},
+        {"@0 key up", Command::extended_key, 72},
+        {"@0 key right", Command::extended_key, 77},
+        {"@0 key space", Command::key, ' '},
         {"@0 key \xc3\xa9", Command::key, 0x82}, // e acute is code page 437's 0x82
     };
     for (auto& c : cases) {
@@ -55,7 +59,7 @@ TEST(Script, TypeGivesOneKeystrokePerCharacter) {
 }
 
 TEST(Script, ErrorsNameTheLine) {
-    const char* bad[] = {"@10 jump", "+x move 1 2", "@10 move 1", "@20 quit\n@10 quit",
+    const char* bad[] = {"@10 jump",        "+x move 1 2", "@10 move 1", "@20 quit\n@10 quit",
                          "@0 press middle", "@0 key #300", "@0 shot"};
     for (const char* text : bad) {
         std::vector<Event> events;

@@ -78,7 +78,8 @@ TEST_F(Timing, TheRetraceWaitReturnsAtTheStartOfTheNextRetrace) {
 
 TEST_F(Timing, PollingTheKeyboardSleepsInsteadOfSpinning) {
     uint64_t start = machine::testing::now_cycles();
-    for (int i = 0; i < 10000; ++i) machine::keyboard_key_waiting();
+    for (int i = 0; i < 10000; ++i)
+        machine::keyboard_key_waiting();
     // Each idle stretch sleeps about a millisecond, so virtual time moves on.
     EXPECT_GT(machine::testing::now_cycles() - start, uint64_t(1193182 / 10));
 }

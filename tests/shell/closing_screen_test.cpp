@@ -4,9 +4,9 @@
 #include "machine/console.h"
 #include "machine/core/render.h"
 #include "machine/dos.h"
-#include "platform/video.h"
 #include "machine/testing.h"
 #include "machine/video.h"
+#include "platform/video.h"
 #include "shell/main_flow.h"
 
 namespace {
@@ -21,8 +21,10 @@ TEST(ClosingScreen, BandTitleAndCursor) {
         EXPECT_EQ(at(1, row).attribute >> 4, 7) << row;
         EXPECT_EQ(at(80, row).attribute >> 4, 7) << row;
     }
-    for (int row = 11; row <= 25; ++row) EXPECT_EQ(at(1, row).attribute, 0x07) << row;
-    for (int column = 31; column <= 47; ++column) EXPECT_EQ(at(column, 2).attribute, 0x1F);
+    for (int row = 11; row <= 25; ++row)
+        EXPECT_EQ(at(1, row).attribute, 0x07) << row;
+    for (int column = 31; column <= 47; ++column)
+        EXPECT_EQ(at(column, 2).attribute, 0x1F);
     EXPECT_EQ(at(30, 2).attribute >> 4, 7);
     EXPECT_EQ(at(48, 2).attribute >> 4, 7);
     EXPECT_EQ(at(28, 3).attribute, 0x78); // dark grey on light grey

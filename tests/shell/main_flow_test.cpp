@@ -87,7 +87,8 @@ TEST(MainFlow, EveryMissingRequirementIsReported) {
     };
     for (auto& c : cases) {
         RunOptions o;
-        for (auto& m : c.machine) o.options.insert(o.options.end(), {"--machine", m});
+        for (auto& m : c.machine)
+            o.options.insert(o.options.end(), {"--machine", m});
         auto run = run_headless(o);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, c.report + explanation);

@@ -26,9 +26,9 @@ std::string outcome(const std::string& menu_script) {
 }
 
 std::string click(int x1, int y1, int x2, int y2, const char* button = "left") {
-    return "+200 move " + std::to_string(x1) + " " + std::to_string(y1) + "\n+50 press " +
-           button + "\n+50 move " + std::to_string(x2) + " " + std::to_string(y2) +
-           "\n+50 release " + button + "\n";
+    return "+200 move " + std::to_string(x1) + " " + std::to_string(y1) + "\n+50 press " + button +
+           "\n+50 move " + std::to_string(x2) + " " + std::to_string(y2) + "\n+50 release " +
+           button + "\n";
 }
 
 TEST(TitleMenu, EachZoneChoosesItsScreen) {

@@ -15,8 +15,10 @@ namespace {
 std::string quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
     }
     return q + "'";
 }
@@ -59,24 +61,31 @@ std::string scratch_directory() {
     return dir.string();
 }
 
-std::string Run::read(const std::string& file) const { return read_file(dir + "/" + file); }
-bool Run::exists(const std::string& file) const { return fs::exists(dir + "/" + file); }
+std::string Run::read(const std::string& file) const {
+    return read_file(dir + "/" + file);
+}
+bool Run::exists(const std::string& file) const {
+    return fs::exists(dir + "/" + file);
+}
 
 Run run_headless(const RunOptions& o) {
     Run run;
     run.dir = scratch_directory();
     if (o.with_picture) fs::copy_file(PICTURE_FILE, run.dir + "/SNARL14.PIC");
-    for (auto& [name, contents] : o.files) write_file(run.dir + "/" + name, contents);
+    for (auto& [name, contents] : o.files)
+        write_file(run.dir + "/" + name, contents);
     std::string command = "cd " + quote(run.dir) + " && " + quote(HEADLESS_EXE);
     if (!o.script.empty()) {
         write_file(run.dir + "/script.txt", o.script);
         command += " --script script.txt";
     }
     if (o.speaker_log) command += " --speaker-log speaker.log";
-    for (auto& opt : o.options) command += " " + quote(opt);
+    for (auto& opt : o.options)
+        command += " " + quote(opt);
     if (!o.game_args.empty()) {
         command += " --";
-        for (auto& a : o.game_args) command += " " + quote(a);
+        for (auto& a : o.game_args)
+            command += " " + quote(a);
     }
     command += " >stdout.txt 2>stderr.txt </dev/null";
     int raw = std::system(command.c_str());

@@ -7,9 +7,9 @@ namespace testsupport {
 
 struct Run {
     int status = -1;
-    std::string out;     // standard output
-    std::string err;     // standard error
-    std::string dir;     // the scratch directory (the game's current directory)
+    std::string out; // standard output
+    std::string err; // standard error
+    std::string dir; // the scratch directory (the game's current directory)
     std::string read(const std::string& file) const; // a file the run left there
     bool exists(const std::string& file) const;
 };
@@ -18,8 +18,8 @@ struct RunOptions {
     std::string script;               // the script's text ("" for none)
     std::vector<std::string> options; // runner options, e.g. {"--machine", "cpu=6"}
     std::vector<std::string> game_args;
-    bool with_picture = true;         // copy the game's SNARL14.PIC into the directory
-    bool speaker_log = false;         // --speaker-log speaker.log
+    bool with_picture = true; // copy the game's SNARL14.PIC into the directory
+    bool speaker_log = false; // --speaker-log speaker.log
     // Files to place in the directory before the run: name, contents.
     std::vector<std::pair<std::string, std::string>> files;
 };

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "game/creatures/bee.h"
-#include "tests/game/creatures/flyer_stage.h"
 #include "game/creatures/bee_art.h"
 #include "game/game_state.h"
 #include "game/playfield.h"
@@ -16,6 +15,7 @@
 #include "platform/sound.h"
 #include "platform/timer.h"
 #include "platform/video.h"
+#include "tests/game/creatures/flyer_stage.h"
 
 namespace {
 

@@ -17,7 +17,9 @@ namespace flyer_stage {
 constexpr uint8_t background_colour = 0x77; // what a restored pixel shows
 constexpr uint8_t untouched = 0xEE;         // what no drawing has written
 
-inline uint8_t& pixel(int x, int y) { return screen[y * screen_width + x]; }
+inline uint8_t& pixel(int x, int y) {
+    return screen[y * screen_width + x];
+}
 
 inline void prepare() {
     machine::testing::reset_machine();

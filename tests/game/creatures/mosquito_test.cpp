@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "game/creatures/mosquito.h"
-#include "tests/game/creatures/flyer_stage.h"
 #include "game/creatures/mosquito_art.h"
 #include "game/game_state.h"
 #include "machine/testing.h"
 #include "platform/sound.h"
 #include "platform/timer.h"
 #include "platform/video.h"
+#include "tests/game/creatures/flyer_stage.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "game/creatures/spider.h"
-#include "tests/game/creatures/flyer_stage.h"
 #include "game/creatures/spider_art.h"
 #include "game/game_state.h"
 #include "game/playfield.h"
@@ -15,6 +14,7 @@
 #include "platform/sound.h"
 #include "platform/timer.h"
 #include "platform/video.h"
+#include "tests/game/creatures/flyer_stage.h"
 
 namespace {
 
@@ -24,9 +24,7 @@ using flyer_stage::untouched;
 
 class SpiderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        flyer_stage::prepare();
-    }
+    void SetUp() override { flyer_stage::prepare(); }
 
     // A spider out at (x, y) in the middle of a move that has made `count` steps.
     static Spider& out_spider(int16_t x, int16_t y, uint8_t side, uint8_t move, uint8_t count = 0) {
