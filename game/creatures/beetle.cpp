@@ -7,6 +7,7 @@
 #include "game/game_state.h"
 #include "game/playfield.h"
 #include "platform/sound.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -41,25 +42,25 @@ void walk_from_left(Beetle& b) {
         if (b.x == 0) ++b.leg;
         break;
     case go_down:
-        restore_clipped(b.x, b.y, beetle_size, 1);
+        restore_background_clipped(b.x, b.y, beetle_size, 1, 0);
         ++b.y;
         b.draw();
         if (b.y == bottom_row) ++b.leg;
         break;
     case crawl:
-        restore_clipped(b.x, b.y, 1, beetle_size);
+        restore_background_clipped(b.x, b.y, 1, beetle_size, 0);
         ++b.x;
         b.draw();
         if (b.x == 312 || (b.frame_timer == 7 && b.x > 159 && random_below(20) == 0)) ++b.leg;
         break;
     case climb:
-        restore_clipped(b.x, int16_t(b.y + 7), beetle_size, 1);
+        restore_background_clipped(b.x, int16_t(b.y + 7), beetle_size, 1, 0);
         --b.y;
         b.draw();
         if (climb_ends(b)) ++b.leg;
         break;
     default:
-        restore_clipped(b.x, b.y, 1, beetle_size);
+        restore_background_clipped(b.x, b.y, 1, beetle_size, 0);
         ++b.x;
         b.draw();
         if (b.x == 320) walk_over(b);
@@ -75,25 +76,25 @@ void walk_from_right(Beetle& b) {
         if (b.x == 312) ++b.leg;
         break;
     case go_down:
-        restore_clipped(b.x, b.y, beetle_size, 1);
+        restore_background_clipped(b.x, b.y, beetle_size, 1, 0);
         ++b.y;
         b.draw();
         if (b.y == bottom_row) ++b.leg;
         break;
     case crawl:
-        restore_clipped(int16_t(b.x + 7), b.y, 1, beetle_size);
+        restore_background_clipped(int16_t(b.x + 7), b.y, 1, beetle_size, 0);
         --b.x;
         b.draw();
         if (b.x == 0 || (b.frame_timer == 7 && random_below(20) == 0 && b.x < 160)) ++b.leg;
         break;
     case climb:
-        restore_clipped(b.x, int16_t(b.y + 7), beetle_size, 1);
+        restore_background_clipped(b.x, int16_t(b.y + 7), beetle_size, 1, 0);
         --b.y;
         b.draw();
         if (climb_ends(b)) ++b.leg;
         break;
     default:
-        restore_clipped(int16_t(b.x + 7), b.y, 1, beetle_size);
+        restore_background_clipped(int16_t(b.x + 7), b.y, 1, beetle_size, 0);
         --b.x;
         b.draw();
         if (b.x == -8) walk_over(b);
@@ -155,7 +156,7 @@ void Beetle::update() {
         tune_march();
         award_points(beetle_points);
         timer->value = 0;
-        restore_clipped(x, y, beetle_size, beetle_size);
+        restore_background_clipped(x, y, beetle_size, beetle_size, 0);
     }
 
     // Also in the frame it was shot or walked off: the cell under its centre hardens,
@@ -172,5 +173,5 @@ void Beetle::update() {
 }
 
 void Beetle::draw() {
-    draw_clipped(x, y, image, beetle_size, beetle_size);
+    draw_sprite_clipped(x, y, image, beetle_size, beetle_size, 0);
 }

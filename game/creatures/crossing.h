@@ -1,13 +1,14 @@
 // The crossing that earwigs and worms share: a 16 x 8 walker that comes out beyond one
 // side edge on its kind's band of rows, walks one pixel a frame and leaves beyond the
-// other edge. Also the edge-clipped drawing of sprites that walk in from off the screen,
-// which beetles use as well.
+// other edge. The walkers keep to their bands, clear of the status line and the bottom
+// edge, so only the side edges clip their drawing (top row 0).
 #pragma once
 #include <cstdint>
 
 #include "game/creatures/earwig.h" // crossing_wait_ticks
 #include "game/game_state.h"
 #include "platform/timer.h"
+#include "platform/video.h"
 
 constexpr int16_t crosser_width = 16;
 constexpr int16_t crosser_height = 8;
@@ -22,11 +23,6 @@ struct CrossingKind {
     void (*tune)();                               // played when one is shot
 };
 
-// The sprite convention over screen columns 0..319 only: nonzero pixels of the
-// width x height image go to the screen, zero pixels show the background.
-void draw_clipped(int16_t x, int16_t y, const uint8_t* image, int16_t width, int16_t height);
-// Copies the width x height box at (x, y) back from background_buffer, columns 0..319 only.
-void restore_clipped(int16_t x, int16_t y, int16_t width, int16_t height);
 // The other walking frame of the same facing: images are stored in pairs.
 const uint8_t* other_frame(const uint8_t* image, const uint8_t* first_image, int image_bytes);
 
@@ -65,7 +61,7 @@ template <class Crosser> void cross(Crosser& c, const CrossingKind& kind) {
             c.active = 0;
             c.timer->value = 0;
         } else {
-            restore_clipped(c.x, c.y, 1, crosser_height); // the column it leaves
+            restore_background_clipped(c.x, c.y, 1, crosser_height, 0); // the column it leaves
             ++c.x;
             c.draw();
         }
@@ -74,7 +70,7 @@ template <class Crosser> void cross(Crosser& c, const CrossingKind& kind) {
             c.active = 0;
             c.timer->value = 0;
         } else {
-            restore_clipped(int16_t(c.x + 15), c.y, 1, crosser_height);
+            restore_background_clipped(int16_t(c.x + 15), c.y, 1, crosser_height, 0);
             --c.x;
             c.draw();
         }
@@ -83,7 +79,7 @@ template <class Crosser> void cross(Crosser& c, const CrossingKind& kind) {
     ++c.frame_timer;
 
     if (crosser_hit(c.x, c.y)) {
-        restore_clipped(c.x, c.y, crosser_width, crosser_height);
+        restore_background_clipped(c.x, c.y, crosser_width, crosser_height, 0);
         c.active = 0;
         c.timer->value = 0;
         kind.tune();

@@ -4,6 +4,7 @@
 #include "game/creatures/crossing.h"
 #include "game/creatures/earwig_art.h"
 #include "platform/sound.h"
+#include "platform/video.h"
 
 namespace {
 constexpr CrossingKind earwig_kind{16, 9, earwig_images, tune_earwig};
@@ -25,5 +26,5 @@ void Earwig::update() {
 }
 
 void Earwig::draw() {
-    draw_clipped(x, y, image, crosser_width, crosser_height);
+    draw_sprite_clipped(x, y, image, crosser_width, crosser_height, 0);
 }

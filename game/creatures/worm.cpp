@@ -4,6 +4,7 @@
 #include "game/creatures/crossing.h"
 #include "game/creatures/worm_art.h"
 #include "platform/sound.h"
+#include "platform/video.h"
 
 namespace {
 constexpr CrossingKind worm_kind{112, 3, worm_images, tune_worm};
@@ -25,5 +26,5 @@ void Worm::update() {
 }
 
 void Worm::draw() {
-    draw_clipped(x, y, image, crosser_width, crosser_height);
+    draw_sprite_clipped(x, y, image, crosser_width, crosser_height, 0);
 }

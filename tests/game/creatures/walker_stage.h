@@ -12,38 +12,26 @@
 #include "machine/testing.h"
 #include "platform/sound.h"
 #include "platform/video.h"
+#include "tests/game/creatures/flyer_stage.h"
 
 namespace walker_stage {
 
 // Never a background colour: a pixel still showing it was not touched.
-constexpr uint8_t marker = 0xEE;
+constexpr uint8_t marker = flyer_stage::untouched;
 
 inline uint8_t background_colour(int x, int y) {
     return uint8_t(0x40 + (x * 7 + y * 3) % 0x60);
 }
 
+// The flying kinds' stage, with a patterned background so that a restore from the wrong
+// place shows.
 inline void prepare() {
-    machine::testing::reset_machine();
-    set_video_mode(0x13);
-    if (effect_queue == nullptr) alloc_sound_queues();
-    effect_count = effect_pos = effect_active = 0;
-    loop_count = loop_pos = loop_active = 0;
+    flyer_stage::prepare();
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x)
             background_buffer[y * screen_width + x] = background_colour(x, y);
     }
-    std::memset(screen, marker, frame_bytes);
-    std::memset(mushroom_grid, 0, sizeof mushroom_grid);
-    redraw_count = 0;
-    shot_x = no_shot;
-    shot_y = 1;
-    shot_active = 0;
-    player_x = 158;
-    player_y = 192;
-    player_hit = 0;
     player_can_die = 1;
-    score = 0;
-    extra_man_points = 0;
 }
 
 inline uint8_t screen_at(int x, int y) {
