@@ -43,44 +43,10 @@ fi
 work=$2
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$work" || exit 2
-started=$(date +%s.%N)
-game_pid=""
-xvfb_pid=""
-win=""
-
-elapsed() { awk -v s="$started" -v n="$(date +%s.%N)" 'BEGIN { printf "%.2f", n - s }'; }
-note() { echo "e2e-window [$(elapsed) s]: $*"; }
-fail() {
-    echo "e2e-window [$(elapsed) s]: FAILED: $*" >&2
-    [ -s game.err ] && { echo "--- the game's standard error:" >&2; cat game.err >&2; }
-    exit 1
-}
-cleanup() {
-    if [ -n "$game_pid" ] && kill -0 "$game_pid" 2> /dev/null; then
-        kill -TERM "$game_pid" 2> /dev/null
-        for _ in $(seq 20); do kill -0 "$game_pid" 2> /dev/null || break; sleep 0.1; done
-        kill -KILL "$game_pid" 2> /dev/null
-    fi
-    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
-}
-trap cleanup EXIT
-
-x() { timeout 5 xdotool "$@"; }
-
-# A private X server on a display number of its own choosing (no race with other
-# servers starting at the same time).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt 2> xvfb.log &
-xvfb_pid=$!
-deadline=$(($(date +%s) + 10))
-until [ -s display.txt ]; do
-    kill -0 "$xvfb_pid" 2> /dev/null || fail "Xvfb did not start: $(cat xvfb.log)"
-    [ "$(date +%s)" -lt "$deadline" ] || fail "Xvfb did not start within 10 s"
-    sleep 0.05
-done
-DISPLAY=:$(head -1 display.txt)
-export DISPLAY
-unset WAYLAND_DISPLAY
-x getdisplaygeometry > /dev/null || fail "cannot reach the X server at $DISPLAY"
+tag=e2e-window
+# shellcheck source=lib/xsession.sh
+. "$top/scripts/lib/xsession.sh"
+start_x_server
 
 # ---- what the headless runner shows for the same session -----------------------------
 # Pointer in the middle of the sky, the PLAY zone clicked, a few seconds of fire from
@@ -123,95 +89,8 @@ LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions
     SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
 game_pid=$!
 
-alive() { kill -0 "$game_pid" 2> /dev/null; }
-
-deadline=$(($(date +%s) + 15))
-while [ -z "$win" ]; do
-    alive || fail "the game ended before its window opened"
-    [ "$(date +%s)" -lt "$deadline" ] || fail "no window titled \"Snarlwyrm\" within 15 s"
-    win=$(x search --name '^Snarlwyrm$' 2> /dev/null | head -1)
-    [ -n "$win" ] || sleep 0.05
-done
-note "window $win open"
-# As a window manager would on mapping it; a bare X server gives focus to the root.
-x windowfocus --sync "$win" 2> /dev/null
-
-eval "$(x getwindowgeometry --shell "$win")" || fail "cannot read the window's geometry"
-win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
-# The picture is letterboxed at 4:3 in the middle of the window.
-if [ $((win_w * 3)) -gt $((win_h * 4)) ]; then
-    pic_h=$win_h pic_w=$(((win_h * 4 + 1) / 3))
-else
-    pic_w=$win_w pic_h=$(((win_w * 3 + 2) / 4))
-fi
-pic_x=$(((win_w - pic_w) / 2)) pic_y=$(((win_h - pic_h) / 2))
+find_window
 note "window ${win_w}x$win_h at $win_x,$win_y; picture ${pic_w}x$pic_h at $pic_x,$pic_y"
-
-# Window coordinates of the middle of the screen pixel (X, Y) of the 320 x 200 picture.
-wx() { echo $((pic_x + (2 * $1 + 1) * pic_w / 640)); }
-wy() { echo $((pic_y + (2 * $1 + 1) * pic_h / 400)); }
-point_at() { x mousemove --window "$win" "$(wx "$1")" "$(wy "$2")"; }
-# A real click: the button stays down about as long as a finger holds it.
-click_at() {
-    point_at "$1" "$2"
-    sleep 0.05
-    x mousedown 1
-    sleep 0.12
-    x mouseup 1
-}
-
-# shot NAME [WIDTHxHEIGHT]: the window's picture, sampled down to the mode's pixels.
-shots=0
-shot() {
-    local size=${2:-320x200}
-    alive || fail "the game ended unexpectedly (taking $1)"
-    shots=$((shots + 1))
-    timeout 5 import -window "$win" "raw-$1.png" 2> /dev/null ||
-        fail "cannot take a screenshot of the window ($1)"
-    # Mode 0x13 comes back exactly from the middle of each scaled pixel; a text screen
-    # is averaged down.
-    local scale=-sample
-    [ "$size" = 320x200 ] || scale=-scale
-    convert "raw-$1.png" -crop "${pic_w}x$pic_h+$pic_x+$pic_y" +repage "$scale" "$size!" \
-        "$1.png" || fail "cannot scale the screenshot $1"
-}
-
-# differing A B [GEOMETRY]: how many pixels of a region differ by more than the fuzz.
-differing() {
-    local a=$1 b=$2 region=${3:-}
-    local crop=()
-    [ -n "$region" ] && crop=(-crop "$region" +repage)
-    convert "$a" "${crop[@]}" "cmp-a.png" && convert "$b" "${crop[@]}" "cmp-b.png" || {
-        echo 999999
-        return
-    }
-    local n
-    n=$(compare -metric AE -fuzz 8% cmp-a.png cmp-b.png null: 2>&1)
-    [ $? -le 1 ] && [[ $n =~ ^[0-9]+$ ]] || n=999999 # compare's own failure
-    echo "$n"
-}
-
-# text_like A B GEOMETRY: a region of two text screens shows the same text in the same
-# colours. The window blends the edges of the characters when it scales the text mode,
-# so both sides are softened alike first; one character changed is a hundred pixels.
-text_like() {
-    local n
-    convert "$1" -crop "$3" +repage -blur 0x1 cmp-a.png &&
-        convert "$2" -crop "$3" +repage -blur 0x1 cmp-b.png || return 1
-    n=$(compare -metric AE -fuzz 15% cmp-a.png cmp-b.png null: 2>&1)
-    [ $? -le 1 ] && [[ $n =~ ^[0-9]+$ ]] && [ "$n" -le 8 ]
-}
-
-# The colour of a pixel of a picture, as #RRGGBB.
-colour_at() {
-    convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | awk 'NR == 2 { print $3 }'
-}
-
-# How many pixels of a region have exactly a colour.
-colour_count() {
-    convert "$1" -crop "$2" +repage -depth 8 txt:- |
-        awk -v c="$3" 'NR > 1 && $3 == c { n++ } END { print n + 0 }'
-}
 
 # ---- 1. the title --------------------------------------------------------------------
 title_ok() { [ "$(differing "$1" headless/title.png)" -le 64 ]; }
@@ -388,14 +267,6 @@ point_at 280 188
 sleep 0.05
 click_time=$(date +%s.%N)
 x click 1 # a quick click: press and release at once
-exited_in() {
-    local until_t=$(($(date +%s) + $1))
-    while alive; do
-        [ "$(date +%s)" -lt "$until_t" ] || return 1
-        sleep 0.05
-    done
-    return 0
-}
 quick_missed=0
 if ! exited_in 2; then
     quick_missed=1
