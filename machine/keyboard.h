@@ -1,5 +1,6 @@
 // The keyboard as the console delivers it: bytes without echo, extended keys as 0 then
-// the scan code. Implemented in machine/core/keyboard.cpp.
+// the scan code. The buffer holds 15 whole keys, as the PC's does; a key that does not
+// fit is dropped whole. Implemented in machine/core/keyboard.cpp.
 #pragma once
 #include <cstdint>
 

@@ -59,7 +59,9 @@ TextCell* text_cells_mutable();
 
 // Input internals.
 void keyboard_reset();
-void keyboard_push(uint8_t byte);
+// A key into the keyboard buffer: its character, or 0 and the scan code for an extended
+// key. A key that does not fit the buffer is dropped whole.
+void keyboard_push(uint8_t character, uint8_t scan);
 void mouse_reset_state();
 void mouse_absolute(int screen_x, int screen_y); // screen pixels, mode 0x13 scale
 void mouse_relative(int mickeys_x, int mickeys_y);

@@ -31,11 +31,10 @@ void apply(const Event& e) {
         core::mouse_button(e.a, false);
         break;
     case Command::key:
-        core::keyboard_push(uint8_t(e.a));
+        core::keyboard_push(uint8_t(e.a), 0);
         break;
     case Command::extended_key:
-        core::keyboard_push(0);
-        core::keyboard_push(uint8_t(e.a));
+        core::keyboard_push(0, uint8_t(e.a));
         break;
     case Command::shot:
         if (!write_png(e.file)) std::fprintf(stderr, "shot: cannot write %s\n", e.file.c_str());

@@ -39,11 +39,10 @@ void press_button(int button, bool down) {
     core::mouse_button(button, down);
 }
 void type_key(uint8_t byte) {
-    core::keyboard_push(byte);
+    core::keyboard_push(byte, 0);
 }
 void type_extended(uint8_t scan) {
-    core::keyboard_push(key_extended);
-    core::keyboard_push(scan);
+    core::keyboard_push(key_extended, scan);
 }
 void close_window() {
     core::request_close();

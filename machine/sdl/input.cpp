@@ -62,13 +62,13 @@ bool pointer_over_picture = false;
 constexpr uint8_t scan_up = 72, scan_down = 80, scan_left = 75, scan_right = 77;
 
 void push_key(uint8_t byte) {
-    core::keyboard_push(byte);
+    core::keyboard_push(byte, 0);
     arrived();
 }
 
 void push_extended(uint8_t scan) {
-    core::keyboard_push(0);
-    push_key(scan);
+    core::keyboard_push(0, scan);
+    arrived();
 }
 
 void key_down(const SDL_KeyboardEvent& key) {

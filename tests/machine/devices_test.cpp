@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "machine/console.h"
 #include "machine/core/dos_clock.h"
@@ -174,6 +175,57 @@ TEST_F(Devices, ExtendedKeysArriveAsZeroThenTheScanCode) {
     EXPECT_EQ(machine::keyboard_read(), 0);
     EXPECT_EQ(machine::keyboard_read(), machine::scan_up);
     EXPECT_EQ(machine::keyboard_read(), 's');
+    EXPECT_FALSE(machine::keyboard_key_waiting());
+}
+
+// The buffer holds 15 keys, as the PC's does; an extended key is one key, and a key that
+// does not fit is dropped whole, never split.
+TEST_F(Devices, TheKeyBufferHoldsFifteenWholeKeys) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string typed; // "\0" and the next byte: one extended key
+        std::string read;  // every byte the console then hands over
+    };
+    const std::string fourteen(14, 'a'), fifteen(15, 'a');
+    const Case cases[] = {
+        {"fifteen letters and one more", fifteen + "z", fifteen},
+        {"an extended key as the fifteenth", fourteen + "\0H"s + "P", fourteen + "\0H"s},
+        {"an extended key that does not fit", fifteen + "\0H"s + "P", fifteen},
+        {"sixty-three letters, Up and P", std::string(63, 'a') + "\0H"s + "P", fifteen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine::testing::reset_machine();
+        for (size_t i = 0; i < c.typed.size(); ++i) {
+            if (c.typed[i] == 0)
+                machine::testing::type_extended(uint8_t(c.typed[++i]));
+            else
+                machine::testing::type_key(uint8_t(c.typed[i]));
+        }
+        std::string read;
+        while (machine::keyboard_key_waiting())
+            read += char(machine::keyboard_read());
+        EXPECT_EQ(read, c.read);
+    }
+}
+
+TEST_F(Devices, AnExtendedKeyHalfReadStillWaitsAndLeavesRoom) {
+    machine::testing::type_extended(machine::scan_down);
+    for (int i = 0; i < 14; ++i)
+        machine::testing::type_key('a');
+    EXPECT_EQ(machine::keyboard_read(), 0);
+    EXPECT_TRUE(machine::keyboard_key_waiting()) << "its scan code is still waiting";
+    machine::testing::type_key('b'); // the key has left the buffer: one more fits
+    EXPECT_EQ(machine::keyboard_read(), machine::scan_down);
+    std::string rest;
+    while (machine::keyboard_key_waiting())
+        rest += char(machine::keyboard_read());
+    EXPECT_EQ(rest, std::string(14, 'a') + "b");
+
+    machine::testing::type_extended(machine::scan_up);
+    EXPECT_EQ(machine::keyboard_read(), 0);
+    machine::keyboard_discard(); // the whole key goes
     EXPECT_FALSE(machine::keyboard_key_waiting());
 }
 

@@ -82,6 +82,17 @@ TEST_F(Options, UpAndDownMoveAmongTheSettingsAndExit) {
     }
 }
 
+// Typed faster than the screen reads them, keys beyond the buffer's fifteen are lost
+// whole: an arrow that does not fit leaves no 0 behind to turn a later letter into
+// an arrow (80, "P", would be Down).
+TEST_F(Options, AnArrowThatDoesNotFitTheKeyBufferIsLostWhole) {
+    records_test::type_text(std::string(63, 'a'));
+    machine::testing::type_extended(up);
+    machine::testing::schedule_key(1000, 'P');
+    press_and_stay({});
+    EXPECT_EQ(selected_line(), 0);
+}
+
 TEST_F(Options, EnterLeavesOnlyFromExit) {
     // Enter and Esc on the first line, then Up to Exit and Enter.
     records_test::type_text("\r\x1b");

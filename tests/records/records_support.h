@@ -45,9 +45,15 @@ inline void close_window_when_keys_run_out() {
     s.events.push_back(quit);
 }
 
+// Types the keys of a text; a 0 and the byte after it are one extended key, as the
+// console delivers it.
 inline void type_text(const std::string& text) {
-    for (char c : text)
-        machine::testing::type_key(uint8_t(c));
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == 0 && i + 1 < text.size())
+            machine::testing::type_extended(uint8_t(text[++i]));
+        else
+            machine::testing::type_key(uint8_t(text[i]));
+    }
 }
 
 inline const machine::TextCell& cell(int column, int row) {
