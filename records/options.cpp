@@ -112,9 +112,13 @@ void options_screen() {
         else if (value > option_limits[selected][1])
             value = option_limits[selected][0];
 
-        // Sound takes effect at once: the timer tick reads sound_enabled.
+        // Sound takes effect at once: the timer tick reads sound_enabled. Switched off, it
+        // also silences the speaker, as "s" does in play: the tick no longer steps the
+        // queues, so nothing else would end a note that is sounding.
+        const int16_t sound_before = sound_enabled;
         for (int i = 0; i < exit_line; ++i)
             *option_globals[i] = values[i];
+        if (sound_before != 0 && sound_enabled == 0) speaker_off();
         level = start_level;
         set_level_counts();
         draw_options(selected);

@@ -7,7 +7,9 @@
 #include "game/game_state.h"
 #include "machine/dos.h"
 #include "machine/keyboard.h"
+#include "machine/speaker.h"
 #include "platform/sound.h"
+#include "platform/timer.h"
 #include "records/options.h"
 #include "tests/records/records_support.h"
 
@@ -156,6 +158,26 @@ TEST_F(Options, LeftAndRightChangeTheSelectedSettingAndWrap) {
         EXPECT_EQ(*globals[c.line], c.value); // in force while the screen is still open
         EXPECT_EQ(level, start_level);
     }
+}
+
+// Sound switched on lets the notes queued while it was off play; switched off again, the
+// note sounding at that moment stops at once instead of holding until the program ends.
+TEST_F(Options, SwitchingSoundOffSilencesTheSpeakerAtOnce) {
+    if (effect_queue == nullptr) alloc_sound_queues();
+    effect_count = effect_pos = effect_wait = effect_active = 0;
+    install_timer();
+    sound_enabled = 0;   // as "s" left it in play
+    tune_player_death(); // 1.2 s of notes waiting
+    machine::testing::schedule_extended(10, down);
+    machine::testing::schedule_extended(20, down);
+    machine::testing::schedule_extended(30, right);  // Sound ON: the waiting notes play
+    machine::testing::schedule_extended(130, right); // and OFF again 100 ms later
+    machine::testing::close_window_at_ms(1000);
+    EXPECT_THROW(options_screen(), machine::WindowClosed);
+    EXPECT_EQ(sound_enabled, 0);
+    EXPECT_GT(effect_pos, 0) << "the notes played while sound was on";
+    EXPECT_EQ(machine::speaker_frequency(), 0u);
+    restore_timer();
 }
 
 TEST_F(Options, LeftAndRightOnExitChangeNothingVisible) {
