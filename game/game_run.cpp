@@ -148,7 +148,7 @@ void play_game() {
     score = 0;
     extra_man_points = 0;
     machine::keyboard_discard();
-    while (men_left != 0)
+    while (men_left > 0)
         play_life();
     machine::keyboard_read();
     if (start_level == 1 && player_can_die != 0 && men_option == 8)

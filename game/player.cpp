@@ -106,7 +106,8 @@ void player_step() {
 
     if (player_hit != 0 && player_can_die != 0) {
         player_hit = 0;
-        --men_left;
+        // A second touch in the frame that took the last man takes none: never below 0.
+        if (men_left > 0) --men_left;
         wave_running = 0;
         tune_player_death();
         return;

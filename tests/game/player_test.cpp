@@ -274,4 +274,26 @@ TEST_F(PlayerTest, TouchTakesAManOnlyWhenThePlayerCanDie) {
     }
 }
 
+// Two touches in one frame (a mosquito before one step, a segment before a later one)
+// take two men, but never more than there are: the last man leaves none, not -1.
+TEST_F(PlayerTest, TouchesInOneFrameNeverTakeMoreMenThanThereAre) {
+    struct Case {
+        int16_t men;
+        int16_t men_after;
+    };
+    const Case cases[] = {{3, 1}, {2, 0}, {1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.men);
+        men_left = c.men;
+        wave_running = 1;
+        player_hit = 1;
+        player_step();
+        player_hit = 1; // a later creature of the same frame
+        player_step();
+        EXPECT_EQ(men_left, c.men_after);
+        EXPECT_EQ(wave_running, 0);
+        EXPECT_EQ(player_hit, 0);
+    }
+}
+
 } // namespace
