@@ -92,6 +92,8 @@ void new_field() {
     seed_random();
     std::memset(background_buffer, 0, frame_bytes);
     std::memset(mushroom_grid, 0, sizeof mushroom_grid);
+    // Entries the last game left pending (a segment shot as it ended) are its own.
+    redraw_count = 0;
     for (int r = zone_top_row; r < grid_rows; ++r)
         append_row(r);
     Playfield::draw_redraw_list();

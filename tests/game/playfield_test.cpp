@@ -182,6 +182,22 @@ TEST_F(PlayfieldTest, NewFieldPlacesItsMushroomsFromThreeDrawsEachTheEarliestWin
     EXPECT_EQ(player_zone_has_mushrooms(), 1);
 }
 
+// Entries still pending when a game ends (a segment shot in the frame of the Esc) belong
+// to that game's field: the next game's new field starts from an empty list.
+TEST_F(PlayfieldTest, NewFieldDropsTheEntriesTheLastGameLeftPending) {
+    append_redraw(5, 24, 4);
+    append_redraw(30, 0, 4);
+    append_redraw(12, 20, 5);
+    new_field();
+    EXPECT_EQ(redraw_count, 0);
+    for (int c = 0; c < grid_columns; ++c) {
+        EXPECT_EQ(grid_cell(c, 24), 0) << "row 24 holds no mushroom, column " << c;
+        EXPECT_EQ(grid_cell(c, 0), 0) << "nor row 0, column " << c;
+        EXPECT_NE(grid_cell(c, 20), 5) << "nor a hardened one, column " << c;
+    }
+    expect_cell_shows(5, 24, zone_picture(0));
+}
+
 TEST_F(PlayfieldTest, ScrollUpKeepsRowTwentyFourAndCopiesItIntoRowTwentyThree) {
     paint_zone();
     place(3, 1, 4);                   // scrolled away
