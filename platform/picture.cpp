@@ -39,10 +39,13 @@ void load_picture() {
     long start = machine::dos_seek(file, 0, machine::SeekFrom::current);
     long length = machine::dos_seek(file, 0, machine::SeekFrom::end);
     machine::dos_seek(file, start, machine::SeekFrom::start);
-    // The size is the only check of the contents.
+    // The size is the only check of the contents. A damaged file is a failure and is
+    // reported as one, in the way a missing file is.
     if (length != picture_file_bytes) {
         machine::dos_close(file);
-        machine::dos_exit(0);
+        print_stdout("\nWrong length of SNARL14.PIC: %ld bytes, %ld expected\n", length,
+                     picture_file_bytes);
+        machine::dos_exit(1);
     }
     std::vector<uint8_t> data(static_cast<size_t>(picture_file_bytes));
     size_t have = 0;

@@ -137,15 +137,19 @@ TEST_F(LoadPicture, AMissingFileEndsWithStatusOne) {
         << text;
 }
 
-TEST_F(LoadPicture, AWrongLengthEndsWithStatusZeroAndNoMessage) {
+// A damaged picture is a failure, reported as one: a line after the progress line says
+// what is wrong, and the program ends with status 1, as for a missing file.
+TEST_F(LoadPicture, AWrongLengthEndsWithStatusOneAndSaysSo) {
     for (long length : {picture_file_bytes - 1, picture_file_bytes + 1, 0L}) {
         SCOPED_TRACE(length);
         machine::testing::reset_machine();
         write_file(Bytes(size_t(length), 1));
-        EXPECT_EQ(run_load(), 0);
+        EXPECT_EQ(run_load(), 1);
         std::string text = text_screen();
-        EXPECT_NE(text.find("Reading data from SNARL14.PIC ..."), std::string::npos);
-        EXPECT_EQ(text.find("Error"), std::string::npos);
+        EXPECT_NE(text.find("Reading data from SNARL14.PIC ...\nWrong length of SNARL14.PIC: " +
+                            std::to_string(length) + " bytes, 19828 expected\n"),
+                  std::string::npos)
+            << text;
         EXPECT_EQ(pixels, Bytes(frame_bytes, 0xEE));
     }
 }

@@ -105,15 +105,21 @@ TEST(MainFlow, APictureFileThatCannotBeOpenedEndsWithStatusOne) {
     EXPECT_EQ(run.out, "\nReading data from SNARL14.PIC ...\nError opening SNARL14.PIC\n");
 }
 
-TEST(MainFlow, APictureFileOfTheWrongLengthEndsQuietly) {
+// A damaged picture ends the program as a missing one does: a message and status 1,
+// before anything else is started.
+TEST(MainFlow, APictureFileOfTheWrongLengthEndsWithAMessage) {
     for (size_t size : {19827u, 19829u, 0u}) {
+        SCOPED_TRACE(size);
         RunOptions o;
         o.game_args = {"-notest"};
         o.with_picture = false;
         o.files = {{"SNARL14.PIC", std::string(size, '\x01')}};
         auto run = run_headless(o);
-        EXPECT_EQ(run.status, 0) << size;
-        EXPECT_EQ(run.out, "\nReading data from SNARL14.PIC ...") << size;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "\nReading data from SNARL14.PIC ...\nWrong length of SNARL14.PIC: " +
+                               std::to_string(size) + " bytes, 19828 expected\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(run.exists("snarl.dat")) << "nothing was started";
     }
 }
 
