@@ -15,6 +15,7 @@
 #include "machine/headless/headless.h"
 #include "machine/keyboard.h"
 #include "machine/mouse.h"
+#include "machine/speaker.h"
 #include "machine/testing.h"
 #include "machine/timer.h"
 #include "machine/video.h"
@@ -176,27 +177,43 @@ TEST_F(GameRunTest, ExtraManRestartsTheCountAndStopsAtNinetyNineMen) {
     }
 }
 
+// "s" switched off stops the march and silences the speaker at once; switched on, it
+// starts the march afresh. A game with sound on plays the march, one with sound off
+// plays nothing.
 TEST_F(GameRunTest, FrameKeyEscEndsTheGameAndOnlyLowerCaseSTogglesSound) {
+    loop_count = 0;
+    tune_march();
+    const int16_t march_notes = loop_count;
+    ASSERT_GT(march_notes, 0);
     struct Case {
         uint8_t key;
         int16_t sound_before;
         int16_t sound_after, loop_after, wave_after, men_after;
+        bool sounding_after, march_started;
     };
     const Case cases[] = {
-        {'s', 1, 0, 0, 1, 3}, {'s', 0, 1, 1, 1, 3}, {'S', 1, 1, 1, 1, 3},
-        {'S', 0, 0, 1, 1, 3}, {'x', 1, 1, 1, 1, 3}, {machine::key_esc, 1, 1, 1, 0, 0},
+        {'s', 1, 0, 0, 1, 3, false, false}, {'s', 0, 1, 1, 1, 3, false, true},
+        {'S', 1, 1, 1, 1, 3, true, false},  {'S', 0, 0, 0, 1, 3, false, false},
+        {'x', 1, 1, 1, 1, 3, true, false},  {machine::key_esc, 1, 1, 1, 0, 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.key));
         mouse_for_play();
         sound_enabled = c.sound_before;
-        loop_active = 1;
+        loop_active = c.sound_before;
+        loop_count = 0;
+        if (c.sound_before)
+            speaker_tone(1000);
+        else
+            speaker_off();
         wave_running = 1;
         men_left = 3;
         machine::testing::type_key(c.key);
         handle_frame_key();
         EXPECT_EQ(sound_enabled, c.sound_after);
         EXPECT_EQ(loop_active, c.loop_after);
+        EXPECT_EQ(machine::speaker_frequency() != 0, c.sounding_after);
+        EXPECT_EQ(loop_count, c.march_started ? march_notes : 0);
         EXPECT_EQ(wave_running, c.wave_after);
         EXPECT_EQ(men_left, c.men_after);
         EXPECT_FALSE(machine::keyboard_key_waiting());
@@ -238,25 +255,36 @@ TEST_F(GameRunTest, PauseWaitsForTheRightButtonToComeUpAndGoDownAgain) {
     EXPECT_LT(paused, 710.0);
 }
 
-TEST_F(GameRunTest, OneUpwardScrollIsAnsweredPerFrame) {
-    grid_cell(4, 10) = 3;
-    field_up_requests = 2;
-    uint64_t retraces = machine::vga_retrace_count();
-    run_frames_then_esc(1);
-    EXPECT_EQ(field_up_requests, 1);
-    EXPECT_EQ(grid_cell(4, 9), 3);
-    EXPECT_EQ(grid_cell(4, 10), 0);
-    EXPECT_EQ(machine::vga_retrace_count() - retraces, 2u)
-        << "one for the scroll, one for the frame";
+// Each direction has its own pending count, answered one row a frame.
+TEST_F(GameRunTest, OneScrollEachWayIsAnsweredPerFrame) {
+    struct Case {
+        const char* what;
+        int16_t* requests;
+        int rows; // where a mushroom at row 10 goes per scroll
+    };
+    const Case cases[] = {{"up", &field_up_requests, -1}, {"down", &field_down_requests, +1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(mushroom_grid, 0, sizeof mushroom_grid);
+        grid_cell(4, 10) = 3;
+        *c.requests = 2;
+        uint64_t retraces = machine::vga_retrace_count();
+        run_frames_then_esc(1);
+        EXPECT_EQ(*c.requests, 1);
+        EXPECT_EQ(grid_cell(4, 10 + c.rows), 3);
+        EXPECT_EQ(grid_cell(4, 10), 0);
+        EXPECT_EQ(machine::vga_retrace_count() - retraces, 2u)
+            << "one for the scroll, one for the frame";
 
-    run_frames_then_esc(1);
-    EXPECT_EQ(field_up_requests, 0);
-    EXPECT_EQ(grid_cell(4, 8), 3);
+        run_frames_then_esc(1);
+        EXPECT_EQ(*c.requests, 0);
+        EXPECT_EQ(grid_cell(4, 10 + 2 * c.rows), 3);
 
-    retraces = machine::vga_retrace_count();
-    run_frames_then_esc(2);
-    EXPECT_EQ(grid_cell(4, 8), 3) << "no requests, no scroll";
-    EXPECT_EQ(machine::vga_retrace_count() - retraces, 2u) << "one a frame";
+        retraces = machine::vga_retrace_count();
+        run_frames_then_esc(2);
+        EXPECT_EQ(grid_cell(4, 10 + 2 * c.rows), 3) << "no requests, no scroll";
+        EXPECT_EQ(machine::vga_retrace_count() - retraces, 2u) << "one a frame";
+    }
 }
 
 TEST_F(GameRunTest, BothScrollsAndTheDrainRunInOneFrame) {

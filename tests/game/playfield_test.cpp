@@ -253,17 +253,42 @@ TEST_F(PlayfieldTest, ScrollDownLosesRowTwentyThreeAndOpensARowOfEmptyOrWholeMus
         ASSERT_EQ(screen[i], 42);
 }
 
-TEST_F(PlayfieldTest, ScrollDownGivesAboutNineWholeMushroomsInAHundredCells) {
+// The new top row: a whole mushroom where the cell's draw of random_below(100) is above
+// 90, nine chances in a hundred, one draw per column from the left.
+TEST_F(PlayfieldTest, ScrollDownOpensAWholeMushroomWhereTheDrawIsAboveNinety) {
     int whole = 0;
-    for (int i = 0; i < 50; ++i) {
+    for (uint16_t seed : {1, 77, 4242}) {
+        SCOPED_TRACE(seed);
+        random_seed(seed);
+        uint8_t expected[grid_columns];
+        for (int c = 0; c < grid_columns; ++c)
+            expected[c] = random_below(100) > 90 ? 4 : 0;
+        random_seed(seed);
         field_down_requests = 1;
         scroll_field_down();
-        for (int c = 0; c < grid_columns; ++c)
-            whole += grid_cell(c, 1) == 4;
+        for (int c = 0; c < grid_columns; ++c) {
+            EXPECT_EQ(grid_cell(c, 1), expected[c]) << "column " << c;
+            whole += expected[c] != 0;
+        }
     }
-    // 2000 cells at 9 %: 180 expected; far outside these bounds the rule is wrong.
-    EXPECT_GT(whole, 120);
-    EXPECT_LT(whole, 250);
+    EXPECT_GT(whole, 0) << "the seeds open some mushrooms";
+    // A draw of exactly 90 opens none, 91 does: the bound itself, from seeds that draw it.
+    struct Edge {
+        int draw;
+        uint8_t top;
+    };
+    for (Edge e : {Edge{90, 0}, Edge{91, 4}}) {
+        SCOPED_TRACE(e.draw);
+        uint16_t seed = 0;
+        for (;; ++seed) {
+            random_seed(seed);
+            if (random_below(100) == e.draw) break;
+        }
+        random_seed(seed);
+        field_down_requests = 1;
+        scroll_field_down();
+        EXPECT_EQ(grid_cell(0, 1), e.top);
+    }
 }
 
 TEST_F(PlayfieldTest, ShowBackgroundCopiesEverythingBelowTheStatusLine) {
