@@ -10,8 +10,10 @@
 #include "game/creatures/beetle_art.h"
 #include "game/creatures/earwig.h"
 #include "game/creatures/earwig_art.h"
+#include "game/digit_font.h"
 #include "game/game_run.h"
 #include "game/game_state.h"
+#include "game/player_art.h"
 #include "game/playfield.h"
 #include "machine/dos.h"
 #include "machine/headless/headless.h"
@@ -28,6 +30,11 @@ constexpr uint64_t cycles_per_second = machine::pit_input_hz;
 class InsectWaveTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The wave sets the release flags for the whole run; put back what was there, so
+        // that no test after these sees a value they left.
+        saved_releases_[0] = bee_release;
+        saved_releases_[1] = mosquito_release;
+        saved_releases_[2] = dragonfly_release;
         machine::testing::reset_machine();
         set_video_mode(0x13);
         if (effect_queue == nullptr) alloc_sound_queues();
@@ -56,6 +63,9 @@ class InsectWaveTest : public ::testing::Test {
     }
     void TearDown() override {
         if (timer_installed()) restore_timer();
+        bee_release = saved_releases_[0];
+        mosquito_release = saved_releases_[1];
+        dragonfly_release = saved_releases_[2];
     }
 
     int frames_run() const { return frame_counter.x - start_x; }
@@ -72,7 +82,30 @@ class InsectWaveTest : public ::testing::Test {
 
     static constexpr int16_t start_x = -7000;
     Earwig& frame_counter = earwigs[0];
+    int16_t saved_releases_[3] = {};
 };
+
+TEST(InsectWaveFixture, LeavesTheReleaseFlagsAsItFoundThem) {
+    struct OneWave : InsectWaveTest {
+        void TestBody() override {
+            machine::testing::type_key(27);
+            insect_wave();
+        }
+        void run() {
+            SetUp();
+            TestBody();
+            TearDown();
+        }
+    };
+    bee_release = 0;
+    mosquito_release = 0;
+    dragonfly_release = 1;
+    OneWave().run();
+    EXPECT_EQ(bee_release, 0);
+    EXPECT_EQ(mosquito_release, 0);
+    EXPECT_EQ(dragonfly_release, 1);
+    dragonfly_release = 0;
+}
 
 TEST_F(InsectWaveTest, Lasts22500TicksAtFourTicksAFrame) {
     uint64_t before = ticks();
@@ -141,6 +174,33 @@ TEST_F(InsectWaveTest, EscEndsTheGameAfterThatFrame) {
     EXPECT_EQ(frames_run(), 1);
     EXPECT_EQ(wave_running, 0);
     EXPECT_EQ(men_left, 0);
+}
+
+// Like the frame loop's, each frame of the wave shows the score and gives the extra man
+// at 50000 points (before its key: here the Esc that ends the wave after one frame).
+TEST_F(InsectWaveTest, EachFrameShowsTheScoreAndGivesTheExtraMan) {
+    score = 90817;
+    extra_man_points = 50000;
+    men_left = 3;
+    machine::testing::type_key(27);
+    insect_wave();
+    ASSERT_EQ(frames_run(), 1);
+    EXPECT_STREQ(score_text, "90817");
+    for (int i = 0; i < 5; ++i)
+        for (int r = 0; r < 8; ++r)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(screen[r * 320 + 8 * i + x], digit_font[score_text[i] - '0'][r * 8 + x])
+                    << "digit " << i;
+    EXPECT_EQ(extra_man_points, 0);
+    // Four men: three figures in reserve, the fourth slot empty.
+    for (int slot = 0; slot < 4; ++slot) {
+        bool figure = false;
+        for (int r = 0; r < 8; ++r)
+            for (int x = 0; x < 8; ++x)
+                if (player_loaded_image[r * 8 + x] != 0)
+                    figure |= screen[r * 320 + 88 + 8 * slot + x] == player_loaded_image[r * 8 + x];
+        EXPECT_EQ(figure, slot < 3) << "slot " << slot;
+    }
 }
 
 // Upward scrolls are answered one a frame; downward ones wait for the frame loop.

@@ -2,6 +2,14 @@
 // belonging to no zone, the right button and other keys ignored.
 #include <gtest/gtest.h>
 
+#include "game/game_run.h"
+#include "machine/keyboard.h"
+#include "machine/mouse.h"
+#include "machine/testing.h"
+#include "machine/timer.h"
+#include "machine/video.h"
+#include "platform/mouse.h"
+#include "shell/main_flow.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -77,6 +85,36 @@ TEST(TitleMenu, LeavingTheOptionsShowsTheTitleAgain) {
     EXPECT_EQ(run.status, 0);
     ASSERT_TRUE(run.exists("before.png"));
     EXPECT_EQ(run.read("before.png"), run.read("after.png"));
+}
+
+// In-process: while the menu waits its pointer is shown, and the driver has its own
+// ranges again after a game set the play ranges (the mouse menu set-up resets it).
+struct PointerSeen {
+    bool visible = false;
+    int x = -1, y = -1;
+};
+PointerSeen seen;
+
+TEST(TitleMenuInProcess, ThePointerIsShownWithTheMenusRangesWhileItWaits) {
+    machine::testing::reset_machine();
+    init_hot_zones();
+    mouse_for_play(); // as a game leaves the driver
+    seen = PointerSeen{};
+    machine::testing::schedule_move(200, 100, 50); // above the play ranges
+    machine::testing::schedule_key(500, machine::key_esc);
+    machine::testing::set_retrace_observer([] {
+        if (machine::testing::now_cycles() < 300ull * machine::pit_input_hz / 1000) return;
+        seen.visible = machine::mouse_pointer_visible();
+        seen.x = machine::mouse_pointer_x();
+        seen.y = machine::mouse_pointer_y();
+    });
+    EXPECT_EQ(title_menu(), 0);
+    machine::testing::set_retrace_observer(nullptr);
+    EXPECT_TRUE(seen.visible);
+    EXPECT_EQ(seen.x, 200);
+    EXPECT_EQ(seen.y, 50);
+    EXPECT_FALSE(machine::mouse_pointer_visible()) << "hidden again once chosen";
+    clear_hot_zones();
 }
 
 } // namespace
