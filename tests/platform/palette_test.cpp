@@ -86,6 +86,56 @@ TEST_F(Palettes, TheGameColours) {
         expect_entries({{i, 0, 0, 0}});
 }
 
+// Every entry of both palettes from the tables of ramps: for each ramp of 16 entries the
+// red, green and blue channel as 0, 63 ('6'), the rising value v ('v') or 63 - v ('w').
+uint8_t channel(char code, uint8_t v) {
+    switch (code) {
+    case '0':
+        return 0;
+    case '6':
+        return 63;
+    case 'v':
+        return v;
+    default:
+        return uint8_t(63 - v);
+    }
+}
+
+std::vector<uint8_t> from_ramps(const std::vector<const char*>& ramps) {
+    std::vector<uint8_t> rgb(768, 0);
+    for (size_t b = 0; b < ramps.size(); ++b)
+        for (int k = 0; k < 16; ++k) {
+            uint8_t v = uint8_t(k == 0 ? 0 : 4 * k + 3);
+            for (int c = 0; c < 3; ++c)
+                rgb[(b * 16 + size_t(k)) * 3 + size_t(c)] = channel(ramps[b][c], v);
+        }
+    rgb[255 * 3] = 16; // the dark brown of the empty player zone, over the last ramp
+    rgb[255 * 3 + 1] = 11;
+    rgb[255 * 3 + 2] = 11;
+    return rgb;
+}
+
+TEST_F(Palettes, EveryEntryOfTheTitleAndTheGamePalette) {
+    const std::vector<uint8_t> title =
+        from_ramps({"v00", "6vv", "0v0", "v6v", "00v", "vv6", "6w0", "60v", "w60", "06v", "0w6",
+                    "v06", "vvv", "66w", "v0v", "wv6"});
+    std::vector<uint8_t> game = from_ramps(
+        {"v00", "6vv", "0v0", "v6v", "00v", "vv6", "vv0", "66v", "0vv", "v66", "v0v", "6v6"});
+    for (int i = 192; i <= 223; ++i) // the grey ramp of 32 steps
+        for (int c = 0; c < 3; ++c)
+            game[size_t(i * 3 + c)] = uint8_t(i == 223 ? 63 : 2 * (i - 192));
+
+    Palette::clear();
+    Palette::build_title();
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(palette.rgb[i][c], title[size_t(i * 3 + c)]) << "title " << i << "." << c;
+    Palette::build_game();
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(palette.rgb[i][c], game[size_t(i * 3 + c)]) << "game " << i << "." << c;
+}
+
 TEST_F(Palettes, LoadingWritesEveryColourRegister) {
     Palette::build_title();
     Palette::load();

@@ -199,6 +199,34 @@ TEST_F(HighScores, ClosingTheWindowWhileTypingKeepsTheName) {
     EXPECT_EQ(saved.scores[5], 1550u);
 }
 
+// While a field is typed into, it blinks red on light grey and the cursor shows where the
+// next character goes (here as the window closes in the middle of typing).
+TEST_F(HighScores, TheFieldBeingTypedBlinksRedUnderAVisibleCursor) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        int first_column, length, cursor_column;
+    };
+    const Case cases[] = {
+        {"name", "QR", 5, 3, 7},
+        {"date", "ABC\r1", 32, 8, 33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine::testing::reset_machine();
+        high_scores = descending_table();
+        score = 1550; // place 5, row 9
+        records_test::type_text(c.keys);
+        records_test::close_window_when_keys_run_out();
+        EXPECT_THROW(enter_high_score(find_high_score_place()), machine::WindowClosed);
+        for (int column = c.first_column; column < c.first_column + c.length; ++column)
+            EXPECT_EQ(attribute_at(column, 9), 0xF4) << column; // 128 + red on light grey
+        EXPECT_EQ(machine::console_cursor_shape(), machine::CursorShape::normal);
+        EXPECT_EQ(machine::console_column(), c.cursor_column);
+        EXPECT_EQ(machine::console_row(), 9);
+    }
+}
+
 TEST_F(HighScores, EntryGoesOnWhenTheSaveFails) {
     testsupport::write_file(dir.file("snarl.dat"), encoded(descending_table()));
     data_file_calls.replace = [](const char*, const char*) { return false; };

@@ -209,27 +209,38 @@ TEST_F(DragonflyTest, TouchIsTestedAtTheShiftedCorner) {
     }
 }
 
+// The wipe takes the top two rows and the two outer columns on each side of the old
+// place; whatever of them the new image does not cover shows the background. A step of
+// two rows down leaves both top rows uncovered.
 TEST_F(DragonflyTest, DrawsItsImageAndWipesWhereItWas) {
-    Dragonfly& d = diving(98, 99, 0);
-    const uint8_t* image = d.image;
-    d.update();
-    ASSERT_EQ(d.x, 100);
-    ASSERT_EQ(d.y, 100);
-    for (int r = 0; r < 8; ++r) {
-        for (int c = 0; c < 16; ++c) {
-            uint8_t p = image[r * 16 + c];
-            ASSERT_EQ(pixel(100 + c, 100 + r), p != 0 ? p : background_colour);
-        }
-    }
-    // The top rows and the outer columns of the old place.
-    for (int x = 98; x < 114; ++x)
-        EXPECT_EQ(pixel(x, 99), background_colour);
-    for (int y = 101; y <= 114; ++y) {
-        EXPECT_EQ(pixel(98, y), background_colour);
-        EXPECT_EQ(pixel(99, y), background_colour);
-        if (y >= 108) { // below the new image
-            EXPECT_EQ(pixel(112, y), background_colour);
-            EXPECT_EQ(pixel(113, y), background_colour);
+    struct Case {
+        int16_t step;
+        int new_x, new_y;
+    };
+    const Case cases[] = {{0, 100, 100}, {1, 99, 101}, {5, 97, 101}, {3, 96, 100}};
+    const int old_x = 98, old_y = 99;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step);
+        std::memset(screen, untouched, frame_bytes);
+        Dragonfly& d = diving(old_x, old_y, c.step);
+        const uint8_t* image = d.image;
+        d.update();
+        ASSERT_EQ(d.x, c.new_x);
+        ASSERT_EQ(d.y, c.new_y);
+        auto in_image = [&](int x, int y) {
+            return x >= c.new_x && x < c.new_x + 16 && y >= c.new_y && y < c.new_y + 8;
+        };
+        for (int y = 0; y < screen_height; ++y) {
+            for (int x = 0; x < screen_width; ++x) {
+                bool wiped = x >= old_x && x < old_x + 16 && y >= old_y && y < old_y + 16 &&
+                             (y < old_y + 2 || x < old_x + 2 || x >= old_x + 14);
+                if (in_image(x, y)) {
+                    uint8_t p = image[(y - c.new_y) * 16 + (x - c.new_x)];
+                    ASSERT_EQ(pixel(x, y), p != 0 ? p : background_colour) << x << "," << y;
+                } else {
+                    ASSERT_EQ(pixel(x, y), wiped ? background_colour : untouched) << x << "," << y;
+                }
+            }
         }
     }
 }

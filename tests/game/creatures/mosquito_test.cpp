@@ -259,6 +259,24 @@ TEST_F(MosquitoTest, TouchesTheShooterInsideItsBox) {
     }
 }
 
+// The step that shoots a mosquito ends there: one shot while it touches the shooter
+// takes no man.
+TEST_F(MosquitoTest, AShotMosquitoDoesNotTouchTheShooterInThatStep) {
+    player_x = 150;
+    player_y = 170;
+    for (bool shot : {false, true}) {
+        SCOPED_TRACE(shot);
+        player_hit = 0;
+        Mosquito& m = out_mosquito(149, 169, true); // steps onto the shooter
+        shot_x = shot ? 152 : no_shot;
+        shot_y = 172;
+        shot_active = shot ? 1 : 0;
+        m.update();
+        EXPECT_EQ(m.active, shot ? 0 : 1);
+        EXPECT_EQ(player_hit, shot ? 0 : 1);
+    }
+}
+
 TEST_F(MosquitoTest, ManyMosquitosOverManyFramesStayInRange) {
     mosquito_count = 21;
     for (int i = 0; i < mosquito_count; ++i)
