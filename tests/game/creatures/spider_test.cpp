@@ -406,6 +406,45 @@ TEST_F(SpiderTest, DodgesUpOrDownWhenTheShotIsJustAhead) {
     }
 }
 
+// A new move comes from its side's table by random_below(4), or, with the shot just
+// ahead, up or down by 1 + random_below(2); its first step follows at once.
+TEST_F(SpiderTest, ChoosesEachMoveFromItsSidesTableAndStepsItsWay) {
+    struct Case {
+        uint8_t side;
+        int16_t shot_d; // the shot's column minus the spider's; 350: no shot near
+        int16_t choices;
+        int draw;
+        uint8_t move;
+        int dx, dy;
+    };
+    const Case cases[] = {
+        {0, 350, 4, 0, MOVE_DOWN_RIGHT, 1, 1}, {0, 350, 4, 1, MOVE_UP_RIGHT, 1, -1},
+        {0, 350, 4, 2, MOVE_DOWN, 0, 1},       {0, 350, 4, 3, MOVE_UP, 0, -1},
+        {1, 350, 4, 0, MOVE_UP, 0, -1},        {1, 350, 4, 1, MOVE_DOWN, 0, 1},
+        {1, 350, 4, 2, MOVE_UP_LEFT, -1, -1},  {1, 350, 4, 3, MOVE_DOWN_LEFT, -1, 1},
+        {0, 10, 2, 0, MOVE_UP, 0, -1},         {0, 10, 2, 1, MOVE_DOWN, 0, 1},
+        {1, -5, 2, 0, MOVE_UP, 0, -1},         {1, -5, 2, 1, MOVE_DOWN, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "side " << int(c.side) << " d " << c.shot_d << " draw " << c.draw);
+        uint16_t seed = 0;
+        for (;; ++seed) {
+            random_seed(seed);
+            if (random_below(c.choices) == c.draw) break;
+        }
+        random_seed(seed);
+        Spider& s = out_spider(150, 150, c.side, MOVE_UP);
+        s.moving = 0;
+        shot_x = int16_t(150 + c.shot_d);
+        shot_y = 1;
+        s.update();
+        EXPECT_EQ(s.move_code, c.move);
+        EXPECT_EQ(s.x, 150 + c.dx);
+        EXPECT_EQ(s.y, 150 + c.dy);
+    }
+}
+
 TEST_F(SpiderTest, EverySpiderOfALifeComesOutInTheSameFrame) {
     install_timer();
     spider_count = 3;
