@@ -2,6 +2,7 @@
 // (27, value, count for a run; any other byte is one pixel), decoded into picture_buffer.
 #include "platform/picture.h"
 
+#include <cstring>
 #include <vector>
 
 #include "machine/dos.h"
@@ -54,6 +55,9 @@ void load_picture() {
         if (got <= 0) break;
         have += size_t(got);
     }
-    decode_picture(data.data(), have, picture_buffer, frame_bytes);
+    // A file whose runs stop short of the last pixel leaves the rest black, not whatever
+    // the memory held.
+    size_t painted = decode_picture(data.data(), have, picture_buffer, frame_bytes);
+    std::memset(picture_buffer + painted, 0, frame_bytes - painted);
     machine::dos_close(file);
 }

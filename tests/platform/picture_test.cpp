@@ -1,6 +1,7 @@
 // The title picture's run-length code, and reading the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,6 +128,15 @@ TEST_F(LoadPicture, AFileOfTheRightLengthIsDecodedIntoThePictureBuffer) {
     decode_picture(file.data(), file.size(), want.data(), frame_bytes);
     EXPECT_EQ(pixels, want);
     EXPECT_NE(text_screen().find("Reading data from SNARL14.PIC ..."), std::string::npos);
+}
+
+TEST_F(LoadPicture, WhatAShortPictureLeavesUnpaintedIsBlack) {
+    Bytes file(size_t(picture_file_bytes), 9); // 19828 single pixels
+    write_file(file);
+    EXPECT_EQ(run_load(), -1);
+    Bytes want(frame_bytes, 0);
+    std::fill(want.begin(), want.begin() + picture_file_bytes, uint8_t(9));
+    EXPECT_EQ(pixels, want);
 }
 
 TEST_F(LoadPicture, AMissingFileEndsWithStatusOne) {
