@@ -339,16 +339,16 @@ void step_or_die() {
     if (++step == kill_at) throw Killed{};
 }
 
-TEST(KilledDuringSave, TheTableAlwaysLoadsWhole) {
-    records_test::ScratchDirectory directory;
-    const std::string before = old_table();
-    HighScoreTable entered = decoded(before);
-    std::memcpy(entered.names[0], "NEW", 4);
-    entered.scores[0] = 9999;
-    std::string after(high_score_file_bytes, '\0');
-    encode_high_scores(entered, reinterpret_cast<uint8_t*>(after.data()));
-
+DataFileCalls dying_calls() {
     DataFileCalls dying{};
+    dying.create_replacement = [](const char* name) {
+        step_or_die();
+        return machine::dos_create_replacement(name);
+    };
+    dying.replace_with = [](int handle) {
+        step_or_die();
+        return machine::dos_replace_with(handle);
+    };
     dying.open = [](const char* name, machine::OpenMode mode) {
         step_or_die();
         return machine::dos_open(name, mode);
@@ -360,29 +360,39 @@ TEST(KilledDuringSave, TheTableAlwaysLoadsWhole) {
         return half + machine::dos_write(handle, static_cast<const uint8_t*>(buffer) + count / 2,
                                          count - count / 2);
     };
+    dying.truncate = [](int handle) {
+        step_or_die();
+        return machine::dos_truncate(handle);
+    };
     dying.close = [](int handle) {
         step_or_die();
         return machine::dos_close(handle);
-    };
-    dying.replace = [](const char* source, const char* target) {
-        step_or_die();
-        return machine::dos_replace_file(source, target);
     };
     dying.remove = [](const char* name) {
         step_or_die();
         return machine::dos_delete_file(name);
     };
+    return dying;
+}
 
-    // Steps: 1 open, 2 and 3 write (before it and half-way), 4 close, 5 replace; a save
-    // that fails on its own would remove its file, but none does here, so 6 is not reached.
-    for (kill_at = 1; kill_at <= 6; ++kill_at) {
+TEST(KilledDuringSave, TheTableAlwaysLoadsWhole) {
+    records_test::ScratchDirectory directory;
+    const std::string before = old_table();
+    HighScoreTable entered = decoded(before);
+    std::memcpy(entered.names[0], "NEW", 4);
+    entered.scores[0] = 9999;
+    std::string after(high_score_file_bytes, '\0');
+    encode_high_scores(entered, reinterpret_cast<uint8_t*>(after.data()));
+
+    // Steps: 1 the new file, 2 and 3 its write (before it and half-way), 4 putting it in
+    // place; a save that succeeds goes no further, so 5 is not reached.
+    for (kill_at = 1; kill_at <= 5; ++kill_at) {
         SCOPED_TRACE("killed at step " + std::to_string(kill_at));
         machine::testing::reset_machine();
-        fs::remove("snarl.tmp");
         testsupport::write_file("snarl.dat", before);
         high_scores = entered;
         step = 0;
-        data_file_calls = dying;
+        data_file_calls = dying_calls();
         bool killed = false;
         try {
             save_high_scores();
@@ -390,14 +400,42 @@ TEST(KilledDuringSave, TheTableAlwaysLoadsWhole) {
             killed = true;
         }
         data_file_calls = machine_file_calls;
-        EXPECT_EQ(killed, kill_at <= 5);
+        EXPECT_EQ(killed, kill_at <= 4);
         // The machine drops the handles of a killed process.
         machine::testing::reset_machine();
         std::memset(&high_scores, 0, sizeof high_scores);
         load_high_scores();
         std::string loaded(high_score_file_bytes, '\0');
         encode_high_scores(high_scores, reinterpret_cast<uint8_t*>(loaded.data()));
-        EXPECT_EQ(loaded, kill_at <= 5 ? before : after);
+        EXPECT_EQ(loaded, kill_at <= 4 ? before : after);
+    }
+}
+
+// The first file, made at a start without one, killed at any step: the next start finds
+// either no file, and makes it, or the whole default table; never an empty file, which
+// would show twenty empty rows.
+TEST(KilledDuringSave, TheFirstFileIsWholeOrNotThere) {
+    records_test::ScratchDirectory directory;
+    for (kill_at = 1; kill_at <= 5; ++kill_at) {
+        SCOPED_TRACE("killed at step " + std::to_string(kill_at));
+        machine::testing::reset_machine();
+        fs::remove("snarl.dat");
+        step = 0;
+        data_file_calls = dying_calls();
+        bool killed = false;
+        try {
+            load_high_scores();
+        } catch (const Killed&) {
+            killed = true;
+        }
+        data_file_calls = machine_file_calls;
+        EXPECT_EQ(killed, kill_at <= 4);
+        machine::testing::reset_machine();
+        std::memset(&high_scores, 0, sizeof high_scores);
+        load_high_scores();
+        EXPECT_STREQ(high_scores.names[19], "---");
+        EXPECT_EQ(high_scores.levels[19], 1);
+        EXPECT_EQ(testsupport::read_file("snarl.dat").size(), size_t(high_score_file_bytes));
     }
 }
 
