@@ -114,27 +114,17 @@ class Directory {
 // that runs the game, and the files the test makes for the player are given to nobody.
 // Run by anyone else, the test's own user is the player.
 constexpr int player_id = 65534;
-bool run_by_root() {
-    return std::system("test \"$(id -u)\" = 0") == 0;
-}
+using testsupport::owner_and_mode;
+using testsupport::run_by_root;
 std::string as_player() {
     return run_by_root() ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
 }
 void give_to_player(const std::string& path) {
-    if (run_by_root())
-        std::system(("chown -hR " + std::to_string(player_id) + ":" + std::to_string(player_id) +
-                     " " + quoted(path))
-                        .c_str());
-}
-// The owner's number and the permission bits, as "65534 640".
-std::string owner_and_mode(const std::string& path) {
-    std::string text;
-    if (FILE* stat = popen(("stat -c '%u %a' " + quoted(path)).c_str(), "r")) {
-        char line[64];
-        if (std::fgets(line, sizeof line, stat)) text = line;
-        pclose(stat);
-    }
-    return text.substr(0, text.find('\n'));
+    if (!run_by_root()) return;
+    testsupport::chown(path, player_id);
+    if (fs::is_directory(path))
+        for (const auto& entry : fs::recursive_directory_iterator(path))
+            testsupport::chown(entry.path().string(), player_id);
 }
 void make_fifo(const std::string& path) {
     ASSERT_EQ(std::system(("mkfifo " + quoted(path)).c_str()), 0);
@@ -268,7 +258,7 @@ TEST(BadFiles, SaveThatMayNotWriteKeepsTheOldTableAndTheGameGoesOn) {
          false},
         {"snarl.dat is root's, 0644",
          [](const std::string& d) {
-             std::system(("chown 0:0 " + quoted(d + "/snarl.dat")).c_str());
+             testsupport::chown(d + "/snarl.dat", 0);
              fs::permissions(d + "/snarl.dat", fs::perms::owner_read | fs::perms::owner_write |
                                                    fs::perms::group_read | fs::perms::others_read);
          },
@@ -318,7 +308,7 @@ TEST(BadFiles, SaveWithoutRoomForANewFileWritesTheOldOneInPlace) {
          as_player()},
         {"a file of root's that anyone may write",
          [](const std::string& d) {
-             std::system(("chown 0:0 " + quoted(d + "/snarl.dat")).c_str());
+             testsupport::chown(d + "/snarl.dat", 0);
              fs::permissions(d + "/snarl.dat", fs::perms::owner_read | fs::perms::owner_write |
                                                    fs::perms::group_read | fs::perms::group_write |
                                                    fs::perms::others_read |

@@ -328,6 +328,90 @@ TEST_F(DataFile, SaveLeavesOtherFilesAlone) {
     }
 }
 
+// A save changes the table and nothing else about the file: its permissions, its owner,
+// a link that stands for it, a second name it has.
+TEST_F(DataFile, SaveKeepsTheFileAsItWas) {
+    namespace fs = std::filesystem;
+    const std::string elsewhere = testsupport::scratch_directory();
+    using fs::perms;
+    const struct {
+        const char* what;
+        void (*make)(const std::string& elsewhere);
+        void (*check)(const std::string& elsewhere);
+        bool needs_root = false;
+    } cases[] = {
+        {"0600",
+         [](const std::string&) {
+             write_file("snarl.dat", default_file_bytes());
+             fs::permissions("snarl.dat", perms::owner_read | perms::owner_write);
+         },
+         [](const std::string&) {
+             EXPECT_EQ(fs::status("snarl.dat").permissions(), perms::owner_read | perms::owner_write);
+         }},
+        {"0664, more than a new file would have",
+         [](const std::string&) {
+             write_file("snarl.dat", default_file_bytes());
+             fs::permissions("snarl.dat", perms::owner_read | perms::owner_write |
+                                              perms::group_read | perms::group_write |
+                                              perms::others_read);
+         },
+         [](const std::string&) {
+             EXPECT_EQ(fs::status("snarl.dat").permissions(),
+                       perms::owner_read | perms::owner_write | perms::group_read |
+                           perms::group_write | perms::others_read);
+         }},
+        {"a link to a table elsewhere, through a second link",
+         [](const std::string& e) {
+             write_file(e + "/table.dat", default_file_bytes());
+             fs::create_symlink(e + "/table.lnk", "snarl.dat");
+             fs::create_symlink("table.dat", e + "/table.lnk"); // relative to its folder
+         },
+         [](const std::string& e) {
+             EXPECT_TRUE(fs::is_symlink("snarl.dat"));
+             EXPECT_TRUE(fs::is_symlink(e + "/table.lnk"));
+             EXPECT_EQ(read_file(e + "/table.dat"), encoded(sample_table()));
+             std::vector<std::string> there;
+             for (const auto& entry : fs::directory_iterator(e))
+                 there.push_back(entry.path().filename().string());
+             std::sort(there.begin(), there.end());
+             EXPECT_EQ(there, (std::vector<std::string>{"table.dat", "table.lnk"}));
+         }},
+        {"a second name",
+         [](const std::string& e) {
+             write_file("snarl.dat", default_file_bytes());
+             fs::create_hard_link("snarl.dat", e + "/also.dat");
+         },
+         [](const std::string& e) {
+             EXPECT_EQ(read_file(e + "/also.dat"), encoded(sample_table()));
+             EXPECT_EQ(fs::hard_link_count("snarl.dat"), 2u);
+         }},
+        {"another user's, saved by root",
+         [](const std::string&) {
+             write_file("snarl.dat", default_file_bytes());
+             fs::permissions("snarl.dat", perms::owner_read | perms::owner_write |
+                                              perms::group_read);
+             testsupport::chown("snarl.dat", 65534);
+         },
+         [](const std::string&) {
+             EXPECT_EQ(testsupport::owner_and_mode("snarl.dat"), "65534 640");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !testsupport::run_by_root()) continue; // only root gives files away
+        for (const auto& entry : fs::directory_iterator(elsewhere))
+            fs::remove(entry.path());
+        fs::remove("snarl.dat");
+        c.make(elsewhere);
+        high_scores = sample_table();
+        EXPECT_TRUE(save_high_scores());
+        EXPECT_EQ(read_file(dir.file("snarl.dat")), encoded(sample_table()));
+        EXPECT_EQ(names_here(), only_the_table);
+        c.check(elsewhere);
+    }
+}
+
 TEST_F(DataFile, ProcessKilledDuringTheWriteLeavesTheOldTable) {
     write_file(dir.file("snarl.dat"), encoded(sample_table()));
     for (size_t written : {size_t(0), size_t(1), size_t(100), size_t(379), size_t(380)}) {
