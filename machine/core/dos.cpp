@@ -299,7 +299,7 @@ void dos_free(void* block) {
 
 DosDate dos_get_date() {
     core::service();
-    return core::calendar_date(core::calendar_seconds());
+    return core::calendar_today();
 }
 
 uint32_t dos_time_seconds() {

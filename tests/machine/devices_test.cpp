@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -229,6 +230,41 @@ TEST_F(Devices, TheCalendarStartsAtTheRunnersDateAndRuns) {
     machine::testing::advance_ms(1000);
     EXPECT_EQ(machine::dos_get_date().year, 2001);
     EXPECT_EQ(machine::dos_get_date().month, 1);
+}
+
+// The window's calendar runs on the computer's clock, in UTC seconds; DOS's date is the
+// day in the player's time zone. Zones given as rules, which need no zone files.
+TEST_F(Devices, TheWindowsCalendarGivesTheDayOfThePlayersZone) {
+    const char* was = std::getenv("TZ");
+    std::string previous = was ? was : "";
+    const struct {
+        const char* zone;
+        int64_t utc;
+        int year, month, day;
+    } cases[] = {
+        {"UTC0", 1709269200, 2024, 3, 1},                   // 2024-03-01 05:00 UTC
+        {"HST10", 1709269200, 2024, 2, 29},                 // ten hours west: 19:00 the day before
+        {"LINT-14", 1709204400, 2024, 3, 1},                // 02-29 11:00 UTC, 01:00 the next day
+        {"PST8PDT,M3.2.0,M11.1.0", 1720069200, 2024, 7, 3}, // summer time: 22:00 the day before
+    };
+    machine::core::set_calendar_local(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        setenv("TZ", c.zone, 1);
+        machine::core::set_calendar_start(c.utc);
+        machine::DosDate d = machine::dos_get_date();
+        EXPECT_EQ(d.year, c.year);
+        EXPECT_EQ(d.month, c.month);
+        EXPECT_EQ(d.day, c.day);
+    }
+    // The headless runner's date is the day as given, whatever the zone.
+    machine::core::set_calendar_local(false);
+    machine::core::set_calendar_start(1709269200);
+    EXPECT_EQ(machine::dos_get_date().day, 1);
+    if (was)
+        setenv("TZ", previous.c_str(), 1);
+    else
+        unsetenv("TZ");
 }
 
 TEST_F(Devices, ExtendedKeysArriveAsZeroThenTheScanCode) {
