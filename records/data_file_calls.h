@@ -17,7 +17,10 @@ struct DataFileCalls {
 
 extern DataFileCalls data_file_calls;
 // The machine's own calls.
-constexpr DataFileCalls machine_file_calls{
-    machine::dos_create_replacement, machine::dos_replace_with, machine::dos_open,
-    machine::dos_write,              machine::dos_truncate,     machine::dos_close,
-    machine::dos_delete_file};
+constexpr DataFileCalls machine_file_calls{machine::dos_create_replacement,
+                                           machine::dos_replace_with,
+                                           machine::dos_open,
+                                           machine::dos_write,
+                                           machine::dos_truncate,
+                                           machine::dos_close,
+                                           machine::dos_delete_file};

@@ -41,7 +41,8 @@ DosDate local_date(int64_t seconds) {
     time_t t = time_t(seconds);
     struct tm parts {};
     if (::localtime_r(&t, &parts) == nullptr) return calendar_date(seconds);
-    return DosDate{uint16_t(parts.tm_year + 1900), uint8_t(parts.tm_mon + 1), uint8_t(parts.tm_mday)};
+    return DosDate{uint16_t(parts.tm_year + 1900), uint8_t(parts.tm_mon + 1),
+                   uint8_t(parts.tm_mday)};
 }
 
 DosDate calendar_today() {

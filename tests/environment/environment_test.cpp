@@ -327,8 +327,8 @@ TEST(BadFiles, SaveWithoutRoomForANewFileWritesTheOldOneInPlace) {
         give_to_player(d.path());
         c.make(d.path());
         std::string owned = owner_and_mode(d.file("snarl.dat"));
-        Session s = run_outside(d.path(), game_to_name_entry + name_and_leave + "+500 quit\n",
-                                c.under);
+        Session s =
+            run_outside(d.path(), game_to_name_entry + name_and_leave + "+500 quit\n", c.under);
         EXPECT_EQ(s.status, 0) << s.err;
         EXPECT_NE(s.out.find(closing_notice), std::string::npos);
         std::string saved = testsupport::read_file(d.file("snarl.dat"));
@@ -352,20 +352,22 @@ TEST(BadFiles, OnAFullFileSystemTheSaveWritesInPlaceAndTheFirstFileIsNotLeftEmpt
         testsupport::write_file(out + "/script.txt",
                                 game_to_name_entry + name_and_leave + "+500 quit\n");
         testsupport::write_file(
-            out + "/run.sh",
-            "mount -t tmpfs -o size=64k snarlwyrm-full . || exit 97\n"
-            "cd \"$PWD\" || exit 97\n"
-            "ln -s " + quoted(PICTURE_FILE) + " SNARL14.PIC\n"
-            "[ -e \"$OUT/old.dat\" ] && cp \"$OUT/old.dat\" snarl.dat\n"
-            "head -c 1000000 /dev/zero >filler 2>/dev/null\n"
-            "df --output=avail -B1 . | tail -1 | tr -d ' ' >\"$OUT/room\"\n" +
-            quoted(HEADLESS_EXE) + " --script \"$OUT/script.txt\" --max-seconds 120 -- -notest" +
-            " >\"$OUT/stdout.txt\" 2>\"$OUT/stderr.txt\" </dev/null\n"
-            "echo $? >\"$OUT/status\"\n"
-            "rm filler SNARL14.PIC\n"
-            "ls -A >\"$OUT/names\"\n"
-            "[ -e snarl.dat ] && cp snarl.dat \"$OUT/snarl.dat\"\n"
-            "exit 0\n");
+            out + "/run.sh", "mount -t tmpfs -o size=64k snarlwyrm-full . || exit 97\n"
+                             "cd \"$PWD\" || exit 97\n"
+                             "ln -s " +
+                                 quoted(PICTURE_FILE) +
+                                 " SNARL14.PIC\n"
+                                 "[ -e \"$OUT/old.dat\" ] && cp \"$OUT/old.dat\" snarl.dat\n"
+                                 "head -c 1000000 /dev/zero >filler 2>/dev/null\n"
+                                 "df --output=avail -B1 . | tail -1 | tr -d ' ' >\"$OUT/room\"\n" +
+                                 quoted(HEADLESS_EXE) +
+                                 " --script \"$OUT/script.txt\" --max-seconds 120 -- -notest" +
+                                 " >\"$OUT/stdout.txt\" 2>\"$OUT/stderr.txt\" </dev/null\n"
+                                 "echo $? >\"$OUT/status\"\n"
+                                 "rm filler SNARL14.PIC\n"
+                                 "ls -A >\"$OUT/names\"\n"
+                                 "[ -e snarl.dat ] && cp snarl.dat \"$OUT/snarl.dat\"\n"
+                                 "exit 0\n");
         // A mount of its own, in namespaces of its own: no privileges needed where the
         // system allows them.
         int raw = std::system(("cd " + quoted(d.path()) + " && OUT=" + quoted(out) +

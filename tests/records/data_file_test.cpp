@@ -229,8 +229,9 @@ TEST_F(DataFile, SaveWritesInPlaceWhenTheNewFileFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         write_file(dir.file("snarl.dat"), default_file_bytes() + "tail");
-        std::filesystem::permissions(dir.file("snarl.dat"), std::filesystem::perms::owner_read |
-                                                                std::filesystem::perms::owner_write);
+        std::filesystem::permissions(dir.file("snarl.dat"),
+                                     std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
         high_scores = sample_table();
         writes_seen = 0;
         data_file_calls = c.calls;
@@ -346,7 +347,8 @@ TEST_F(DataFile, SaveKeepsTheFileAsItWas) {
              fs::permissions("snarl.dat", perms::owner_read | perms::owner_write);
          },
          [](const std::string&) {
-             EXPECT_EQ(fs::status("snarl.dat").permissions(), perms::owner_read | perms::owner_write);
+             EXPECT_EQ(fs::status("snarl.dat").permissions(),
+                       perms::owner_read | perms::owner_write);
          }},
         {"0664, more than a new file would have",
          [](const std::string&) {
@@ -388,8 +390,8 @@ TEST_F(DataFile, SaveKeepsTheFileAsItWas) {
         {"another user's, saved by root",
          [](const std::string&) {
              write_file("snarl.dat", default_file_bytes());
-             fs::permissions("snarl.dat", perms::owner_read | perms::owner_write |
-                                              perms::group_read);
+             fs::permissions("snarl.dat",
+                             perms::owner_read | perms::owner_write | perms::group_read);
              testsupport::chown("snarl.dat", 65534);
          },
          [](const std::string&) {
