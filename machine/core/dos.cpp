@@ -62,24 +62,20 @@ bool final_path(const char* name, std::string& path) {
     return false;
 }
 
-// Six letters or digits no one can guess, for a name no other file has.
+// Six letters or digits, for a name that no other file is likely to have; the exclusive
+// create makes sure, and another try is made with new ones when the name is taken.
 std::string unique_letters() {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[6];
-    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
-        static unsigned counter = 0;
+    static uint64_t tries = 0;
+    uint64_t n = 0;
+    if (::getrandom(&n, sizeof n, GRND_NONBLOCK) != ssize_t(sizeof n)) {
         timespec t{};
         ::clock_gettime(CLOCK_REALTIME, &t);
-        unsigned mix = unsigned(t.tv_nsec) ^ unsigned(::getpid()) << 12 ^ ++counter * 2654435761u;
-        for (unsigned char& b : bytes) {
-            b = (unsigned char)mix;
-            mix = mix >> 8 | mix << 24;
-            mix *= 2654435761u;
-        }
+        n = (uint64_t(t.tv_nsec) ^ uint64_t(::getpid()) << 32) * 0x9E3779B97F4A7C15u + ++tries;
     }
     std::string s;
-    for (unsigned char b : bytes)
-        s += letters[b % (sizeof letters - 1)];
+    for (int i = 0; i < 6; ++i, n /= sizeof letters - 1)
+        s += letters[n % (sizeof letters - 1)];
     return s;
 }
 
