@@ -256,6 +256,13 @@ TEST(BadFiles, SaveThatMayNotWriteKeepsTheOldTableAndTheGameGoesOn) {
              fs::permissions(d + "/snarl.dat", fs::perms::owner_read | fs::perms::group_read);
          },
          false},
+        {"snarl.dat is the player's, but only others may write it (0466)",
+         [](const std::string& d) {
+             fs::permissions(d + "/snarl.dat", fs::perms::owner_read | fs::perms::group_read |
+                                                   fs::perms::group_write | fs::perms::others_read |
+                                                   fs::perms::others_write);
+         },
+         true},
         {"snarl.dat is root's, 0644",
          [](const std::string& d) {
              testsupport::chown(d + "/snarl.dat", 0);
