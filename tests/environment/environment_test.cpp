@@ -225,8 +225,8 @@ TEST(BadFiles, DataFileThatCannotBeCreatedEndsWithTheMessage) {
         SCOPED_TRACE(c.what);
         Directory d;
         fs::copy_file(PICTURE_FILE, d.file("SNARL14.PIC"));
-        give_to_player(d.path());
         c.make(d.path());
+        give_to_player(d.path()); // what is in the file's place too
         auto kind = fs::symlink_status(d.file("snarl.dat")).type();
         Session s = run_outside(d.path(), "", "timeout 20 " + as_player());
         EXPECT_EQ(s.status, 1);
@@ -435,8 +435,8 @@ TEST(BadFiles, PictureThatCannotBeReadEndsWithTheMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Directory d;
-        give_to_player(d.path());
         c.make(d.file("SNARL14.PIC"));
+        give_to_player(d.path());
         Session s = run_outside(d.path(), "", "timeout 20 " + as_player());
         EXPECT_EQ(s.status, 1);
         EXPECT_EQ(s.out, "\nReading data from SNARL14.PIC ...\nError opening SNARL14.PIC\n");
