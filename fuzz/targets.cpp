@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -188,8 +189,15 @@ std::string check_picture(const uint8_t* data, size_t size) {
     return "";
 }
 
+// The names in the current directory other than "snarl.dat".
+int files_beside_the_table() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        count += entry.path().filename() != "snarl.dat";
+    return count;
+}
+
 std::string check_data_file(const uint8_t* data, size_t size) {
-    std::remove("snarl.tmp");
     {
         std::ofstream out("snarl.dat", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
@@ -247,7 +255,7 @@ std::string check_data_file(const uint8_t* data, size_t size) {
     if (!terminated(high_scores)) return "a name or date slot lost its zero byte after the entry";
     std::vector<uint8_t> saved = file_bytes("snarl.dat");
     if (saved != image_of(high_scores)) return "snarl.dat does not hold the table after the save";
-    if (std::ifstream("snarl.tmp").good()) return "the save left snarl.tmp behind";
+    if (files_beside_the_table() != 0) return "the save left a file beside snarl.dat";
 
     HighScoreTable entered = high_scores;
     std::memset(&high_scores, 0xFF, sizeof high_scores);

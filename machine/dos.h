@@ -22,19 +22,37 @@ constexpr int stdout_handle = 1;
 constexpr int stderr_handle = 2;
 void dos_write_standard(int handle, const char* bytes, size_t count);
 
-// Files named without a path, in the current directory, raw bytes. -1 on failure.
-enum class OpenMode { read, create };
+// Files named without a path, in the current directory, raw bytes. -1 on failure. Only
+// regular files open, and an open never waits: a pipe or a device in a file's place is
+// refused at once.
+enum class OpenMode {
+    read,       // an existing file, for reading
+    write,      // an existing file, for writing from its start; its bytes stay until written over
+    create_new, // a new file, for writing; fails when the name is taken
+};
+// A read-only file (one nobody may write) is not opened for writing, as DOS will not,
+// whatever the host would allow; nor is one this process may not write.
 int dos_open(const char* name, OpenMode mode);
 long dos_read(int handle, void* buffer, size_t count);
 long dos_write(int handle, const void* buffer, size_t count);
 enum class SeekFrom { start, current, end };
 long dos_seek(int handle, long offset, SeekFrom from);
+// Cuts the file at the current position, as DOS's write of no bytes does.
+bool dos_truncate(int handle);
 // Returns false when the data could not be made durable (the write is then incomplete).
 bool dos_close(int handle);
-// Replaces `target` by `source` in one step; false leaves both as they were. A read-only
-// target is not replaced, as DOS will not delete one.
-bool dos_replace_file(const char* source, const char* target);
 bool dos_delete_file(const char* name);
+
+// A new, empty file to take the place of `name` in one step. It is made beside the file
+// that `name` stands for (at the end of its links), under a name no other file has, and
+// takes that file's permissions and owner. -1 when it cannot be made so, and when `name`
+// holds something that is not a regular file, a read-only file, a file this process may
+// not write or a file with other names too. Closing its handle with dos_close removes it.
+int dos_create_replacement(const char* name);
+// Puts a replacement in the place of its file in one step once its bytes are on the
+// disk, and closes its handle. False when that cannot be done: the replacement is then
+// removed and the old file is as it was.
+bool dos_replace_with(int handle);
 
 // Memory blocks; nullptr when none can be had.
 void* dos_allocate(size_t bytes);

@@ -14,9 +14,6 @@ DataFileCalls data_file_calls = machine_file_calls;
 namespace {
 
 constexpr char data_file_name[] = "snarl.dat";
-// A save is written here first and then put in the old file's place in one step, so
-// that a full disk or a crash half-way leaves the old table whole.
-constexpr char new_file_name[] = "snarl.tmp";
 
 constexpr int name_bytes = 4;
 constexpr int date_bytes = 9;
@@ -36,6 +33,41 @@ void fill_defaults(HighScoreTable& table) {
         table.levels[i] = 1;
         std::memcpy(table.dates[i], default_date, sizeof default_date);
     }
+}
+
+// How far a write of the whole file got.
+enum class Written { whole, in_part, not_at_all };
+
+// The table is written to a new file beside the old one, which then takes the old one's
+// place in one step: a process killed or a disk filled part-way leaves the old table
+// whole. Where no such file can be made or written (a folder the player may not write,
+// a full disk), the file is written over in place, as DOS did; but the old bytes are
+// written over first and the file is cut to the table's length after, where DOS cut it
+// first, so that a write that fails there leaves more of the old table than DOS did.
+Written write_data_file(const uint8_t* bytes) {
+    const DataFileCalls& dos = data_file_calls;
+    const long length = high_score_file_bytes;
+    int handle = dos.create_replacement(data_file_name);
+    if (handle >= 0) {
+        if (dos.write(handle, bytes, size_t(length)) == length) {
+            if (dos.replace_with(handle)) return Written::whole;
+        } else {
+            dos.close(handle); // a replacement closed without taking the place is removed
+        }
+    }
+    bool made = false;
+    handle = dos.open(data_file_name, machine::OpenMode::write);
+    if (handle < 0) {
+        handle = dos.open(data_file_name, machine::OpenMode::create_new);
+        made = handle >= 0;
+    }
+    if (handle < 0) return Written::not_at_all;
+    bool whole = dos.write(handle, bytes, size_t(length)) == length && dos.truncate(handle);
+    whole = dos.close(handle) && whole;
+    if (whole) return Written::whole;
+    // A file made here and not filled would show a table of empty rows at the next start.
+    if (made) dos.remove(data_file_name);
+    return Written::in_part;
 }
 
 } // namespace
@@ -103,26 +135,18 @@ void load_high_scores() {
 
 void create_high_score_file() {
     fill_defaults(high_scores);
-    int handle = machine::dos_open(data_file_name, machine::OpenMode::create);
-    if (handle < 0) {
+    uint8_t bytes[high_score_file_bytes];
+    encode_high_scores(high_scores, bytes);
+    // A file that opened but could not be filled is no reason to stop: the game plays
+    // on with the defaults, as DOS's did.
+    if (write_data_file(bytes) == Written::not_at_all) {
         print_stderr("Error: Unable to create data file \"%s\".", data_file_name);
         machine::dos_exit(1);
     }
-    uint8_t bytes[high_score_file_bytes];
-    encode_high_scores(high_scores, bytes);
-    machine::dos_write(handle, bytes, sizeof bytes);
-    machine::dos_close(handle);
 }
 
 bool save_high_scores() {
     uint8_t bytes[high_score_file_bytes];
     encode_high_scores(high_scores, bytes);
-    const DataFileCalls& dos = data_file_calls;
-    int handle = dos.open(new_file_name, machine::OpenMode::create);
-    if (handle < 0) return false;
-    bool written = dos.write(handle, bytes, sizeof bytes) == long(sizeof bytes);
-    bool closed = dos.close(handle);
-    if (written && closed && dos.replace(new_file_name, data_file_name)) return true;
-    dos.remove(new_file_name);
-    return false;
+    return write_data_file(bytes) == Written::whole;
 }

@@ -16,8 +16,9 @@ extern HighScoreTable high_scores;
 
 void load_high_scores();
 void create_high_score_file();
-// Writes the table beside the old file and puts it in its place in one step; a save
-// that cannot be made leaves the old file and the table as they were. False then.
+// Writes the table beside the old file and puts it in its place in one step, or where
+// that cannot be done writes the old file over in place. False when the file does not
+// hold the table afterwards; the table in memory is unchanged either way.
 bool save_high_scores();
 // The table as the file's 380 bytes, and back (the fields' slots cut at their ends).
 void encode_high_scores(const HighScoreTable& table, uint8_t* bytes);

@@ -3,6 +3,7 @@
 #include "machine/dos.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "machine/console.h"
 #include "machine/core/core.h"
@@ -31,6 +35,85 @@ bool plain_name(const char* name) {
     return true;
 }
 
+// A file nobody may write is read-only, which DOS never writes; of the others, the host
+// says whether this process may write it.
+bool read_only(const struct stat& st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+bool may_write(const std::string& path, const struct stat& st) {
+    return !read_only(st) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The file a name stands for at the end of its links (it need not exist yet). False when
+// the links go round in a circle or cannot be read.
+bool final_path(const char* name, std::string& path) {
+    path = name;
+    for (int links = 0; links < 40; ++links) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+        if (!S_ISLNK(st.st_mode)) return true;
+        char text[4096];
+        ssize_t n = ::readlink(path.c_str(), text, sizeof text);
+        if (n <= 0 || size_t(n) == sizeof text) return false;
+        std::string to(text, size_t(n));
+        size_t slash = path.rfind('/');
+        path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    }
+    return false;
+}
+
+// Six letters or digits, for a name that no other file is likely to have; the exclusive
+// create makes sure, and another try is made with new ones when the name is taken.
+std::string unique_letters() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static uint64_t tries = 0;
+    uint64_t n = 0;
+    if (::getrandom(&n, sizeof n, GRND_NONBLOCK) != ssize_t(sizeof n)) {
+        timespec t{};
+        ::clock_gettime(CLOCK_REALTIME, &t);
+        n = (uint64_t(t.tv_nsec) ^ uint64_t(::getpid()) << 32) * 0x9E3779B97F4A7C15u + ++tries;
+    }
+    std::string s;
+    for (int i = 0; i < 6; ++i, n /= sizeof letters - 1)
+        s += letters[n % (sizeof letters - 1)];
+    return s;
+}
+
+// A replacement file while it is open: where it is, and the file it is to replace.
+struct Replacement {
+    int handle;
+    std::string path;
+    std::string target;
+};
+std::vector<Replacement> replacements;
+
+Replacement* replacement(int handle) {
+    for (Replacement& r : replacements)
+        if (r.handle == handle) return &r;
+    return nullptr;
+}
+void forget(int handle) {
+    for (size_t i = 0; i < replacements.size(); ++i) {
+        if (replacements[i].handle == handle) {
+            replacements.erase(replacements.begin() + long(i));
+            return;
+        }
+    }
+}
+
+// Makes a new name durable: the folder that holds it goes to the disk too.
+void sync_folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
 } // namespace
 
 namespace core {
@@ -43,6 +126,11 @@ bool terminal_echo() {
 void dos_reset() {
     echo_to_terminal = true;
     allocation_failure_in = 0;
+    // The handles of a program that ended are let go; a replacement it did not put in
+    // place stays where it is, as after a process killed part-way.
+    for (const Replacement& r : replacements)
+        ::close(r.handle);
+    replacements.clear();
 }
 void fail_allocation_in(int nth) {
     allocation_failure_in = nth;
@@ -70,11 +158,18 @@ void dos_write_standard(int handle, const char* bytes, size_t count) {
 int dos_open(const char* name, OpenMode mode) {
     core::service();
     if (!plain_name(name)) return -1;
-    int fd = mode == OpenMode::read ? ::open(name, O_RDONLY | O_CLOEXEC)
-                                    : ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Without waiting: a pipe would hold an open for reading until something writes to it.
+    int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    flags |= mode == OpenMode::read    ? O_RDONLY
+             : mode == OpenMode::write ? O_WRONLY
+                                       : O_WRONLY | O_CREAT | O_EXCL;
+    int fd = ::open(name, flags, 0644);
     if (fd < 0) return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { // DOS opens no directories
+    bool fits = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode); // DOS opens no folders or pipes
+    if (fits && mode == OpenMode::write) fits = !read_only(st);
+    if (fits) fits = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    if (!fits) {
         ::close(fd);
         return -1;
     }
@@ -110,32 +205,85 @@ long dos_seek(int handle, long offset, SeekFrom from) {
     return long(::lseek(handle, offset, whence));
 }
 
+bool dos_truncate(int handle) {
+    core::service();
+    off_t at = ::lseek(handle, 0, SEEK_CUR);
+    return at >= 0 && ::ftruncate(handle, at) == 0;
+}
+
 bool dos_close(int handle) {
     core::service();
+    if (Replacement* r = replacement(handle)) { // never put in place: it goes
+        std::string path = r->path;
+        forget(handle);
+        ::close(handle);
+        return ::unlink(path.c_str()) == 0;
+    }
     int flags = ::fcntl(handle, F_GETFL);
     bool ok = true;
     if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) ok = ::fsync(handle) == 0;
     return ::close(handle) == 0 && ok;
 }
 
-bool dos_replace_file(const char* source, const char* target) {
-    core::service();
-    if (!plain_name(source) || !plain_name(target)) return false;
-    // A read-only file is not replaced, as DOS refuses to delete it.
-    struct stat st;
-    if (::stat(target, &st) == 0 && (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))) return false;
-    if (::rename(source, target) != 0) return false;
-    int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) { // make the new name durable too
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
 bool dos_delete_file(const char* name) {
     core::service();
     return plain_name(name) && ::unlink(name) == 0;
+}
+
+int dos_create_replacement(const char* name) {
+    core::service();
+    std::string target;
+    if (!plain_name(name) || !final_path(name, target)) return -1;
+    struct stat old;
+    bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return -1;
+    // A file with other names would keep its old bytes under them: it is only written
+    // over in place.
+    if (exists && (!S_ISREG(old.st_mode) || !may_write(target, old) || old.st_nlink != 1))
+        return -1;
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string base = target.substr(folder.size());
+    if (base.empty()) return -1;
+    for (int tries = 0; tries < 100; ++tries) {
+        // Made new here, never through a link or over a file someone else holds.
+        std::string path = folder + base + "-" + unique_letters() + ".tmp";
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        exists ? 0600 : 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return -1;
+        // The old file's owner first (that clears the set-id bits), then its permissions.
+        struct stat made;
+        bool same = !exists || (::fstat(fd, &made) == 0 &&
+                                ((made.st_uid == old.st_uid && made.st_gid == old.st_gid) ||
+                                 ::fchown(fd, old.st_uid, old.st_gid) == 0) &&
+                                ::fchmod(fd, old.st_mode & 07777) == 0);
+        if (!same) {
+            ::close(fd);
+            ::unlink(path.c_str());
+            return -1;
+        }
+        replacements.push_back(Replacement{fd, path, target});
+        return fd;
+    }
+    return -1;
+}
+
+bool dos_replace_with(int handle) {
+    core::service();
+    Replacement* r = replacement(handle);
+    if (!r) return false;
+    Replacement placing = *r;
+    forget(handle);
+    bool ok = ::fsync(handle) == 0;
+    ok = ::close(handle) == 0 && ok;
+    if (ok) ok = ::rename(placing.path.c_str(), placing.target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(placing.path.c_str());
+        return false;
+    }
+    sync_folder_of(placing.target);
+    return true;
 }
 
 void* dos_allocate(size_t bytes) {
@@ -149,7 +297,7 @@ void dos_free(void* block) {
 
 DosDate dos_get_date() {
     core::service();
-    return core::calendar_date(core::calendar_seconds());
+    return core::calendar_today();
 }
 
 uint32_t dos_time_seconds() {

@@ -1,19 +1,25 @@
 // The calendar clock. It starts where the back end says and runs with machine time.
 #include "machine/core/dos_clock.h"
 
+#include <ctime>
+
 #include "machine/core/core.h"
 #include "machine/timer.h"
 
 namespace machine::core {
 namespace {
 int64_t start_seconds = 668347200; // 1991-03-07 12:00:00
-}
+bool local_calendar = false;
+} // namespace
 
 int64_t calendar_seconds() {
     return start_seconds + int64_t(now() / pit_input_hz);
 }
 void set_calendar_start(int64_t seconds) {
     start_seconds = seconds;
+}
+void set_calendar_local(bool local) {
+    local_calendar = local;
 }
 
 DosDate calendar_date(int64_t seconds) {
@@ -28,6 +34,20 @@ DosDate calendar_date(int64_t seconds) {
     int64_t month = mp < 10 ? mp + 3 : mp - 9;
     int64_t year = yoe + era * 400 + (month <= 2);
     return DosDate{uint16_t(year), uint8_t(month), uint8_t(day)};
+}
+
+DosDate local_date(int64_t seconds) {
+    ::tzset(); // the zone as it is now, not as it was at the first date
+    time_t t = time_t(seconds);
+    struct tm parts {};
+    if (::localtime_r(&t, &parts) == nullptr) return calendar_date(seconds);
+    return DosDate{uint16_t(parts.tm_year + 1900), uint8_t(parts.tm_mon + 1),
+                   uint8_t(parts.tm_mday)};
+}
+
+DosDate calendar_today() {
+    int64_t now = calendar_seconds();
+    return local_calendar ? local_date(now) : calendar_date(now);
 }
 
 } // namespace machine::core

@@ -9,7 +9,14 @@ namespace machine::core {
 // Seconds since 1970 now: the back end's start time plus the machine's time.
 int64_t calendar_seconds();
 void set_calendar_start(int64_t seconds_since_1970);
+// The date of a moment as the calendar counts it (no time zone: the headless runner's
+// --date is the day as given), and in the player's time zone (TZ, as read at each call).
 DosDate calendar_date(int64_t seconds_since_1970);
+DosDate local_date(int64_t seconds_since_1970);
+// Whether DOS's date is the local one: the window's calendar runs on the computer's
+// clock, whose seconds count in UTC. Off at power-on.
+void set_calendar_local(bool local);
+DosDate calendar_today();
 void fail_allocation_in(int nth);
 
 } // namespace machine::core

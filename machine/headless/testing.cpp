@@ -20,6 +20,7 @@ void reset_machine() {
     s.limit = uint64_t(3600) * pit_input_hz;
     core::probes() = core::Probes{};
     core::set_calendar_start(668347200);
+    core::set_calendar_local(false);
 }
 
 void advance_cycles(uint64_t cycles) {

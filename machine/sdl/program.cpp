@@ -141,8 +141,9 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     uint64_t start = host::clock_cycles();
     program_start = start;
     if (stats_wanted()) listen_for_marks();
-    // The calendar is the computer's own.
+    // The calendar is the computer's own, and its dates are those of the player's zone.
     core::set_calendar_start(int64_t(std::time(nullptr)) - int64_t(start / pit_input_hz));
+    core::set_calendar_local(true);
     // The display is brought up when the game first needs it, so that what the program
     // does before (its argument, its messages) does not depend on one.
     sdl::open_audio();

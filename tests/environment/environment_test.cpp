@@ -3,11 +3,14 @@
 // table is saved; no display and no sound device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/game_run.h"
 #include "game/game_state.h"
@@ -106,13 +109,60 @@ class Directory {
     std::string path_;
 };
 
-// Whether a file that nobody may read stays unread here (root reads it anyway).
-bool permissions_bind() {
-    Directory d;
-    testsupport::write_file(d.file("probe"), "x");
-    fs::permissions(d.file("probe"), fs::perms::none);
-    return !std::ifstream(d.file("probe")).good();
+// Root may read and write whatever it likes, and the tests run as root on the build
+// machines; a run "as a player" then drops to the unprivileged user nobody in the child
+// that runs the game, and the files the test makes for the player are given to nobody.
+// Run by anyone else, the test's own user is the player.
+constexpr int player_id = 65534;
+using testsupport::owner_and_mode;
+using testsupport::run_by_root;
+std::string as_player() {
+    return run_by_root() ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
 }
+void give_to_player(const std::string& path) {
+    if (!run_by_root()) return;
+    testsupport::chown(path, player_id);
+    if (fs::is_directory(path))
+        for (const auto& entry : fs::recursive_directory_iterator(path))
+            testsupport::chown(entry.path().string(), player_id);
+}
+void make_fifo(const std::string& path) {
+    ASSERT_EQ(std::system(("mkfifo " + quoted(path)).c_str()), 0);
+}
+// Runs the headless game in `dir`, started by the command `under` (a time limit, the
+// player's user), with its script and its output kept in a folder of their own outside
+// `dir`, one anyone may write. "$OUT" in the script stands for that folder.
+Session run_outside(const std::string& dir, std::string script, const std::string& under) {
+    if (!fs::exists(fs::symlink_status(dir + "/SNARL14.PIC"))) {
+        fs::copy_file(PICTURE_FILE, dir + "/SNARL14.PIC");
+        give_to_player(dir + "/SNARL14.PIC");
+    }
+    Session s;
+    s.dir = testsupport::scratch_directory();
+    fs::permissions(s.dir, fs::perms::all);
+    for (size_t at; (at = script.find("$OUT")) != std::string::npos;)
+        script.replace(at, 4, s.dir);
+    testsupport::write_file(s.dir + "/script.txt", script);
+    std::string command = "cd " + quoted(dir) + " && " + under + quoted(HEADLESS_EXE) +
+                          " --script " + quoted(s.dir + "/script.txt") +
+                          " --max-seconds 120 -- -notest >" + quoted(s.dir + "/stdout.txt") +
+                          " 2>" + quoted(s.dir + "/stderr.txt") + " </dev/null";
+    int raw = std::system(command.c_str());
+    s.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    s.out = s.read("stdout.txt");
+    s.err = s.read("stderr.txt");
+    return s;
+}
+
+// The names in a folder, in order.
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+const std::vector<std::string> picture_and_table{"SNARL14.PIC", "snarl.dat"};
 
 // A table whose first entry is "OLD" with 5000 points; the others are the defaults.
 std::string old_table() {
@@ -152,92 +202,204 @@ std::string text_row(const std::string& dump, int row) {
 }
 
 TEST(BadFiles, DataFileThatCannotBeCreatedEndsWithTheMessage) {
-    // A folder in the file's place, or a link into a folder that is not there, leaves
-    // nothing to read and nothing to create, as does a folder that cannot be written.
+    // A folder or a pipe in the file's place, or a link into a folder that is not there,
+    // leaves nothing to read and nothing to create, as does a folder that cannot be
+    // written. The player may write the folder in all but the last; a pipe is not
+    // waited on, and is left as it was.
     struct Case {
         const char* what;
         void (*make)(const std::string& dir);
-        bool needs_permissions;
     };
     const Case cases[] = {
         {"a folder named snarl.dat",
-         [](const std::string& d) { fs::create_directory(d + "/snarl.dat"); }, false},
+         [](const std::string& d) { fs::create_directory(d + "/snarl.dat"); }},
+        {"a pipe named snarl.dat", [](const std::string& d) { make_fifo(d + "/snarl.dat"); }},
         {"a link to nowhere",
-         [](const std::string& d) { fs::create_symlink(d + "/gone/snarl.dat", d + "/snarl.dat"); },
-         false},
+         [](const std::string& d) { fs::create_symlink(d + "/gone/snarl.dat", d + "/snarl.dat"); }},
         {"a folder that cannot be written",
          [](const std::string& d) {
              fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
-         },
-         true},
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.needs_permissions && !permissions_bind()) continue; // root writes anyway
         Directory d;
         fs::copy_file(PICTURE_FILE, d.file("SNARL14.PIC"));
         c.make(d.path());
-        // The output goes where the runner can write it: outside the folder.
-        std::string out = testsupport::scratch_directory();
-        std::string command = "cd " + quoted(d.path()) + " && " + quoted(HEADLESS_EXE) +
-                              " --max-seconds 60 -- -notest >" + quoted(out + "/out") + " 2>" +
-                              quoted(out + "/err") + " </dev/null";
-        int raw = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(raw));
-        EXPECT_EQ(WEXITSTATUS(raw), 1);
-        EXPECT_EQ(testsupport::read_file(out + "/err"), create_failed);
-        fs::remove_all(out);
+        give_to_player(d.path()); // what is in the file's place too
+        auto kind = fs::symlink_status(d.file("snarl.dat")).type();
+        Session s = run_outside(d.path(), "", "timeout 20 " + as_player());
+        EXPECT_EQ(s.status, 1);
+        EXPECT_EQ(s.err, create_failed);
+        EXPECT_EQ(fs::symlink_status(d.file("snarl.dat")).type(), kind) << "left as it was";
+        EXPECT_EQ(names_in(d.path()).size(), kind == fs::file_type::not_found ? 1u : 2u);
     }
-    if (!permissions_bind())
-        std::printf("(the unwritable folder is not tried: permissions do not bind here)\n");
 }
 
-TEST(BadFiles, SaveThatCannotBeMadeKeepsTheOldTableAndTheGameGoesOn) {
-    // The save writes its new file beside the old one and then puts it in its place. A
-    // folder in the new file's name stands for a folder where nothing can be written,
-    // which chmod gives only without root; a read-only table is not replaced, as DOS
-    // refuses to.
+TEST(BadFiles, SaveThatMayNotWriteKeepsTheOldTableAndTheGameGoesOn) {
+    // A read-only table is not replaced, as DOS refuses to, not even by root; nor is one
+    // the player may not write, in a folder the player may.
     struct Case {
         const char* what;
         void (*make)(const std::string& dir);
-        bool needs_permissions;
+        bool as_player;
+        bool needs_root = false; // to give a file to another user
     };
     const Case cases[] = {
-        {"snarl.tmp is a folder",
-         [](const std::string& d) { fs::create_directory(d + "/snarl.tmp"); }, false},
         {"snarl.dat is read-only",
-         [](const std::string& d) { fs::permissions(d + "/snarl.dat", fs::perms::owner_read); },
-         false},
-        {"the folder cannot be written",
          [](const std::string& d) {
-             fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
+             fs::permissions(d + "/snarl.dat", fs::perms::owner_read | fs::perms::group_read);
          },
          true},
+        {"snarl.dat is read-only, the game run by root",
+         [](const std::string& d) {
+             fs::permissions(d + "/snarl.dat", fs::perms::owner_read | fs::perms::group_read);
+         },
+         false},
+        {"snarl.dat is the player's, but only others may write it (0466)",
+         [](const std::string& d) {
+             fs::permissions(d + "/snarl.dat", fs::perms::owner_read | fs::perms::group_read |
+                                                   fs::perms::group_write | fs::perms::others_read |
+                                                   fs::perms::others_write);
+         },
+         true},
+        {"snarl.dat is root's, 0644",
+         [](const std::string& d) {
+             testsupport::chown(d + "/snarl.dat", 0);
+             fs::permissions(d + "/snarl.dat", fs::perms::owner_read | fs::perms::owner_write |
+                                                   fs::perms::group_read | fs::perms::others_read);
+         },
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.needs_permissions && !permissions_bind()) continue;
+        if (c.needs_root && !run_by_root()) {
+            std::printf("(%s: only root can give a file to another user)\n", c.what);
+            continue;
+        }
         Directory d;
         testsupport::write_file(d.file("snarl.dat"), old_table());
-        fs::copy_file(PICTURE_FILE, d.file("SNARL14.PIC"));
-        std::string out = testsupport::scratch_directory();
-        testsupport::write_file(d.file("script.txt"),
-                                game_to_name_entry + name_and_leave + "+1000 " + click_scores +
-                                    "+500 text " + out + "/table.txt\n+500 key esc\n+500 quit\n");
+        give_to_player(d.path());
         c.make(d.path());
-        std::string command = "cd " + quoted(d.path()) + " && " + quoted(HEADLESS_EXE) +
-                              " --script script.txt --max-seconds 120 -- -notest >" +
-                              quoted(out + "/out") + " 2>" + quoted(out + "/err") + " </dev/null";
-        int raw = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(raw));
-        EXPECT_EQ(WEXITSTATUS(raw), 0) << testsupport::read_file(out + "/err");
-        EXPECT_NE(testsupport::read_file(out + "/out").find(closing_notice), std::string::npos);
+        std::string owned = owner_and_mode(d.file("snarl.dat"));
+        Session s = run_outside(d.path(),
+                                game_to_name_entry + name_and_leave + "+1000 " + click_scores +
+                                    "+500 text $OUT/table.txt\n+500 key esc\n+500 quit\n",
+                                c.as_player ? as_player() : "");
+        EXPECT_EQ(s.status, 0) << s.err;
+        EXPECT_NE(s.out.find(closing_notice), std::string::npos);
         EXPECT_EQ(testsupport::read_file(d.file("snarl.dat")), old_table())
             << "the old table stays whole";
-        EXPECT_NE(testsupport::read_file(out + "/table.txt").find("NEW"), std::string::npos)
+        EXPECT_EQ(owner_and_mode(d.file("snarl.dat")), owned);
+        EXPECT_NE(s.read("table.txt").find("NEW"), std::string::npos)
             << "the entry stays in the table shown";
-        EXPECT_FALSE(fs::is_regular_file(d.file("snarl.tmp"))) << "nothing is left beside it";
-        fs::remove_all(out);
+        EXPECT_EQ(names_in(d.path()), picture_and_table) << "nothing is left beside it";
+    }
+}
+
+TEST(BadFiles, SaveWithoutRoomForANewFileWritesTheOldOneInPlace) {
+    // Where the save cannot make its new file beside the old one, or could not give it
+    // the old one's owner, it writes the old file in place, as DOS did: the entry is on
+    // the disk whenever DOS's save would have put it there.
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& dir);
+        std::string under;
+        bool needs_root = false;
+    };
+    const Case cases[] = {
+        {"a folder the player may not write",
+         [](const std::string& d) {
+             fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         as_player()},
+        {"a file of root's that anyone may write",
+         [](const std::string& d) {
+             testsupport::chown(d + "/snarl.dat", 0);
+             fs::permissions(d + "/snarl.dat", fs::perms::owner_read | fs::perms::owner_write |
+                                                   fs::perms::group_read | fs::perms::group_write |
+                                                   fs::perms::others_read |
+                                                   fs::perms::others_write);
+         },
+         as_player(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !run_by_root()) {
+            std::printf("(%s: only root can give a file to another user)\n", c.what);
+            continue;
+        }
+        Directory d;
+        testsupport::write_file(d.file("snarl.dat"), old_table());
+        give_to_player(d.path());
+        c.make(d.path());
+        std::string owned = owner_and_mode(d.file("snarl.dat"));
+        Session s =
+            run_outside(d.path(), game_to_name_entry + name_and_leave + "+500 quit\n", c.under);
+        EXPECT_EQ(s.status, 0) << s.err;
+        EXPECT_NE(s.out.find(closing_notice), std::string::npos);
+        std::string saved = testsupport::read_file(d.file("snarl.dat"));
+        EXPECT_EQ(saved.size(), size_t(high_score_file_bytes));
+        EXPECT_TRUE(holds_name(saved, "NEW")) << "the entry is on the disk";
+        EXPECT_EQ(owner_and_mode(d.file("snarl.dat")), owned);
+        EXPECT_EQ(names_in(d.path()), picture_and_table) << "nothing is left beside it";
+    }
+}
+
+TEST(BadFiles, OnAFullFileSystemTheSaveWritesInPlaceAndTheFirstFileIsNotLeftEmpty) {
+    // A small file system of the game's own, filled up: a new file can be made there but
+    // not written; the bytes a file has can be written over. With a table there, the save
+    // writes it in place. Without one, DOS's game would leave an empty file, which shows
+    // twenty empty rows at the next start; this one leaves none, and plays on.
+    for (bool table_there : {true, false}) {
+        SCOPED_TRACE(table_there ? "a table there" : "no table yet");
+        Directory d;
+        const std::string out = testsupport::scratch_directory();
+        if (table_there) testsupport::write_file(out + "/old.dat", old_table());
+        testsupport::write_file(out + "/script.txt",
+                                game_to_name_entry + name_and_leave + "+500 quit\n");
+        testsupport::write_file(
+            out + "/run.sh", "mount -t tmpfs -o size=64k snarlwyrm-full . || exit 97\n"
+                             "cd \"$PWD\" || exit 97\n"
+                             "ln -s " +
+                                 quoted(PICTURE_FILE) +
+                                 " SNARL14.PIC\n"
+                                 "[ -e \"$OUT/old.dat\" ] && cp \"$OUT/old.dat\" snarl.dat\n"
+                                 "head -c 1000000 /dev/zero >filler 2>/dev/null\n"
+                                 "df --output=avail -B1 . | tail -1 | tr -d ' ' >\"$OUT/room\"\n" +
+                                 quoted(HEADLESS_EXE) +
+                                 " --script \"$OUT/script.txt\" --max-seconds 120 -- -notest" +
+                                 " >\"$OUT/stdout.txt\" 2>\"$OUT/stderr.txt\" </dev/null\n"
+                                 "echo $? >\"$OUT/status\"\n"
+                                 "rm filler SNARL14.PIC\n"
+                                 "ls -A >\"$OUT/names\"\n"
+                                 "[ -e snarl.dat ] && cp snarl.dat \"$OUT/snarl.dat\"\n"
+                                 "exit 0\n");
+        // A mount of its own, in namespaces of its own: no privileges needed where the
+        // system allows them.
+        int raw = std::system(("cd " + quoted(d.path()) + " && OUT=" + quoted(out) +
+                               " unshare -rm sh " + quoted(out + "/run.sh") + " 2>/dev/null")
+                                  .c_str());
+        if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+            std::printf("(no small file system can be had here; the injected failures of "
+                        "the DataFile tests stand in for it)\n");
+            return;
+        }
+        ASSERT_EQ(testsupport::read_file(out + "/room"), "0\n") << "the file system is full";
+        EXPECT_EQ(testsupport::read_file(out + "/status"), "0\n")
+            << testsupport::read_file(out + "/stderr.txt");
+        EXPECT_EQ(testsupport::read_file(out + "/stderr.txt"), "");
+        EXPECT_NE(testsupport::read_file(out + "/stdout.txt").find(closing_notice),
+                  std::string::npos);
+        if (table_there) {
+            EXPECT_EQ(testsupport::read_file(out + "/names"), "snarl.dat\n")
+                << "nothing is left beside it";
+            std::string saved = testsupport::read_file(out + "/snarl.dat");
+            EXPECT_EQ(saved.size(), size_t(high_score_file_bytes));
+            EXPECT_TRUE(holds_name(saved, "NEW")) << "the entry is on the disk";
+        } else {
+            EXPECT_EQ(testsupport::read_file(out + "/names"), "") << "no empty snarl.dat";
+        }
     }
 }
 
@@ -257,17 +419,25 @@ TEST(BadFiles, TruncatedDataFileShowsWhatItHas) {
 }
 
 TEST(BadFiles, PictureThatCannotBeReadEndsWithTheMessage) {
-    for (bool by_permissions : {false, true}) {
-        SCOPED_TRACE(by_permissions ? "unreadable" : "a folder");
-        if (by_permissions && !permissions_bind()) continue; // root reads anyway
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& picture);
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"unreadable",
+         [](const std::string& p) {
+             fs::copy_file(PICTURE_FILE, p);
+             fs::permissions(p, fs::perms::none);
+         }},
+        {"a pipe", [](const std::string& p) { make_fifo(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Directory d;
-        if (by_permissions) {
-            fs::copy_file(PICTURE_FILE, d.file("SNARL14.PIC"));
-            fs::permissions(d.file("SNARL14.PIC"), fs::perms::none);
-        } else {
-            fs::create_directory(d.file("SNARL14.PIC"));
-        }
-        Session s = run_in(d.path(), "");
+        c.make(d.file("SNARL14.PIC"));
+        give_to_player(d.path());
+        Session s = run_outside(d.path(), "", "timeout 20 " + as_player());
         EXPECT_EQ(s.status, 1);
         EXPECT_EQ(s.out, "\nReading data from SNARL14.PIC ...\nError opening SNARL14.PIC\n");
         EXPECT_FALSE(fs::exists(d.file("snarl.dat"))) << "nothing was started";
@@ -339,16 +509,16 @@ void step_or_die() {
     if (++step == kill_at) throw Killed{};
 }
 
-TEST(KilledDuringSave, TheTableAlwaysLoadsWhole) {
-    records_test::ScratchDirectory directory;
-    const std::string before = old_table();
-    HighScoreTable entered = decoded(before);
-    std::memcpy(entered.names[0], "NEW", 4);
-    entered.scores[0] = 9999;
-    std::string after(high_score_file_bytes, '\0');
-    encode_high_scores(entered, reinterpret_cast<uint8_t*>(after.data()));
-
+DataFileCalls dying_calls() {
     DataFileCalls dying{};
+    dying.create_replacement = [](const char* name) {
+        step_or_die();
+        return machine::dos_create_replacement(name);
+    };
+    dying.replace_with = [](int handle) {
+        step_or_die();
+        return machine::dos_replace_with(handle);
+    };
     dying.open = [](const char* name, machine::OpenMode mode) {
         step_or_die();
         return machine::dos_open(name, mode);
@@ -360,29 +530,39 @@ TEST(KilledDuringSave, TheTableAlwaysLoadsWhole) {
         return half + machine::dos_write(handle, static_cast<const uint8_t*>(buffer) + count / 2,
                                          count - count / 2);
     };
+    dying.truncate = [](int handle) {
+        step_or_die();
+        return machine::dos_truncate(handle);
+    };
     dying.close = [](int handle) {
         step_or_die();
         return machine::dos_close(handle);
-    };
-    dying.replace = [](const char* source, const char* target) {
-        step_or_die();
-        return machine::dos_replace_file(source, target);
     };
     dying.remove = [](const char* name) {
         step_or_die();
         return machine::dos_delete_file(name);
     };
+    return dying;
+}
 
-    // Steps: 1 open, 2 and 3 write (before it and half-way), 4 close, 5 replace; a save
-    // that fails on its own would remove its file, but none does here, so 6 is not reached.
-    for (kill_at = 1; kill_at <= 6; ++kill_at) {
+TEST(KilledDuringSave, TheTableAlwaysLoadsWhole) {
+    records_test::ScratchDirectory directory;
+    const std::string before = old_table();
+    HighScoreTable entered = decoded(before);
+    std::memcpy(entered.names[0], "NEW", 4);
+    entered.scores[0] = 9999;
+    std::string after(high_score_file_bytes, '\0');
+    encode_high_scores(entered, reinterpret_cast<uint8_t*>(after.data()));
+
+    // Steps: 1 the new file, 2 and 3 its write (before it and half-way), 4 putting it in
+    // place; a save that succeeds goes no further, so 5 is not reached.
+    for (kill_at = 1; kill_at <= 5; ++kill_at) {
         SCOPED_TRACE("killed at step " + std::to_string(kill_at));
         machine::testing::reset_machine();
-        fs::remove("snarl.tmp");
         testsupport::write_file("snarl.dat", before);
         high_scores = entered;
         step = 0;
-        data_file_calls = dying;
+        data_file_calls = dying_calls();
         bool killed = false;
         try {
             save_high_scores();
@@ -390,14 +570,42 @@ TEST(KilledDuringSave, TheTableAlwaysLoadsWhole) {
             killed = true;
         }
         data_file_calls = machine_file_calls;
-        EXPECT_EQ(killed, kill_at <= 5);
+        EXPECT_EQ(killed, kill_at <= 4);
         // The machine drops the handles of a killed process.
         machine::testing::reset_machine();
         std::memset(&high_scores, 0, sizeof high_scores);
         load_high_scores();
         std::string loaded(high_score_file_bytes, '\0');
         encode_high_scores(high_scores, reinterpret_cast<uint8_t*>(loaded.data()));
-        EXPECT_EQ(loaded, kill_at <= 5 ? before : after);
+        EXPECT_EQ(loaded, kill_at <= 4 ? before : after);
+    }
+}
+
+// The first file, made at a start without one, killed at any step: the next start finds
+// either no file, and makes it, or the whole default table; never an empty file, which
+// would show twenty empty rows.
+TEST(KilledDuringSave, TheFirstFileIsWholeOrNotThere) {
+    records_test::ScratchDirectory directory;
+    for (kill_at = 1; kill_at <= 5; ++kill_at) {
+        SCOPED_TRACE("killed at step " + std::to_string(kill_at));
+        machine::testing::reset_machine();
+        fs::remove("snarl.dat");
+        step = 0;
+        data_file_calls = dying_calls();
+        bool killed = false;
+        try {
+            load_high_scores();
+        } catch (const Killed&) {
+            killed = true;
+        }
+        data_file_calls = machine_file_calls;
+        EXPECT_EQ(killed, kill_at <= 4);
+        machine::testing::reset_machine();
+        std::memset(&high_scores, 0, sizeof high_scores);
+        load_high_scores();
+        EXPECT_STREQ(high_scores.names[19], "---");
+        EXPECT_EQ(high_scores.levels[19], 1);
+        EXPECT_EQ(testsupport::read_file("snarl.dat").size(), size_t(high_score_file_bytes));
     }
 }
 

@@ -52,13 +52,13 @@ TEST(FuzzCorpus, DataFilesLoadShowAndTakeANewEntry) {
     EXPECT_EQ(check(fuzz::check_data_file, table.substr(0, table.size() - 1)), "");
 }
 
-// The check itself must see a save that goes wrong: here the step that puts the new file
-// in place fails, so the table on disk is not the one entered.
+// The check itself must see a save that goes wrong: here no write reaches the disk, so
+// the table on disk is not the one entered.
 TEST(FuzzCorpus, DataFileCheckSeesALostSave) {
     records_test::ScratchDirectory directory;
     std::string table = testsupport::read_file(
         (fs::path(SOURCE_DIR) / "fuzz/corpus/data_file/played.dat").string());
-    data_file_calls.replace = [](const char*, const char*) { return false; };
+    data_file_calls.write = [](int, const void*, size_t) { return -1L; };
     std::string fault = check(fuzz::check_data_file, table);
     data_file_calls = machine_file_calls;
     EXPECT_EQ(fault, "snarl.dat does not hold the table after the save");

@@ -1,8 +1,11 @@
 // The mouse driver's DOS semantics, the console's text and the DOS file rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "machine/console.h"
 #include "machine/core/dos_clock.h"
@@ -127,28 +130,88 @@ TEST_F(Devices, TerminalTextKeepsTheRowsAboveTheCursor) {
     EXPECT_EQ(machine::core::terminal_text(false), "  top\n\n");
 }
 
+// The names in a directory, in order.
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST_F(Devices, FilesAreOnlyThoseOfTheCurrentDirectory) {
     std::string dir = testsupport::scratch_directory();
     auto old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    EXPECT_EQ(machine::dos_open("../x.dat", machine::OpenMode::create), -1);
-    EXPECT_EQ(machine::dos_open("/tmp/x.dat", machine::OpenMode::create), -1);
+    EXPECT_EQ(machine::dos_open("../x.dat", machine::OpenMode::create_new), -1);
+    EXPECT_EQ(machine::dos_open("/tmp/x.dat", machine::OpenMode::create_new), -1);
+    EXPECT_EQ(machine::dos_create_replacement("../x.dat"), -1);
     std::filesystem::create_directory("adir");
     EXPECT_EQ(machine::dos_open("adir", machine::OpenMode::read), -1);
-    int h = machine::dos_open("a.tmp", machine::OpenMode::create);
+    EXPECT_EQ(machine::dos_open("adir", machine::OpenMode::write), -1);
+    EXPECT_EQ(machine::dos_create_replacement("adir"), -1);
+
+    int h = machine::dos_open("a.dat", machine::OpenMode::create_new);
     ASSERT_GE(h, 0);
-    EXPECT_EQ(machine::dos_write(h, "abc", 3), 3);
+    EXPECT_EQ(machine::dos_write(h, "abcdef", 6), 6);
     EXPECT_TRUE(machine::dos_close(h));
-    EXPECT_TRUE(machine::dos_replace_file("a.tmp", "a.dat"));
-    h = machine::dos_open("a.dat", machine::OpenMode::read);
+    EXPECT_EQ(machine::dos_open("a.dat", machine::OpenMode::create_new), -1) << "taken";
+    // Written over from the start, the rest kept until it is cut.
+    h = machine::dos_open("a.dat", machine::OpenMode::write);
     ASSERT_GE(h, 0);
-    EXPECT_EQ(machine::dos_seek(h, 0, machine::SeekFrom::end), 3);
-    machine::dos_close(h);
-    testsupport::write_file(dir + "/b.tmp", "new");
+    EXPECT_EQ(machine::dos_write(h, "XY", 2), 2);
+    EXPECT_EQ(testsupport::read_file(dir + "/a.dat"), "XYcdef");
+    EXPECT_TRUE(machine::dos_truncate(h));
+    EXPECT_TRUE(machine::dos_close(h));
+    EXPECT_EQ(testsupport::read_file(dir + "/a.dat"), "XY");
+
+    // A read-only file is neither opened for writing nor replaced, whoever asks.
     std::filesystem::permissions(dir + "/a.dat", std::filesystem::perms::owner_read |
                                                      std::filesystem::perms::group_read);
-    EXPECT_FALSE(machine::dos_replace_file("b.tmp", "a.dat"));
-    EXPECT_EQ(testsupport::read_file(dir + "/a.dat"), "abc");
+    EXPECT_EQ(machine::dos_open("a.dat", machine::OpenMode::write), -1);
+    EXPECT_EQ(machine::dos_create_replacement("a.dat"), -1);
+    h = machine::dos_open("a.dat", machine::OpenMode::read);
+    EXPECT_GE(h, 0);
+    machine::dos_close(h);
+    EXPECT_EQ(testsupport::read_file(dir + "/a.dat"), "XY");
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Devices, AReplacementTakesTheFilesPlaceWholeOrGoes) {
+    std::string dir = testsupport::scratch_directory();
+    auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    testsupport::write_file(dir + "/a.dat", "old");
+
+    // Closed without taking the place: it goes, and the old file stays.
+    int h = machine::dos_create_replacement("a.dat");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(names_in(dir).size(), 2u) << "a file of its own beside the old one";
+    EXPECT_EQ(machine::dos_write(h, "new", 3), 3);
+    EXPECT_TRUE(machine::dos_close(h));
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"a.dat"});
+    EXPECT_EQ(testsupport::read_file(dir + "/a.dat"), "old");
+
+    h = machine::dos_create_replacement("a.dat");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(machine::dos_write(h, "new", 3), 3);
+    EXPECT_TRUE(machine::dos_replace_with(h));
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"a.dat"});
+    EXPECT_EQ(testsupport::read_file(dir + "/a.dat"), "new");
+    EXPECT_FALSE(machine::dos_replace_with(h)) << "the handle is closed";
+
+    // Two at once never share a name; a missing file is made the same way.
+    int first = machine::dos_create_replacement("b.dat");
+    int second = machine::dos_create_replacement("b.dat");
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(names_in(dir).size(), 3u);
+    EXPECT_EQ(machine::dos_write(second, "2", 1), 1);
+    EXPECT_TRUE(machine::dos_replace_with(second));
+    EXPECT_TRUE(machine::dos_close(first));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"a.dat", "b.dat"}));
+    EXPECT_EQ(testsupport::read_file(dir + "/b.dat"), "2");
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
 }
@@ -167,6 +230,41 @@ TEST_F(Devices, TheCalendarStartsAtTheRunnersDateAndRuns) {
     machine::testing::advance_ms(1000);
     EXPECT_EQ(machine::dos_get_date().year, 2001);
     EXPECT_EQ(machine::dos_get_date().month, 1);
+}
+
+// The window's calendar runs on the computer's clock, in UTC seconds; DOS's date is the
+// day in the player's time zone. Zones given as rules, which need no zone files.
+TEST_F(Devices, TheWindowsCalendarGivesTheDayOfThePlayersZone) {
+    const char* was = std::getenv("TZ");
+    std::string previous = was ? was : "";
+    const struct {
+        const char* zone;
+        int64_t utc;
+        int year, month, day;
+    } cases[] = {
+        {"UTC0", 1709269200, 2024, 3, 1},                   // 2024-03-01 05:00 UTC
+        {"HST10", 1709269200, 2024, 2, 29},                 // ten hours west: 19:00 the day before
+        {"LINT-14", 1709204400, 2024, 3, 1},                // 02-29 11:00 UTC, 01:00 the next day
+        {"PST8PDT,M3.2.0,M11.1.0", 1720069200, 2024, 7, 3}, // summer time: 22:00 the day before
+    };
+    machine::core::set_calendar_local(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        setenv("TZ", c.zone, 1);
+        machine::core::set_calendar_start(c.utc);
+        machine::DosDate d = machine::dos_get_date();
+        EXPECT_EQ(d.year, c.year);
+        EXPECT_EQ(d.month, c.month);
+        EXPECT_EQ(d.day, c.day);
+    }
+    // The headless runner's date is the day as given, whatever the zone.
+    machine::core::set_calendar_local(false);
+    machine::core::set_calendar_start(1709269200);
+    EXPECT_EQ(machine::dos_get_date().day, 1);
+    if (was)
+        setenv("TZ", previous.c_str(), 1);
+    else
+        unsetenv("TZ");
 }
 
 TEST_F(Devices, ExtendedKeysArriveAsZeroThenTheScanCode) {

@@ -1,9 +1,12 @@
 // The data file: its exact bytes, reading what is there, and saves that never lose it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "machine/dos.h"
 #include "records/data_file.h"
@@ -165,61 +168,250 @@ TEST_F(DataFile, DirectoryInItsPlaceCountsAsMissingAndCannotBeCreated) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("snarl.dat")));
 }
 
-// Each step of a save, made to fail in turn. The old file and the table stay whole,
-// and nothing is left beside the old file.
-struct SaveFailure {
-    const char* step;
-    DataFileCalls calls;
-};
+// The names in the current directory, in order.
+std::vector<std::string> names_here() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+const std::vector<std::string> only_the_table{"snarl.dat"};
 
-const SaveFailure save_failures[] = {
-    {"open",
-     {[](const char*, machine::OpenMode) { return -1; }, machine::dos_write, machine::dos_close,
-      machine::dos_replace_file, machine::dos_delete_file}},
-    {"short write",
-     {machine::dos_open,
-      [](int h, const void* b, size_t n) { return machine::dos_write(h, b, n / 3); },
-      machine::dos_close, machine::dos_replace_file, machine::dos_delete_file}},
-    {"failed write",
-     {machine::dos_open, [](int, const void*, size_t) { return -1L; }, machine::dos_close,
-      machine::dos_replace_file, machine::dos_delete_file}},
-    {"close",
-     {machine::dos_open, machine::dos_write,
-      [](int h) {
-          machine::dos_close(h);
-          return false;
-      },
-      machine::dos_replace_file, machine::dos_delete_file}},
-    {"replace",
-     {machine::dos_open, machine::dos_write, machine::dos_close,
-      [](const char*, const char*) { return false; }, machine::dos_delete_file}},
-};
+// Calls that fail where a case says, the machine's elsewhere. The first write of a save
+// goes to its new file, the second (if any) to the old file in place.
+int writes_seen = 0;
+long write_short(int h, const void* b, size_t n) {
+    return machine::dos_write(h, b, n / 3);
+}
+long write_nothing(int, const void*, size_t) {
+    return -1;
+}
+long first_write_short(int h, const void* b, size_t n) {
+    return ++writes_seen == 1 ? write_short(h, b, n) : machine::dos_write(h, b, n);
+}
+long first_write_fails(int h, const void* b, size_t n) {
+    return ++writes_seen == 1 ? -1 : machine::dos_write(h, b, n);
+}
+long first_100_bytes(int h, const void* b, size_t) {
+    return machine::dos_write(h, b, 100);
+}
+int no_new_file(const char*) {
+    return -1;
+}
+bool cannot_take_the_place(int h) {
+    machine::dos_close(h);
+    return false;
+}
 
-TEST_F(DataFile, FailedSaveLeavesTheOldFileAndTheTable) {
-    for (const SaveFailure& failure : save_failures) {
-        SCOPED_TRACE(failure.step);
-        write_file(dir.file("snarl.dat"), default_file_bytes());
+DataFileCalls with(int (*create_replacement)(const char*), long (*write)(int, const void*, size_t),
+                   bool (*replace_with)(int) = machine::dos_replace_with) {
+    DataFileCalls calls = machine_file_calls;
+    calls.create_replacement = create_replacement;
+    calls.write = write;
+    calls.replace_with = replace_with;
+    return calls;
+}
+
+// A new file that cannot be made, written or put in place: the save writes the old file
+// over in place, as DOS did, and the table is on the disk all the same.
+TEST_F(DataFile, SaveWritesInPlaceWhenTheNewFileFails) {
+    const struct {
+        const char* step;
+        DataFileCalls calls;
+    } cases[] = {
+        {"no new file", with(no_new_file, machine::dos_write)},
+        {"its write short", with(machine::dos_create_replacement, first_write_short)},
+        {"its write failed", with(machine::dos_create_replacement, first_write_fails)},
+        {"not put in place",
+         with(machine::dos_create_replacement, machine::dos_write, cannot_take_the_place)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        write_file(dir.file("snarl.dat"), default_file_bytes() + "tail");
+        std::filesystem::permissions(dir.file("snarl.dat"),
+                                     std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
         high_scores = sample_table();
-        data_file_calls = failure.calls;
-        EXPECT_FALSE(save_high_scores());
-        EXPECT_EQ(read_file(dir.file("snarl.dat")), default_file_bytes());
-        EXPECT_TRUE(same_table(high_scores, sample_table()));
-        EXPECT_FALSE(std::filesystem::exists(dir.file("snarl.tmp")));
-
-        data_file_calls = machine_file_calls; // the next save goes through
+        writes_seen = 0;
+        data_file_calls = c.calls;
         EXPECT_TRUE(save_high_scores());
-        EXPECT_EQ(read_file(dir.file("snarl.dat")), encoded(sample_table()));
+        EXPECT_EQ(read_file(dir.file("snarl.dat")), encoded(sample_table())) << "cut to 380 bytes";
+        EXPECT_EQ(names_here(), only_the_table) << "the new file is gone";
+        EXPECT_TRUE(same_table(high_scores, sample_table()));
+        EXPECT_EQ(std::filesystem::status(dir.file("snarl.dat")).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
 }
 
-TEST_F(DataFile, SaveThatCannotMakeItsNewFileChangesNothing) {
-    write_file(dir.file("snarl.dat"), default_file_bytes());
-    std::filesystem::create_directory(dir.file("snarl.tmp"));
-    high_scores = sample_table();
-    EXPECT_FALSE(save_high_scores());
-    EXPECT_EQ(read_file(dir.file("snarl.dat")), default_file_bytes());
-    EXPECT_TRUE(same_table(high_scores, sample_table()));
-    EXPECT_TRUE(std::filesystem::is_directory(dir.file("snarl.tmp")));
+// Where writing in place fails as well, the file keeps at least what DOS's save (cut
+// first, written after) would have left, and the save says it failed.
+TEST_F(DataFile, SaveInPlaceThatFailsLeavesNoLessThanDos) {
+    const std::string old_bytes = default_file_bytes();
+    const std::string new_bytes = encoded(sample_table());
+    DataFileCalls cannot_open = with(no_new_file, machine::dos_write);
+    cannot_open.open = [](const char*, machine::OpenMode) { return -1; };
+    DataFileCalls cannot_cut = with(no_new_file, machine::dos_write);
+    cannot_cut.truncate = [](int) { return false; };
+    DataFileCalls cannot_close = with(no_new_file, machine::dos_write);
+    cannot_close.close = [](int h) {
+        machine::dos_close(h);
+        return false;
+    };
+    const struct {
+        const char* step;
+        DataFileCalls calls;
+        std::string left;
+    } cases[] = {
+        {"the open", cannot_open, old_bytes},
+        {"the write, at once", with(no_new_file, write_nothing), old_bytes},
+        {"the write, after 100 bytes", with(no_new_file, first_100_bytes),
+         new_bytes.substr(0, 100) + old_bytes.substr(100)},
+        {"the cut", cannot_cut, new_bytes},
+        {"the close", cannot_close, new_bytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        write_file(dir.file("snarl.dat"), old_bytes);
+        high_scores = sample_table();
+        data_file_calls = c.calls;
+        EXPECT_FALSE(save_high_scores());
+        EXPECT_EQ(read_file(dir.file("snarl.dat")), c.left);
+        EXPECT_TRUE(same_table(high_scores, sample_table()));
+        EXPECT_EQ(names_here(), only_the_table);
+    }
+}
+
+// The first file, where it cannot be written whole either way: no file rather than an
+// empty one, and the game goes on with the defaults, as DOS's did.
+TEST_F(DataFile, FirstFileThatCannotBeWrittenIsNotLeftEmpty) {
+    for (auto write : {write_nothing, write_short}) {
+        data_file_calls = with(machine::dos_create_replacement, write);
+        EXPECT_NO_THROW(load_high_scores());
+        EXPECT_TRUE(names_here().empty());
+        EXPECT_STREQ(high_scores.names[19], "---");
+        EXPECT_EQ(high_scores.levels[19], 1);
+    }
+}
+
+// Names the save does not own are never written through or taken: a file of the
+// player's called "snarl.tmp", a link of that name to a file elsewhere, a folder.
+TEST_F(DataFile, SaveLeavesOtherFilesAlone) {
+    const std::string elsewhere = testsupport::scratch_directory() + "/theirs.txt";
+    const struct {
+        const char* what;
+        void (*make)(const std::string& outside);
+    } cases[] = {
+        {"a file", [](const std::string&) { write_file("snarl.tmp", "the player's"); }},
+        {"a link to a file elsewhere",
+         [](const std::string& outside) {
+             write_file(outside, "the player's");
+             std::filesystem::create_symlink(outside, "snarl.tmp");
+         }},
+        {"a folder", [](const std::string&) { std::filesystem::create_directory("snarl.tmp"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(dir.file("snarl.dat"), default_file_bytes());
+        c.make(elsewhere);
+        auto before = std::filesystem::symlink_status("snarl.tmp").type();
+        high_scores = sample_table();
+        EXPECT_TRUE(save_high_scores());
+        EXPECT_EQ(read_file(dir.file("snarl.dat")), encoded(sample_table()));
+        EXPECT_FALSE(std::filesystem::is_symlink(dir.file("snarl.dat")));
+        EXPECT_EQ(std::filesystem::symlink_status("snarl.tmp").type(), before);
+        if (before != std::filesystem::file_type::directory) {
+            EXPECT_EQ(read_file(dir.file("snarl.tmp")), "the player's");
+        }
+        EXPECT_EQ(names_here(), (std::vector<std::string>{"snarl.dat", "snarl.tmp"}));
+        std::filesystem::remove_all("snarl.tmp");
+        std::filesystem::remove(elsewhere);
+    }
+}
+
+// A save changes the table and nothing else about the file: its permissions, its owner,
+// a link that stands for it, a second name it has.
+TEST_F(DataFile, SaveKeepsTheFileAsItWas) {
+    namespace fs = std::filesystem;
+    const std::string elsewhere = testsupport::scratch_directory();
+    using fs::perms;
+    const struct {
+        const char* what;
+        void (*make)(const std::string& elsewhere);
+        void (*check)(const std::string& elsewhere);
+        bool needs_root = false;
+    } cases[] = {
+        {"0600",
+         [](const std::string&) {
+             write_file("snarl.dat", default_file_bytes());
+             fs::permissions("snarl.dat", perms::owner_read | perms::owner_write);
+         },
+         [](const std::string&) {
+             EXPECT_EQ(fs::status("snarl.dat").permissions(),
+                       perms::owner_read | perms::owner_write);
+         }},
+        {"0664, more than a new file would have",
+         [](const std::string&) {
+             write_file("snarl.dat", default_file_bytes());
+             fs::permissions("snarl.dat", perms::owner_read | perms::owner_write |
+                                              perms::group_read | perms::group_write |
+                                              perms::others_read);
+         },
+         [](const std::string&) {
+             EXPECT_EQ(fs::status("snarl.dat").permissions(),
+                       perms::owner_read | perms::owner_write | perms::group_read |
+                           perms::group_write | perms::others_read);
+         }},
+        {"a link to a table elsewhere, through a second link",
+         [](const std::string& e) {
+             write_file(e + "/table.dat", default_file_bytes());
+             fs::create_symlink(e + "/table.lnk", "snarl.dat");
+             fs::create_symlink("table.dat", e + "/table.lnk"); // relative to its folder
+         },
+         [](const std::string& e) {
+             EXPECT_TRUE(fs::is_symlink("snarl.dat"));
+             EXPECT_TRUE(fs::is_symlink(e + "/table.lnk"));
+             EXPECT_EQ(read_file(e + "/table.dat"), encoded(sample_table()));
+             std::vector<std::string> there;
+             for (const auto& entry : fs::directory_iterator(e))
+                 there.push_back(entry.path().filename().string());
+             std::sort(there.begin(), there.end());
+             EXPECT_EQ(there, (std::vector<std::string>{"table.dat", "table.lnk"}));
+         }},
+        {"a second name",
+         [](const std::string& e) {
+             write_file("snarl.dat", default_file_bytes());
+             fs::create_hard_link("snarl.dat", e + "/also.dat");
+         },
+         [](const std::string& e) {
+             EXPECT_EQ(read_file(e + "/also.dat"), encoded(sample_table()));
+             EXPECT_EQ(fs::hard_link_count("snarl.dat"), 2u);
+         }},
+        {"another user's, saved by root",
+         [](const std::string&) {
+             write_file("snarl.dat", default_file_bytes());
+             fs::permissions("snarl.dat",
+                             perms::owner_read | perms::owner_write | perms::group_read);
+             testsupport::chown("snarl.dat", 65534);
+         },
+         [](const std::string&) {
+             EXPECT_EQ(testsupport::owner_and_mode("snarl.dat"), "65534 640");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !testsupport::run_by_root()) continue; // only root gives files away
+        for (const auto& entry : fs::directory_iterator(elsewhere))
+            fs::remove(entry.path());
+        fs::remove("snarl.dat");
+        c.make(elsewhere);
+        high_scores = sample_table();
+        EXPECT_TRUE(save_high_scores());
+        EXPECT_EQ(read_file(dir.file("snarl.dat")), encoded(sample_table()));
+        EXPECT_EQ(names_here(), only_the_table);
+        c.check(elsewhere);
+    }
 }
 
 TEST_F(DataFile, ProcessKilledDuringTheWriteLeavesTheOldTable) {

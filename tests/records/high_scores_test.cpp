@@ -229,7 +229,7 @@ TEST_F(HighScores, TheFieldBeingTypedBlinksRedUnderAVisibleCursor) {
 
 TEST_F(HighScores, EntryGoesOnWhenTheSaveFails) {
     testsupport::write_file(dir.file("snarl.dat"), encoded(descending_table()));
-    data_file_calls.replace = [](const char*, const char*) { return false; };
+    data_file_calls.write = [](int, const void*, size_t) { return -1L; }; // a full disk
     score = 1550;
     records_test::type_text("NEW\r\r\x1b");
     EXPECT_NO_THROW(enter_high_score(find_high_score_place()));

@@ -1,5 +1,6 @@
 #include "tests/support/headless_run.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,26 @@ std::string read_file(const std::string& path) {
 void write_file(const std::string& path, const std::string& contents) {
     std::ofstream out(path, std::ios::binary);
     out << contents;
+}
+
+bool run_by_root() {
+    static const bool root = std::system("test \"$(id -u)\" = 0") == 0;
+    return root;
+}
+
+std::string owner_and_mode(const std::string& path) {
+    std::string text;
+    if (FILE* stat = popen(("stat -c '%u %a' " + quote(path)).c_str(), "r")) {
+        char line[64];
+        if (std::fgets(line, sizeof line, stat)) text = line;
+        pclose(stat);
+    }
+    return text.substr(0, text.find('\n'));
+}
+
+void chown(const std::string& path, int user) {
+    std::string id = std::to_string(user);
+    std::system(("chown -h " + id + ":" + id + " " + quote(path)).c_str());
 }
 
 namespace {

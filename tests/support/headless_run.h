@@ -31,4 +31,10 @@ std::string scratch_directory();
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
 
+// Whether the tests run as root, and a file's owner and permission bits as the system
+// gives them ("65534 640"); chown gives a file to another user.
+bool run_by_root();
+std::string owner_and_mode(const std::string& path);
+void chown(const std::string& path, int user);
+
 } // namespace testsupport
