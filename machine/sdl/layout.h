@@ -59,4 +59,47 @@ inline ScreenPoint screen_point(const Rect& dest, int out_x, int out_y, int scre
     return p;
 }
 
+// A window measured twice: in its own units (points, the units of its mouse events and
+// of pointer warps) and in the real output pixels the picture is placed in.
+struct WindowScale {
+    int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
+};
+
+// The screen pixel under a window position; `over` tells whether it is on the picture.
+inline ScreenPoint screen_point_in(const WindowScale& s, int window_x, int window_y, bool& over) {
+    over = false;
+    if (s.window_w <= 0 || s.window_h <= 0) return {};
+    int x = int(int64_t(window_x) * s.out_w / s.window_w);
+    int y = int(int64_t(window_y) * s.out_h / s.window_h);
+    Rect dest = letterbox(s.out_w, s.out_h);
+    over = x >= dest.x && x < dest.x + dest.w && y >= dest.y && y < dest.y + dest.h;
+    return screen_point(dest, x, y);
+}
+
+// The window position over the middle of a screen pixel (held to the picture), one
+// that maps back to that very pixel wherever the output's pixels and the window's
+// points are not the same size. False when the window has no size.
+inline bool window_point_of(const WindowScale& s, ScreenPoint p, int& window_x, int& window_y,
+                            int screen_w = 320, int screen_h = 200) {
+    if (s.window_w <= 0 || s.window_h <= 0 || s.out_w <= 0 || s.out_h <= 0) return false;
+    Rect dest = letterbox(s.out_w, s.out_h);
+    if (dest.w <= 0 || dest.h <= 0) return false;
+    p.x = std::clamp(p.x, 0, screen_w - 1);
+    p.y = std::clamp(p.y, 0, screen_h - 1);
+    // The middle of the pixel in output pixels, then in points, rounded down.
+    int64_t ox = dest.x + (int64_t(2 * p.x + 1) * dest.w) / (2 * screen_w);
+    int64_t oy = dest.y + (int64_t(2 * p.y + 1) * dest.h) / (2 * screen_h);
+    int wx = int(ox * s.window_w / s.out_w), wy = int(oy * s.window_h / s.out_h);
+    // Where a point is larger than a screen pixel's share, the point rounded down may
+    // fall into the pixel before: step forward while it does.
+    bool over;
+    for (int i = 0; i < 2 && screen_point_in(s, wx, wy, over).x < p.x; ++i)
+        ++wx;
+    for (int i = 0; i < 2 && screen_point_in(s, wx, wy, over).y < p.y; ++i)
+        ++wy;
+    window_x = wx;
+    window_y = wy;
+    return true;
+}
+
 } // namespace machine::sdl
