@@ -65,15 +65,24 @@ struct WindowScale {
     int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
 };
 
-// The screen pixel under a window position; `over` tells whether it is on the picture.
-inline ScreenPoint screen_point_in(const WindowScale& s, int window_x, int window_y, bool& over) {
+// The screen pixel under the middle of a window position (a point); `over` tells
+// whether that is on the picture. Positions in the bars are held at its nearest edge.
+inline ScreenPoint screen_point_in(const WindowScale& s, int window_x, int window_y, bool& over,
+                                   int screen_w = 320, int screen_h = 200) {
     over = false;
     if (s.window_w <= 0 || s.window_h <= 0) return {};
-    int x = int(int64_t(window_x) * s.out_w / s.window_w);
-    int y = int(int64_t(window_y) * s.out_h / s.window_h);
     Rect dest = letterbox(s.out_w, s.out_h);
-    over = x >= dest.x && x < dest.x + dest.w && y >= dest.y && y < dest.y + dest.h;
-    return screen_point(dest, x, y);
+    if (dest.w <= 0 || dest.h <= 0) return {};
+    // In output pixels times 2 window_w (or window_h), to stay whole: the middle of the
+    // point less the picture's edge.
+    int64_t dx = (2 * int64_t(window_x) + 1) * s.out_w - 2 * int64_t(dest.x) * s.window_w;
+    int64_t dy = (2 * int64_t(window_y) + 1) * s.out_h - 2 * int64_t(dest.y) * s.window_h;
+    int64_t span_x = 2 * int64_t(s.window_w) * dest.w, span_y = 2 * int64_t(s.window_h) * dest.h;
+    over = dx >= 0 && dx < span_x && dy >= 0 && dy < span_y;
+    ScreenPoint p;
+    p.x = dx < 0 ? 0 : int(std::min<int64_t>(dx * screen_w / span_x, screen_w - 1));
+    p.y = dy < 0 ? 0 : int(std::min<int64_t>(dy * screen_h / span_y, screen_h - 1));
+    return p;
 }
 
 // The window position over the middle of a screen pixel (held to the picture), one
@@ -86,17 +95,22 @@ inline bool window_point_of(const WindowScale& s, ScreenPoint p, int& window_x, 
     if (dest.w <= 0 || dest.h <= 0) return false;
     p.x = std::clamp(p.x, 0, screen_w - 1);
     p.y = std::clamp(p.y, 0, screen_h - 1);
-    // The middle of the pixel in output pixels, then in points, rounded down.
-    int64_t ox = dest.x + (int64_t(2 * p.x + 1) * dest.w) / (2 * screen_w);
-    int64_t oy = dest.y + (int64_t(2 * p.y + 1) * dest.h) / (2 * screen_h);
-    int wx = int(ox * s.window_w / s.out_w), wy = int(oy * s.window_h / s.out_h);
-    // Where a point is larger than a screen pixel's share, the point rounded down may
-    // fall into the pixel before: step forward while it does.
+    // The middle of the pixel, in output pixels and then in points (rounded down).
+    int64_t ox2 = 2 * int64_t(dest.x) * screen_w + int64_t(2 * p.x + 1) * dest.w; // / 2 screen_w
+    int64_t oy2 = 2 * int64_t(dest.y) * screen_h + int64_t(2 * p.y + 1) * dest.h; // / 2 screen_h
+    int wx = int(ox2 * s.window_w / (2 * int64_t(screen_w) * s.out_w));
+    int wy = int(oy2 * s.window_h / (2 * int64_t(screen_h) * s.out_h));
+    // Where points and pixels are not the same size the point found may belong to a
+    // neighbouring pixel: step to the one that maps back.
     bool over;
     for (int i = 0; i < 2 && screen_point_in(s, wx, wy, over).x < p.x; ++i)
         ++wx;
+    for (int i = 0; i < 2 && screen_point_in(s, wx, wy, over).x > p.x; ++i)
+        --wx;
     for (int i = 0; i < 2 && screen_point_in(s, wx, wy, over).y < p.y; ++i)
         ++wy;
+    for (int i = 0; i < 2 && screen_point_in(s, wx, wy, over).y > p.y; ++i)
+        --wy;
     window_x = wx;
     window_y = wy;
     return true;
