@@ -376,4 +376,17 @@ band=$(sed -n "$((reading + 1))p" terminal.txt)
 grep -q '^ \{30\}S n a r l w y r m ' terminal.txt ||
     fail "the notice's title is not at column 31 of its own line (terminal.txt)"
 note "on a terminal: the notice starts on its own line, the widest line is $widest columns"
+
+# An error on standard error after the window has opened (a data file that cannot be
+# made) starts on a line of its own too, and the program leaves the terminal's line
+# ended. The window opens and the game ends by itself.
+mkdir -p unwritable && cp SNARL14.PIC unwritable/ && mkdir unwritable/snarl.dat
+(cd unwritable && SDL_AUDIODRIVER=dummy script -qec "stty cols 80 rows 25; '$SNARLWYRM_EXE' -notest; echo PROMPT" \
+    ../error.raw < /dev/null > /dev/null 2>&1) || fail "the run with an unwritable data file failed under script"
+sed -e '1d' -e '/^Script done/d' -e 's/\r$//' error.raw > error.txt
+grep -qx 'Reading data from SNARL14.PIC \.\.\.' error.txt &&
+    grep -qx 'Error: Unable to create data file "snarl.dat".' error.txt &&
+    grep -qx PROMPT error.txt ||
+    fail "the data file's error does not stand on a line of its own (error.txt)"
+note "on a terminal: an error after the loading line starts on its own line"
 note "passed ($shots screenshots)"
