@@ -100,15 +100,11 @@ inline bool window_point_of(const WindowScale& s, ScreenPoint p, int& window_x, 
     int64_t oy2 = 2 * int64_t(dest.y) * screen_h + int64_t(2 * p.y + 1) * dest.h; // / 2 screen_h
     int wx = int(ox2 * s.window_w / (2 * int64_t(screen_w) * s.out_w));
     int wy = int(oy2 * s.window_h / (2 * int64_t(screen_h) * s.out_h));
-    // Where points and pixels are not the same size the point found may belong to a
-    // neighbouring pixel: step to the one that maps back.
+    // Where a point is larger than an output pixel, the middle of the point found can
+    // lie in the next screen pixel: then the point before is the one.
     bool over;
-    for (int i = 0; i < 2 && screen_point_in(s, wx, wy, over).x < p.x; ++i)
-        ++wx;
     for (int i = 0; i < 2 && screen_point_in(s, wx, wy, over).x > p.x; ++i)
         --wx;
-    for (int i = 0; i < 2 && screen_point_in(s, wx, wy, over).y < p.y; ++i)
-        ++wy;
     for (int i = 0; i < 2 && screen_point_in(s, wx, wy, over).y > p.y; ++i)
         --wy;
     window_x = wx;

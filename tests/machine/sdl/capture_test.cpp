@@ -127,7 +127,11 @@ TEST(MouseCapture, APlacedPointerIsNotFollowedWhereTheDriverFollowsTheHand) {
         void (*after_placing)(MouseCapture&);
     } cases[] = {
         {"the hand moved since", [](MouseCapture& c) { c.pointer_moved(); }},
-        {"play began", [](MouseCapture& c) { c.set_play(true); }},
+        {"a game came between",
+         [](MouseCapture& c) {
+             c.set_play(true);
+             c.set_play(false);
+         }},
         {"the focus went", [](MouseCapture& c) { c.set_focus(false); }},
         {"the focus went and came back",
          [](MouseCapture& c) {

@@ -95,6 +95,7 @@ TEST(Layout, EveryScreenPixelsWindowPointMapsBackToIt) {
     const WindowScale scales[] = {
         {960, 720, 960, 720},   {320, 240, 320, 240},     {1280, 1024, 1280, 1024},
         {1001, 750, 1001, 750}, {960, 720, 1920, 1440}, // two pixels a point
+        {357, 240, 714, 480},                           // and bars of odd widths
         {320, 240, 480, 360},                           // one and a half
         {333, 250, 500, 375},   {1920, 1080, 2880, 1620},
     };
