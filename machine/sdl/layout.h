@@ -65,6 +65,16 @@ struct WindowScale {
     int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
 };
 
+// Along one axis: the screen pixel under the middle of window position `at`, counted
+// on beyond the picture's edges (negative, or `screen` and more, in the bars).
+inline int64_t pixel_under(int at, int window, int out, int dest_at, int dest_size, int screen) {
+    // Output pixels times 2 `window`, to stay whole.
+    int64_t offset = (2 * int64_t(at) + 1) * out - 2 * int64_t(dest_at) * window;
+    int64_t span = 2 * int64_t(window) * dest_size;
+    int64_t scaled = offset * screen;
+    return scaled >= 0 ? scaled / span : -((-scaled + span - 1) / span);
+}
+
 // The screen pixel under the middle of a window position (a point); `over` tells
 // whether that is on the picture. Positions in the bars are held at its nearest edge.
 inline ScreenPoint screen_point_in(const WindowScale& s, int window_x, int window_y, bool& over,
@@ -73,16 +83,11 @@ inline ScreenPoint screen_point_in(const WindowScale& s, int window_x, int windo
     if (s.window_w <= 0 || s.window_h <= 0) return {};
     Rect dest = letterbox(s.out_w, s.out_h);
     if (dest.w <= 0 || dest.h <= 0) return {};
-    // In output pixels times 2 window_w (or window_h), to stay whole: the middle of the
-    // point less the picture's edge.
-    int64_t dx = (2 * int64_t(window_x) + 1) * s.out_w - 2 * int64_t(dest.x) * s.window_w;
-    int64_t dy = (2 * int64_t(window_y) + 1) * s.out_h - 2 * int64_t(dest.y) * s.window_h;
-    int64_t span_x = 2 * int64_t(s.window_w) * dest.w, span_y = 2 * int64_t(s.window_h) * dest.h;
-    over = dx >= 0 && dx < span_x && dy >= 0 && dy < span_y;
-    ScreenPoint p;
-    p.x = dx < 0 ? 0 : int(std::min<int64_t>(dx * screen_w / span_x, screen_w - 1));
-    p.y = dy < 0 ? 0 : int(std::min<int64_t>(dy * screen_h / span_y, screen_h - 1));
-    return p;
+    int64_t x = pixel_under(window_x, s.window_w, s.out_w, dest.x, dest.w, screen_w);
+    int64_t y = pixel_under(window_y, s.window_h, s.out_h, dest.y, dest.h, screen_h);
+    over = x >= 0 && x < screen_w && y >= 0 && y < screen_h;
+    return {int(std::clamp<int64_t>(x, 0, screen_w - 1)),
+            int(std::clamp<int64_t>(y, 0, screen_h - 1))};
 }
 
 // The window position over the middle of a screen pixel (held to the picture), one
@@ -102,10 +107,11 @@ inline bool window_point_of(const WindowScale& s, ScreenPoint p, int& window_x, 
     int wy = int(oy2 * s.window_h / (2 * int64_t(screen_h) * s.out_h));
     // Where a point is larger than an output pixel, the middle of the point found can
     // lie in the next screen pixel: then the point before is the one.
-    bool over;
-    for (int i = 0; i < 2 && screen_point_in(s, wx, wy, over).x > p.x; ++i)
+    for (int i = 0; i < 2 && pixel_under(wx, s.window_w, s.out_w, dest.x, dest.w, screen_w) > p.x;
+         ++i)
         --wx;
-    for (int i = 0; i < 2 && screen_point_in(s, wx, wy, over).y > p.y; ++i)
+    for (int i = 0; i < 2 && pixel_under(wy, s.window_h, s.out_h, dest.y, dest.h, screen_h) > p.y;
+         ++i)
         --wy;
     window_x = wx;
     window_y = wy;
