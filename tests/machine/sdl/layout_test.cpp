@@ -91,6 +91,30 @@ TEST(Layout, TheDriversPlaceGoesToTheMiddleOfItsPixelInTheWindow) {
     EXPECT_FALSE(window_point_of({0, 0, 0, 0}, {160, 100}, x, y)); // minimised
 }
 
+TEST(Layout, APointIsOverThePictureWhenItsMiddleIs) {
+    struct Case {
+        WindowScale scale;
+        int x, y;
+        bool over;
+        int sx, sy;
+    } cases[] = {
+        {{1920, 1080, 1920, 1080}, 239, 540, false, 0, 100}, // the left bar's last point
+        {{1920, 1080, 1920, 1080}, 240, 540, true, 0, 100},
+        {{1920, 1080, 1920, 1080}, 1679, 0, true, 319, 0},
+        {{1920, 1080, 1920, 1080}, 1680, 0, false, 319, 0},
+        {{800, 1000, 800, 1000}, 400, 199, false, 160, 0}, // the bar above
+        {{800, 1000, 800, 1000}, 400, 200, true, 160, 0},
+        {{960, 720, 1920, 1440}, 0, 719, true, 0, 199}, // high DPI: points, not pixels
+    };
+    for (const auto& c : cases) {
+        bool over = !c.over;
+        ScreenPoint p = screen_point_in(c.scale, c.x, c.y, over);
+        EXPECT_EQ(over, c.over) << c.x << "," << c.y;
+        EXPECT_EQ(p.x, c.sx) << c.x << "," << c.y;
+        EXPECT_EQ(p.y, c.sy) << c.x << "," << c.y;
+    }
+}
+
 TEST(Layout, EveryScreenPixelsWindowPointMapsBackToIt) {
     const WindowScale scales[] = {
         {960, 720, 960, 720},   {320, 240, 320, 240},     {1280, 1024, 1280, 1024},
