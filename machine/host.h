@@ -37,4 +37,9 @@ void speaker_changed(uint64_t cycles, uint32_t divisor_or_zero);
 // relative motion) or menu (the pointer follows the system pointer).
 void mouse_mode_changed(bool relative);
 
+// The mouse driver placed its pointer (a reset centres it, function 4 sets it), at this
+// screen pixel of mode 0x13 (0..319, 0..199): where the pointer follows the system
+// pointer, the host moves that there too, so that the two never disagree.
+void mouse_position_set(int screen_x, int screen_y);
+
 } // namespace machine::host

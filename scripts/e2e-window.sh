@@ -2,7 +2,11 @@
 # Plays the SDL build in a real window under a virtual X display, as a player would:
 # the title appears, a click on PLAY starts a game, the mouse steers the shooter, a held
 # button fires and scores, Esc ends the game, a name goes into the high-score table, and
-# a click on QUIT closes the window with the closing notice and exit status 0.
+# a click on QUIT closes the window with the closing notice and exit status 0. On the
+# way: F12 saves the screen (never over a file already there), Alt+Enter and back leaves
+# the window as it was, and the title that comes back after the table has the system
+# pointer where the game draws its own. A second, short run under a pseudo-terminal
+# checks what the program leaves on a terminal.
 # Screenshots of the window are checked against what the headless runner shows for the
 # same input at the same places.
 #
@@ -22,7 +26,7 @@ if [ "${1:-}" != --inside ]; then
     for f in "$SNARLWYRM_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"; do
         [ -e "$f" ] || { echo "e2e-window: $f is missing" >&2; exit 2; }
     done
-    for tool in Xvfb xdotool import convert compare identify timeout; do
+    for tool in Xvfb xdotool import convert compare identify timeout script; do
         command -v "$tool" > /dev/null ||
             { echo "e2e-window: needs $tool (scripts/install-deps.sh installs it)" >&2; exit 2; }
     done
@@ -83,6 +87,8 @@ for f in title game names saved; do
 done
 
 # ---- the window ----------------------------------------------------------------------
+# A file of the player's own where the first screenshot would go.
+echo "the player's own" > snarlwyrm-0001.png
 # In the sanitizer build: what the system's libraries keep to the end is not the game's;
 # full stacks let the suppressions see through them.
 LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
@@ -103,6 +109,39 @@ until shot title && title_ok title.png; do
     point_at 160 100
 done
 note "title shown as the headless runner shows it"
+
+# ---- F12 -----------------------------------------------------------------------------
+# The screen as the player sees it, pointer included: the headless runner's shot of the
+# same screen, pixel for pixel, in the next free number.
+x key F12
+deadline=$(($(date +%s) + 5))
+until [ -s snarlwyrm-0002.png ]; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "F12 wrote no snarlwyrm-0002.png ($(ls))"
+    sleep 0.05
+done
+sleep 0.2 # written in one go, but let it be closed
+[ "$(cat snarlwyrm-0001.png)" = "the player's own" ] || fail "F12 wrote over snarlwyrm-0001.png"
+[ "$(identify -format %wx%h snarlwyrm-0002.png)" = 320x200 ] ||
+    fail "the F12 screenshot is not 320x200: $(identify snarlwyrm-0002.png)"
+n=$(compare -metric AE snarlwyrm-0002.png headless/title.png null: 2>&1)
+[ "$n" = 0 ] || fail "the F12 screenshot differs from the headless shot in $n pixels (snarlwyrm-0002.png, headless/title.png)"
+note "F12 saved snarlwyrm-0002.png, the headless runner's picture exactly"
+
+# ---- Alt+Enter and back --------------------------------------------------------------
+# Without a window manager nobody gives the window its size back: the game must, and
+# draw the picture for that size.
+old_geometry="${win_w}x$win_h+$win_x+$win_y"
+x key alt+Return
+sleep 0.5
+x key alt+Return
+deadline=$(($(date +%s) + 5))
+until read_geometry && [ "${win_w}x$win_h+$win_x+$win_y" = "$old_geometry" ] &&
+    shot windowed && title_ok windowed.png; do
+    [ "$(date +%s)" -lt "$deadline" ] ||
+        fail "after fullscreen and back the window is ${win_w}x$win_h+$win_x+$win_y (was $old_geometry) and its picture differs from the title in $(differing windowed.png headless/title.png) pixels (windowed.png)"
+    sleep 0.1
+done
+note "fullscreen and back: the window is $old_geometry again and the picture fits it"
 
 # ---- 2. PLAY -------------------------------------------------------------------------
 # The status line at a life's start (score 0, reserve men, best score and level) is the
@@ -229,6 +268,8 @@ until shot names 640x400 && names_ok names.png; do
 done
 note "the high-score name entry is shown"
 x type --delay 60 "$player_name"
+x key F12 # the window's key: no character in the name
+sleep 0.1
 x key Return
 sleep 0.1
 x key Return
@@ -248,15 +289,34 @@ saved_score=$(od -An -tu4 -j80 -N4 snarl.dat 2> /dev/null | tr -d ' ')
 [ "$saved_name" = "$player_name" ] && [ "${saved_score:-0}" -gt 0 ] ||
     fail "snarl.dat does not hold the entry: name \"$saved_name\", score ${saved_score:-none}"
 note "the name went into the table and snarl.dat (score $saved_score)"
+# F12 on the text screen: the rendered text screen, as the runner's shot of the name
+# entry shows it but for the new entry's row (its score and date are this game's).
+[ -s snarlwyrm-0003.png ] && [ "$(identify -format %wx%h snarlwyrm-0003.png)" = 640x400 ] ||
+    fail "F12 on the text screen made no 640x400 snarlwyrm-0003.png"
+[ "$(differing snarlwyrm-0003.png headless/names.png 640x48+0+0)" -eq 0 ] &&
+    [ "$(differing snarlwyrm-0003.png headless/names.png 640x304+0+64)" -eq 0 ] ||
+    fail "the F12 screenshot of the name entry differs from the headless shot (snarlwyrm-0003.png, headless/names.png)"
+# The system pointer is left elsewhere: the title's reset must bring it to the centre.
+point_at 40 40
+sleep 0.1
 x key Escape
 
 # ---- 6. back at the title; QUIT ------------------------------------------------------
+# Untouched, the pointer the game draws is at the centre, where the reset put it.
 deadline=$(($(date +%s) + 5))
-until point_at 160 100 && shot title2 && title_ok title2.png; do
+until shot title2 && title_ok title2.png &&
+    [ "$(differing title2.png headless/title.png 24x24+152+92)" -eq 0 ]; do
     [ "$(date +%s)" -lt "$deadline" ] ||
-        fail "the title is not back after the table (title2.png, headless/title.png)"
+        fail "the title is not back after the table, its pointer at the centre (title2.png, headless/title.png)"
     sleep 0.1
 done
+# The system pointer is over the same screen pixel.
+eval "$(x getmouselocation --shell)"
+px=$(((2 * (X - win_x - pic_x) + 1) * 320 / (2 * pic_w)))
+py=$(((2 * (Y - win_y - pic_y) + 1) * 200 / (2 * pic_h)))
+[ "$px" -eq 160 ] && [ "$py" -eq 100 ] ||
+    fail "back at the title the system pointer is over screen pixel $px,$py; the game draws its pointer at 160,100"
+note "back at the title, the system pointer is where the game draws its own (160,100)"
 # Out of play the mouse is the player's again.
 x mousemove 2 2
 eval "$(x getmouselocation --shell)"
@@ -284,4 +344,49 @@ cmp -s game.out headless/stdout.txt ||
     fail "the game's standard output differs from the headless runner's: $(diff game.out headless/stdout.txt | head -20)"
 grep -q 'S n a r l w y r m' game.out || fail "no closing notice on standard output"
 note "QUIT closed the window in $close_time s; exit status 0; closing notice on standard output"
+
+# ---- 7. on a terminal ----------------------------------------------------------------
+# The same program under a pseudo-terminal of 80 columns, quit at once with Esc: the
+# closing notice starts on a line of its own, and no line is wider than the terminal.
+# (Its standard output and error both reach the terminal, as from a shell.)
+LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
+    SDL_AUDIODRIVER=dummy script -qec "stty cols 80 rows 25; exec '$SNARLWYRM_EXE' -notest" \
+    terminal.raw < /dev/null > /dev/null 2>&1 &
+game_pid=$!
+find_window
+deadline=$(($(date +%s) + 10))
+until point_at 160 100 && shot title3 && title_ok title3.png; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "no title under the pseudo-terminal (title3.png)"
+    sleep 0.1
+done
+x key Escape
+exited_in 5 || fail "Esc at the title did not end the game under the pseudo-terminal"
+wait "$game_pid" || fail "the game under the pseudo-terminal exited with status $?"
+game_pid=""
+# What the terminal shows: script's own first and last lines dropped, colours taken out.
+sed -e '1d' -e '/^Script done/d' -e 's/\x1b\[[0-9;]*m//g' -e 's/\r$//' terminal.raw > terminal.txt
+widest=$(awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }' terminal.txt)
+[ "$widest" -le 80 ] || fail "a line on the terminal is $widest columns wide (terminal.txt)"
+reading=$(grep -n 'Reading data from SNARL14.PIC' terminal.txt | cut -d: -f1)
+[ -n "$reading" ] && [ "$(sed -n "${reading}p" terminal.txt)" = "Reading data from SNARL14.PIC ..." ] ||
+    fail "the loading line does not end after its dots (terminal.txt)"
+band=$(sed -n "$((reading + 1))p" terminal.txt)
+[ "$band" = "$(printf '%80s' '')" ] ||
+    fail "the closing notice does not start on a line of its own after the loading line (terminal.txt)"
+grep -q '^ \{30\}S n a r l w y r m ' terminal.txt ||
+    fail "the notice's title is not at column 31 of its own line (terminal.txt)"
+note "on a terminal: the notice starts on its own line, the widest line is $widest columns"
+
+# An error on standard error after the window has opened (a data file that cannot be
+# made) starts on a line of its own too, and the program leaves the terminal's line
+# ended. The window opens and the game ends by itself.
+mkdir -p unwritable && cp SNARL14.PIC unwritable/ && mkdir unwritable/snarl.dat
+(cd unwritable && SDL_AUDIODRIVER=dummy script -qec "stty cols 80 rows 25; '$SNARLWYRM_EXE' -notest; echo PROMPT" \
+    ../error.raw < /dev/null > /dev/null 2>&1) || fail "the run with an unwritable data file failed under script"
+sed -e '1d' -e '/^Script done/d' -e 's/\r$//' error.raw > error.txt
+grep -qx 'Reading data from SNARL14.PIC \.\.\.' error.txt &&
+    grep -qx 'Error: Unable to create data file "snarl.dat".' error.txt &&
+    grep -qx PROMPT error.txt ||
+    fail "the data file's error does not stand on a line of its own (error.txt)"
+note "on a terminal: an error after the loading line starts on its own line"
 note "passed ($shots screenshots)"

@@ -18,6 +18,7 @@
 #include "machine/console.h"
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
+#include "machine/core/terminal.h"
 
 namespace machine {
 namespace {
@@ -144,15 +145,11 @@ void dos_exit(int status) {
 void dos_write_standard(int handle, const char* bytes, size_t count) {
     core::service();
     if (handle == stderr_handle) {
-        std::fwrite(bytes, 1, count, stderr);
-        std::fflush(stderr);
+        core::terminal().write(2, std::string_view(bytes, count));
         return;
     }
     console_write(bytes, count);
-    if (echo_to_terminal) {
-        std::fwrite(bytes, 1, count, stdout);
-        std::fflush(stdout);
-    }
+    if (echo_to_terminal) core::terminal().write(1, std::string_view(bytes, count));
 }
 
 int dos_open(const char* name, OpenMode mode) {

@@ -64,6 +64,11 @@ void reset_driver() {
     update_mode();
 }
 
+// The driver moved its pointer by itself: the host's pointer goes there too.
+void pointer_placed() {
+    host::mouse_position_set(driver.x >> 1, driver.y);
+}
+
 } // namespace
 
 namespace core {
@@ -122,6 +127,7 @@ void mouse_interrupt(MouseRegisters& r) {
     switch (r.ax) {
     case 0x00:
         reset_driver();
+        pointer_placed();
         r.ax = 0xFFFF;
         r.bx = 2;
         break;
@@ -143,6 +149,7 @@ void mouse_interrupt(MouseRegisters& r) {
         driver.x = int16_t(r.cx);
         driver.y = int16_t(r.dx);
         clamp_position();
+        pointer_placed();
         break;
     case 0x05: {
         core::note_input_poll();

@@ -1,6 +1,8 @@
 // Turns the machine's display state into pixels or text.
 #include "machine/core/render.h"
 
+#include <algorithm>
+
 #include "machine/console.h"
 #include "machine/core/core.h"
 #include "machine/core/cp437.h"
@@ -118,15 +120,16 @@ std::string text_dump() {
     return s;
 }
 
-std::string terminal_text(bool ansi) {
+std::string terminal_text(bool ansi, int width) {
     constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // VGA order to ANSI order
     std::string s;
     int columns = console_columns();
+    int shown = std::min(columns, std::max(width, 1));
     const TextCell* cells = console_cells();
     for (int row = 0; row < console_row() - 1 && row < text_rows; ++row) {
         std::string line;
         int last = -1;
-        for (int col = 0; col < columns; ++col) {
+        for (int col = 0; col < shown; ++col) {
             TextCell cell = cells[row * columns + col];
             if (ansi && cell.attribute != last) {
                 int fg = cell.attribute & 15, bg = (cell.attribute >> 4) & 7;

@@ -23,8 +23,9 @@ bool blink_phase();
 // The characters of the text screen, one line per row, as UTF-8.
 std::string text_dump();
 // The text screen as it should stay on a terminal after the window closes: rows 1 to
-// the one above the cursor, with ANSI colours when `ansi`.
-std::string terminal_text(bool ansi);
+// the one above the cursor, with ANSI colours when `ansi`, each row cut to `width`
+// columns (a terminal narrower than the screen would otherwise wrap them).
+std::string terminal_text(bool ansi, int width = 80);
 
 // Six-bit DAC level to eight bits.
 inline uint8_t dac_to_8bit(uint8_t v) {

@@ -3,7 +3,9 @@
 #include <fstream>
 
 #include "machine/core/core.h"
+#include "machine/core/png.h"
 #include "machine/core/render.h"
+#include "machine/core/terminal.h"
 #include "machine/headless/headless.h"
 
 namespace machine::headless {
@@ -37,10 +39,11 @@ void apply(const Event& e) {
         core::keyboard_push(0, uint8_t(e.a));
         break;
     case Command::shot:
-        if (!write_png(e.file)) std::fprintf(stderr, "shot: cannot write %s\n", e.file.c_str());
+        if (!core::write_screen_png(e.file))
+            core::terminal_message("shot: cannot write %s\n", e.file.c_str());
         break;
     case Command::text:
-        if (!write_text(e.file)) std::fprintf(stderr, "text: cannot write %s\n", e.file.c_str());
+        if (!write_text(e.file)) core::terminal_message("text: cannot write %s\n", e.file.c_str());
         break;
     case Command::quit:
         core::request_close();

@@ -27,13 +27,15 @@ struct State {
     bool keep_speaker_log = false; // tests read it from memory
     std::string speaker_lines;
     bool mode_was_set = false;
+    // The mouse driver's own placements of its pointer (reset, function 4), the last one.
+    int pointer_placements = 0;
+    int placed_x = 0, placed_y = 0;
     void (*retrace_observer)() = nullptr;
 };
 
 State& state();
 // Carries out one scripted event now.
 void apply(const Event& event);
-bool write_png(const std::string& path);
 bool write_text(const std::string& path);
 
 } // namespace machine::headless

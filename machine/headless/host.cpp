@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "machine/core/core.h"
+#include "machine/core/terminal.h"
 #include "machine/dos.h"
 #include "machine/headless/headless.h"
 #include "machine/timer.h"
@@ -22,9 +23,9 @@ void wait_until(uint64_t cycles, bool) {
     auto& s = state();
     if (cycles > s.limit) {
         s.now = s.limit;
-        std::fprintf(stderr,
-                     "snarlwyrm-headless: stopped after %" PRIu64 " seconds of virtual time\n",
-                     s.limit / pit_input_hz);
+        core::terminal_message("snarlwyrm-headless: stopped after %" PRIu64
+                               " seconds of virtual time\n",
+                               s.limit / pit_input_hz);
         throw ProgramExit{124};
     }
     if (cycles > s.now) s.now = cycles;
@@ -65,5 +66,13 @@ void speaker_changed(uint64_t cycles, uint32_t divisor) {
 }
 
 void mouse_mode_changed(bool) {}
+
+// No system pointer to move; tests see where the driver placed its own.
+void mouse_position_set(int screen_x, int screen_y) {
+    auto& s = state();
+    ++s.pointer_placements;
+    s.placed_x = screen_x;
+    s.placed_y = screen_y;
+}
 
 } // namespace machine::host

@@ -1,8 +1,6 @@
 // snarlwyrm-headless: the game on a machine with a virtual clock and scripted input.
 #include "machine/program.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +13,7 @@
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
 #include "machine/core/power_on.h"
-#include "machine/core/render.h"
+#include "machine/core/terminal.h"
 #include "machine/dos.h"
 #include "machine/headless/headless.h"
 #include "machine/headless/script.h"
@@ -78,6 +76,7 @@ bool parse_probe(const char* text) {
 } // namespace
 
 int run_program(int argc, char** argv, ProgramEntry entry) {
+    core::terminal();
     core::power_on();
     auto& s = headless::state();
     s.limit = uint64_t(600) * pit_input_hz;
@@ -144,11 +143,8 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
         if (e.command == headless::Command::shot || e.command == headless::Command::text)
             headless::apply(e);
     }
-    if (s.mode_was_set && core::current_mode() != mode_vga_256) {
-        std::string text = core::terminal_text(isatty(STDOUT_FILENO));
-        std::fwrite(text.data(), 1, text.size(), stdout);
-    }
-    std::fflush(stdout);
+    if (s.mode_was_set && core::current_mode() != mode_vga_256) core::terminal_notice();
+    core::terminal().finish();
     if (s.speaker_log) std::fclose(s.speaker_log);
     return status & 0xFF;
 }

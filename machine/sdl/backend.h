@@ -32,6 +32,9 @@ void window_event(const SDL_WindowEvent& event);
 void toggle_fullscreen();
 // The screen pixel under a window position; `over` tells whether it is on the picture.
 ScreenPoint screen_point_at(int window_x, int window_y, bool& over);
+// The mouse driver placed its pointer: once it is shown in the menu, the system pointer
+// is moved to the same place.
+void place_pointer_if_due();
 // Makes the system match the capture state: relative mode, the system pointer.
 void apply_mouse(const MouseCapture& capture, bool pointer_over_picture);
 
@@ -53,6 +56,11 @@ uint64_t audio_underruns();
 uint64_t audio_late_changes();
 // Samples the device has taken (its real rate, against the 48000 a second asked for).
 uint64_t audio_samples();
+
+// SDL's log goes to standard error through the terminal's line, like every message.
+void log_to_terminal();
+// F12: the screen as shown to the next numbered PNG in the current directory.
+void save_screenshot();
 
 // Figures for SNARLWYRM_STATS.
 struct RunFigures {

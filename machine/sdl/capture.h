@@ -14,6 +14,7 @@ class MouseCapture {
         play_ = play;
         paused_ = resume_ = false;
         captured_ = play && focused_;
+        if (play) place_waiting_ = false; // play moves by mickeys from the driver's place
     }
 
     // The game stopped waiting for frames (its pause, or the wait for a key after the
@@ -43,8 +44,33 @@ class MouseCapture {
             lifted = held_;
             held_ = 0;
             swallowed_ = 0;
+            place_waiting_ = false; // the pointer is the other window's now
         }
         return lifted;
+    }
+
+    // The driver placed its own pointer (a reset centres it). Where the pointer follows
+    // the system pointer, that is moved there too: in the menu, with the window focused,
+    // once the driver's pointer is shown (a menu resets the driver first and shows the
+    // pointer after; play hides it and takes the mouse).
+    void pointer_placed(int x, int y) {
+        place_x_ = x;
+        place_y_ = y;
+        place_waiting_ = true;
+    }
+    // The system pointer moved over the window: the driver follows it, not the reverse.
+    void pointer_moved() { place_waiting_ = false; }
+    // The place to move the system pointer to now, once.
+    bool take_pointer_place(bool driver_pointer_shown, int& x, int& y) {
+        if (!place_waiting_ || !absolute_motion_counts()) {
+            place_waiting_ = false;
+            return false;
+        }
+        if (!driver_pointer_shown) return false;
+        place_waiting_ = false;
+        x = place_x_;
+        y = place_y_;
+        return true;
     }
 
     // A button went down or up; true when the game should see it. The click that takes
@@ -86,9 +112,11 @@ class MouseCapture {
     bool focused_ = false;
     bool captured_ = false;
     bool paused_ = false;
-    bool resume_ = false;    // the pause took the capture and gives it back
-    unsigned held_ = 0;      // buttons the game saw go down and not yet up
-    unsigned swallowed_ = 0; // buttons whose press took the capture
+    bool resume_ = false;        // the pause took the capture and gives it back
+    unsigned held_ = 0;          // buttons the game saw go down and not yet up
+    unsigned swallowed_ = 0;     // buttons whose press took the capture
+    bool place_waiting_ = false; // the driver's place, for the system pointer
+    int place_x_ = 0, place_y_ = 0;
 };
 
 } // namespace machine::sdl

@@ -78,6 +78,10 @@ void key_down(const SDL_KeyboardEvent& key) {
         if (!key.repeat) toggle_fullscreen();
         return;
     }
+    if (code == SDLK_F12) { // the window's, not the game's
+        if (!key.repeat) save_screenshot();
+        return;
+    }
     switch (code) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
@@ -185,6 +189,7 @@ void handle_event(const SDL_Event& event) {
         } else if (mouse_capture.absolute_motion_counts()) {
             ScreenPoint p = screen_point_at(event.motion.x, event.motion.y, pointer_over_picture);
             core::mouse_absolute(p.x, p.y);
+            mouse_capture.pointer_moved();
             arrived();
         }
         break;
@@ -196,6 +201,7 @@ void handle_event(const SDL_Event& event) {
         if (down && mouse_capture.absolute_motion_counts()) { // a click without motion first
             ScreenPoint p = screen_point_at(event.button.x, event.button.y, pointer_over_picture);
             core::mouse_absolute(p.x, p.y);
+            mouse_capture.pointer_moved();
         }
         if (mouse_capture.button(b, down)) button_to_game(b, down);
         break;
@@ -236,12 +242,17 @@ namespace machine::host {
 
 void poll_input() {
     sdl::pump_events();
+    sdl::place_pointer_if_due();
     sdl::latency().asked();
 }
 
 void mouse_mode_changed(bool relative) {
     sdl::capture().set_play(relative);
     sdl::sync_mouse();
+}
+
+void mouse_position_set(int screen_x, int screen_y) {
+    sdl::capture().pointer_placed(screen_x, screen_y);
 }
 
 } // namespace machine::host

@@ -59,4 +59,63 @@ inline ScreenPoint screen_point(const Rect& dest, int out_x, int out_y, int scre
     return p;
 }
 
+// A window measured twice: in its own units (points, the units of its mouse events and
+// of pointer warps) and in the real output pixels the picture is placed in.
+struct WindowScale {
+    int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
+};
+
+// Along one axis: the screen pixel under the middle of window position `at`, counted
+// on beyond the picture's edges (negative, or `screen` and more, in the bars).
+inline int64_t pixel_under(int at, int window, int out, int dest_at, int dest_size, int screen) {
+    // Output pixels times 2 `window`, to stay whole.
+    int64_t offset = (2 * int64_t(at) + 1) * out - 2 * int64_t(dest_at) * window;
+    int64_t span = 2 * int64_t(window) * dest_size;
+    int64_t scaled = offset * screen;
+    return scaled >= 0 ? scaled / span : -((-scaled + span - 1) / span);
+}
+
+// The screen pixel under the middle of a window position (a point); `over` tells
+// whether that is on the picture. Positions in the bars are held at its nearest edge.
+inline ScreenPoint screen_point_in(const WindowScale& s, int window_x, int window_y, bool& over,
+                                   int screen_w = 320, int screen_h = 200) {
+    over = false;
+    if (s.window_w <= 0 || s.window_h <= 0) return {};
+    Rect dest = letterbox(s.out_w, s.out_h);
+    if (dest.w <= 0 || dest.h <= 0) return {};
+    int64_t x = pixel_under(window_x, s.window_w, s.out_w, dest.x, dest.w, screen_w);
+    int64_t y = pixel_under(window_y, s.window_h, s.out_h, dest.y, dest.h, screen_h);
+    over = x >= 0 && x < screen_w && y >= 0 && y < screen_h;
+    return {int(std::clamp<int64_t>(x, 0, screen_w - 1)),
+            int(std::clamp<int64_t>(y, 0, screen_h - 1))};
+}
+
+// The window position over the middle of a screen pixel (held to the picture), one
+// that maps back to that very pixel wherever the output's pixels and the window's
+// points are not the same size. False when the window has no size.
+inline bool window_point_of(const WindowScale& s, ScreenPoint p, int& window_x, int& window_y,
+                            int screen_w = 320, int screen_h = 200) {
+    if (s.window_w <= 0 || s.window_h <= 0 || s.out_w <= 0 || s.out_h <= 0) return false;
+    Rect dest = letterbox(s.out_w, s.out_h);
+    if (dest.w <= 0 || dest.h <= 0) return false;
+    p.x = std::clamp(p.x, 0, screen_w - 1);
+    p.y = std::clamp(p.y, 0, screen_h - 1);
+    // The middle of the pixel, in output pixels and then in points (rounded down).
+    int64_t ox2 = 2 * int64_t(dest.x) * screen_w + int64_t(2 * p.x + 1) * dest.w; // / 2 screen_w
+    int64_t oy2 = 2 * int64_t(dest.y) * screen_h + int64_t(2 * p.y + 1) * dest.h; // / 2 screen_h
+    int wx = int(ox2 * s.window_w / (2 * int64_t(screen_w) * s.out_w));
+    int wy = int(oy2 * s.window_h / (2 * int64_t(screen_h) * s.out_h));
+    // Where a point is larger than an output pixel, the middle of the point found can
+    // lie in the next screen pixel: then the point before is the one.
+    for (int i = 0; i < 2 && pixel_under(wx, s.window_w, s.out_w, dest.x, dest.w, screen_w) > p.x;
+         ++i)
+        --wx;
+    for (int i = 0; i < 2 && pixel_under(wy, s.window_h, s.out_h, dest.y, dest.h, screen_h) > p.y;
+         ++i)
+        --wy;
+    window_x = wx;
+    window_y = wy;
+    return true;
+}
+
 } // namespace machine::sdl

@@ -15,7 +15,7 @@
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
 #include "machine/core/power_on.h"
-#include "machine/core/render.h"
+#include "machine/core/terminal.h"
 #include "machine/dos.h"
 #include "machine/host.h"
 #include "machine/sdl/backend.h"
@@ -76,34 +76,45 @@ void print_stats(uint64_t start_cycles, uint64_t underruns, uint64_t late, bool 
         retrace_hz_seen = double(f.fast_last_retrace - f.fast_first_retrace) / fast_seconds;
     }
     double cpu = cpu_seconds();
-    std::fprintf(stderr,
-                 "snarlwyrm stats: seconds=%.3f ticks=%llu retraces=%llu frames_presented=%llu "
-                 "frames_unchanged=%llu audio=%s audio_underruns=%llu late_speaker_changes=%llu "
-                 "game_rate_seconds=%.3f tick_hz=%.3f retrace_hz=%.3f cpu_seconds=%.3f "
-                 "cpu_percent=%.2f\n",
-                 seconds, (unsigned long long)timer_ticks_delivered(),
-                 (unsigned long long)vga_retrace_count(), (unsigned long long)f.frames_presented,
-                 (unsigned long long)f.frames_unchanged, sound ? "on" : "none",
-                 (unsigned long long)underruns, (unsigned long long)late, fast_seconds, tick_hz,
-                 retrace_hz_seen, cpu, seconds > 0 ? 100.0 * cpu / seconds : 0.0);
+    core::terminal_message(
+        "snarlwyrm stats: seconds=%.3f ticks=%llu retraces=%llu frames_presented=%llu "
+        "frames_unchanged=%llu audio=%s audio_underruns=%llu late_speaker_changes=%llu "
+        "game_rate_seconds=%.3f tick_hz=%.3f retrace_hz=%.3f cpu_seconds=%.3f "
+        "cpu_percent=%.2f\n",
+        seconds, (unsigned long long)timer_ticks_delivered(),
+        (unsigned long long)vga_retrace_count(), (unsigned long long)f.frames_presented,
+        (unsigned long long)f.frames_unchanged, sound ? "on" : "none",
+        (unsigned long long)underruns, (unsigned long long)late, fast_seconds, tick_hz,
+        retrace_hz_seen, cpu, seconds > 0 ? 100.0 * cpu / seconds : 0.0);
     const sdl::InputLatency& l = sdl::latency();
-    std::fprintf(stderr,
-                 "snarlwyrm stats: first_title_ms=%.3f first_title_wall_ns=%llu "
-                 "frames_presented_at_once=%llu retraces_seen=%llu input_events_shown=%llu "
-                 "input_latency_mean_ms=%.3f..%.3f input_latency_max_ms=%.3f..%.3f "
-                 "audio_samples=%llu peak_rss_kb=%ld\n",
-                 f.first_picture_cycles ? milliseconds(double(f.first_picture_cycles)) : -1.0,
-                 (unsigned long long)f.first_picture_wall_ns,
-                 (unsigned long long)f.frames_presented_at_once,
-                 (unsigned long long)f.retraces_seen, (unsigned long long)l.count(),
-                 milliseconds(l.mean_at_least()), milliseconds(l.mean_at_most()),
-                 milliseconds(double(l.at_least().max)), milliseconds(double(l.at_most().max)),
-                 (unsigned long long)sdl::audio_samples(), peak_kilobytes());
+    core::terminal_message(
+        "snarlwyrm stats: first_title_ms=%.3f first_title_wall_ns=%llu "
+        "frames_presented_at_once=%llu retraces_seen=%llu input_events_shown=%llu "
+        "input_latency_mean_ms=%.3f..%.3f input_latency_max_ms=%.3f..%.3f "
+        "audio_samples=%llu peak_rss_kb=%ld\n",
+        f.first_picture_cycles ? milliseconds(double(f.first_picture_cycles)) : -1.0,
+        (unsigned long long)f.first_picture_wall_ns, (unsigned long long)f.frames_presented_at_once,
+        (unsigned long long)f.retraces_seen, (unsigned long long)l.count(),
+        milliseconds(l.mean_at_least()), milliseconds(l.mean_at_most()),
+        milliseconds(double(l.at_least().max)), milliseconds(double(l.at_most().max)),
+        (unsigned long long)sdl::audio_samples(), peak_kilobytes());
 }
 
 } // namespace
 
 namespace sdl {
+
+// SDL's own warnings are messages on standard error like the game's.
+void log_to_terminal() {
+    SDL_LogSetOutputFunction(
+        [](void*, int, SDL_LogPriority priority, const char* message) {
+            static const char* const names[] = {"",     "VERBOSE", "DEBUG",   "INFO",
+                                                "WARN", "ERROR",   "CRITICAL"};
+            int p = int(priority);
+            core::terminal_message("%s: %s\n", p > 0 && p < 7 ? names[p] : "LOG", message);
+        },
+        nullptr);
+}
 
 void print_mark_if_asked() {
     unsigned asked = marks_asked.load(std::memory_order_relaxed);
@@ -111,25 +122,23 @@ void print_mark_if_asked() {
     marks_printed = asked;
     RunFigures& f = figures();
     InputLatency& l = latency();
-    std::fprintf(stderr,
-                 "snarlwyrm mark: n=%u seconds=%.6f ticks=%llu retraces=%llu retraces_seen=%llu "
-                 "frames_presented=%llu frames_unchanged=%llu cpu_seconds=%.4f playing=%d "
-                 "input_events_shown=%llu input_latency_total_ms=%.3f input_latency_max_ms=%.3f "
-                 "input_latency_total_least_ms=%.3f input_latency_max_least_ms=%.3f "
-                 "audio_underruns=%llu late_speaker_changes=%llu audio_samples=%llu "
-                 "shortest_gap_ms=%.3f longest_gap_ms=%.3f peak_rss_kb=%ld\n",
-                 asked, double(host::clock_cycles() - program_start) / pit_input_hz,
-                 (unsigned long long)timer_ticks_delivered(),
-                 (unsigned long long)vga_retrace_count(), (unsigned long long)f.retraces_seen,
-                 (unsigned long long)f.frames_presented, (unsigned long long)f.frames_unchanged,
-                 cpu_seconds(), capture().play() ? 1 : 0, (unsigned long long)l.count(),
-                 milliseconds(double(l.at_most().total)), milliseconds(double(l.at_most().max)),
-                 milliseconds(double(l.at_least().total)), milliseconds(double(l.at_least().max)),
-                 (unsigned long long)audio_underruns(), (unsigned long long)audio_late_changes(),
-                 (unsigned long long)audio_samples(),
-                 f.longest_gap ? milliseconds(double(f.shortest_gap)) : 0.0,
-                 milliseconds(double(f.longest_gap)), peak_kilobytes());
-    std::fflush(stderr);
+    core::terminal_message(
+        "snarlwyrm mark: n=%u seconds=%.6f ticks=%llu retraces=%llu retraces_seen=%llu "
+        "frames_presented=%llu frames_unchanged=%llu cpu_seconds=%.4f playing=%d "
+        "input_events_shown=%llu input_latency_total_ms=%.3f input_latency_max_ms=%.3f "
+        "input_latency_total_least_ms=%.3f input_latency_max_least_ms=%.3f "
+        "audio_underruns=%llu late_speaker_changes=%llu audio_samples=%llu "
+        "shortest_gap_ms=%.3f longest_gap_ms=%.3f peak_rss_kb=%ld\n",
+        asked, double(host::clock_cycles() - program_start) / pit_input_hz,
+        (unsigned long long)timer_ticks_delivered(), (unsigned long long)vga_retrace_count(),
+        (unsigned long long)f.retraces_seen, (unsigned long long)f.frames_presented,
+        (unsigned long long)f.frames_unchanged, cpu_seconds(), capture().play() ? 1 : 0,
+        (unsigned long long)l.count(), milliseconds(double(l.at_most().total)),
+        milliseconds(double(l.at_most().max)), milliseconds(double(l.at_least().total)),
+        milliseconds(double(l.at_least().max)), (unsigned long long)audio_underruns(),
+        (unsigned long long)audio_late_changes(), (unsigned long long)audio_samples(),
+        f.longest_gap ? milliseconds(double(f.shortest_gap)) : 0.0,
+        milliseconds(double(f.longest_gap)), peak_kilobytes());
     l.restart_max();
     f.shortest_gap = UINT64_MAX;
     f.longest_gap = 0;
@@ -138,6 +147,8 @@ void print_mark_if_asked() {
 } // namespace sdl
 
 int run_program(int argc, char** argv, ProgramEntry entry) {
+    core::terminal(); // before the sound libraries quieten standard error for a moment
+    sdl::log_to_terminal();
     uint64_t start = host::clock_cycles();
     program_start = start;
     if (stats_wanted()) listen_for_marks();
@@ -164,12 +175,9 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     sdl::close_audio();
     SDL_Quit();
     // The closing notice stays on the terminal once the window has gone.
-    if (sdl::window_was_opened() && core::current_mode() != mode_vga_256) {
-        std::string text = core::terminal_text(isatty(STDOUT_FILENO));
-        std::fwrite(text.data(), 1, text.size(), stdout);
-    }
-    std::fflush(stdout);
+    if (sdl::window_was_opened() && core::current_mode() != mode_vga_256) core::terminal_notice();
     if (stats_wanted()) print_stats(start, underruns, late, sound);
+    core::terminal().finish();
     return status & 0xFF;
 }
 

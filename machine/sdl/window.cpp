@@ -5,13 +5,17 @@
 // that ends its period is shown at that retrace, as the display would show it.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "machine/core/core.h"
 #include "machine/core/render.h"
+#include "machine/core/screenshot.h"
+#include "machine/core/terminal.h"
 #include "machine/dos.h"
 #include "machine/host.h"
 #include "machine/mouse.h"
@@ -104,6 +108,9 @@ void show(uint64_t period) {
     note_first_picture();
 }
 
+// The window's size before fullscreen, to go back to.
+int windowed_w = 0, windowed_h = 0;
+
 struct MouseApplied {
     bool relative = false;
     bool cursor_hidden = false;
@@ -148,14 +155,13 @@ void note_timer_rate() {
 bool start_video() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "snarlwyrm: no display to open a window on (%s)\n", SDL_GetError());
+        core::terminal_message("snarlwyrm: no display to open a window on (%s)\n", SDL_GetError());
         return false;
     }
     if (!display_is_real()) {
-        std::fprintf(stderr,
-                     "snarlwyrm: no display to open a window on (SDL offers only its "
-                     "\"%s\" driver; set DISPLAY or WAYLAND_DISPLAY)\n",
-                     SDL_GetCurrentVideoDriver());
+        core::terminal_message("snarlwyrm: no display to open a window on (SDL offers only its "
+                               "\"%s\" driver; set DISPLAY or WAYLAND_DISPLAY)\n",
+                               SDL_GetCurrentVideoDriver());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -169,7 +175,7 @@ void open_window() {
     window = SDL_CreateWindow("Snarlwyrm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window || !renderer.create(window)) {
-        std::fprintf(stderr, "snarlwyrm: cannot open the window (%s)\n", SDL_GetError());
+        core::terminal_message("snarlwyrm: cannot open the window (%s)\n", SDL_GetError());
         if (window) SDL_DestroyWindow(window);
         window = nullptr;
         throw ProgramExit{1};
@@ -260,22 +266,44 @@ void window_event(const SDL_WindowEvent& event) {
 void toggle_fullscreen() {
     if (!window) return;
     bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!full) {
+        SDL_GetWindowSize(window, &windowed_w, &windowed_h);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        // A window manager gives the window its size back; on a bare X server nobody
+        // does, and SDL goes on taking the desktop's size for the window's, drawing the
+        // picture for it. Setting the size makes SDL read the window afresh.
+        if (windowed_w > 0 && windowed_h > 0) SDL_SetWindowSize(window, windowed_w, windowed_h);
+    }
     dirty = true;
+}
+
+// Window positions are in points; the picture is placed in real pixels.
+WindowScale window_scale() {
+    WindowScale s;
+    SDL_GetWindowSize(window, &s.window_w, &s.window_h);
+    SDL_GetWindowSizeInPixels(window, &s.out_w, &s.out_h);
+    return s;
 }
 
 ScreenPoint screen_point_at(int window_x, int window_y, bool& over) {
     over = false;
     if (!window) return {};
-    int ww = 0, wh = 0, ow = 0, oh = 0;
-    SDL_GetWindowSize(window, &ww, &wh);
-    SDL_GetWindowSizeInPixels(window, &ow, &oh);
-    if (ww <= 0 || wh <= 0) return {};
-    // Window positions are in points; the picture is placed in real pixels.
-    int x = int(int64_t(window_x) * ow / ww), y = int(int64_t(window_y) * oh / wh);
-    Rect dest = letterbox(ow, oh);
-    over = x >= dest.x && x < dest.x + dest.w && y >= dest.y && y < dest.y + dest.h;
-    return screen_point(dest, x, y);
+    return screen_point_in(window_scale(), window_x, window_y, over);
+}
+
+void place_pointer_if_due() {
+    if (!window) return;
+    ScreenPoint p;
+    if (!capture().take_pointer_place(mouse_pointer_visible(), p.x, p.y)) return;
+    int x, y;
+    if (!window_point_of(window_scale(), p, x, y)) return;
+    // Motion that was on its way is older than the driver's placing: it is dropped, or
+    // it would carry the driver's pointer back to where the hand was.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEMOTION);
+    SDL_WarpMouseInWindow(window, x, y);
 }
 
 void apply_mouse(const MouseCapture& capture, bool pointer_over_picture) {
@@ -294,6 +322,15 @@ void apply_mouse(const MouseCapture& capture, bool pointer_over_picture) {
         SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
         applied.cursor_hidden = hide;
     }
+}
+
+void save_screenshot() {
+    std::string name = core::save_numbered_shot();
+    if (name.empty())
+        core::terminal_message("snarlwyrm: cannot save a screenshot here (%s)\n",
+                               std::strerror(errno));
+    else
+        core::terminal_message("snarlwyrm: screenshot saved as %s\n", name.c_str());
 }
 
 RunFigures& figures() {

@@ -11,6 +11,7 @@
 #include "machine/core/dos_clock.h"
 #include "machine/core/render.h"
 #include "machine/dos.h"
+#include "machine/headless/headless.h"
 #include "machine/keyboard.h"
 #include "machine/mouse.h"
 #include "machine/testing.h"
@@ -76,6 +77,30 @@ TEST_F(Devices, PositionsAreHalfPixelsAndClampToTheRanges) {
     r = call(3);
     EXPECT_EQ(r.cx, 624);
     EXPECT_EQ(r.dx, 144);
+}
+
+TEST_F(Devices, TheDriverTellsTheHostWhereItPlacesItsPointer) {
+    auto& s = machine::headless::state();
+    call(0); // a reset centres it
+    EXPECT_EQ(s.pointer_placements, 1);
+    EXPECT_EQ(s.placed_x, 160);
+    EXPECT_EQ(s.placed_y, 100);
+    call(4, 0, 101, 50); // half pixels across
+    EXPECT_EQ(s.pointer_placements, 2);
+    EXPECT_EQ(s.placed_x, 50);
+    EXPECT_EQ(s.placed_y, 50);
+    call(7, 0, 0, 624);
+    call(8, 0, 144, 192);
+    call(4, 0, 1000, 10); // where the ranges hold it
+    EXPECT_EQ(s.placed_x, 312);
+    EXPECT_EQ(s.placed_y, 144);
+    int placements = s.pointer_placements;
+    call(1);
+    call(2);
+    call(3);
+    machine::testing::move_mouse(10, 10); // the hand's motion is not the driver's placing
+    call(3);
+    EXPECT_EQ(s.pointer_placements, placements);
 }
 
 TEST_F(Devices, PressRecordsKeepTheLastPressAndClearTheirCount) {

@@ -106,3 +106,52 @@ TEST(MouseCapture, AFocusLostDuringAPauseWaitsForAClickAfterwards) {
 }
 
 } // namespace
+
+namespace {
+
+// The driver's placing of its pointer, for the system pointer to follow.
+TEST(MouseCapture, TheMenusPlacedPointerIsFollowedOnceItIsShown) {
+    MouseCapture c = focused_menu();
+    int x = -1, y = -1;
+    c.pointer_placed(160, 100);                      // the menu's reset
+    EXPECT_FALSE(c.take_pointer_place(false, x, y)); // not yet shown: wait
+    ASSERT_TRUE(c.take_pointer_place(true, x, y));
+    EXPECT_EQ(x, 160);
+    EXPECT_EQ(y, 100);
+    EXPECT_FALSE(c.take_pointer_place(true, x, y)); // once
+}
+
+TEST(MouseCapture, APlacedPointerIsNotFollowedWhereTheDriverFollowsTheHand) {
+    struct Case {
+        const char* name;
+        void (*after_placing)(MouseCapture&);
+    } cases[] = {
+        {"the hand moved since", [](MouseCapture& c) { c.pointer_moved(); }},
+        {"a game came between",
+         [](MouseCapture& c) {
+             c.set_play(true);
+             c.set_play(false);
+         }},
+        {"the focus went", [](MouseCapture& c) { c.set_focus(false); }},
+        {"the focus went and came back",
+         [](MouseCapture& c) {
+             c.set_focus(false);
+             c.set_focus(true);
+         }},
+    };
+    for (const auto& k : cases) {
+        MouseCapture c = focused_menu();
+        c.pointer_placed(160, 100);
+        k.after_placing(c);
+        int x, y;
+        EXPECT_FALSE(c.take_pointer_place(true, x, y)) << k.name;
+    }
+    MouseCapture c = focused_menu(); // play's own placing is never followed
+    c.set_play(true);
+    c.pointer_placed(158, 192);
+    c.set_paused(true);
+    int x, y;
+    EXPECT_FALSE(c.take_pointer_place(true, x, y));
+}
+
+} // namespace

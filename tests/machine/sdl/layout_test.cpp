@@ -69,3 +69,74 @@ TEST(Layout, WindowPositionsMapToScreenPixelsAndClampInTheBars) {
 }
 
 } // namespace
+
+namespace {
+
+using machine::sdl::screen_point_in;
+using machine::sdl::ScreenPoint;
+using machine::sdl::window_point_of;
+using machine::sdl::WindowScale;
+
+TEST(Layout, TheDriversPlaceGoesToTheMiddleOfItsPixelInTheWindow) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(window_point_of({960, 720, 960, 720}, {160, 100}, x, y));
+    EXPECT_EQ(x, 481); // 3 points a column, 3.6 a row
+    EXPECT_EQ(y, 361);
+    ASSERT_TRUE(window_point_of({1920, 1080, 1920, 1080}, {0, 0}, x, y));
+    EXPECT_EQ(x, 242); // the bar is 240 wide
+    EXPECT_EQ(y, 2);
+    ASSERT_TRUE(window_point_of({960, 720, 1920, 1440}, {160, 100}, x, y)); // high DPI
+    EXPECT_EQ(x, 481);
+    EXPECT_EQ(y, 361);
+    EXPECT_FALSE(window_point_of({0, 0, 0, 0}, {160, 100}, x, y)); // minimised
+}
+
+TEST(Layout, APointIsOverThePictureWhenItsMiddleIs) {
+    struct Case {
+        WindowScale scale;
+        int x, y;
+        bool over;
+        int sx, sy;
+    } cases[] = {
+        {{1920, 1080, 1920, 1080}, 239, 540, false, 0, 100}, // the left bar's last point
+        {{1920, 1080, 1920, 1080}, 240, 540, true, 0, 100},
+        {{1920, 1080, 1920, 1080}, 1679, 0, true, 319, 0},
+        {{1920, 1080, 1920, 1080}, 1680, 0, false, 319, 0},
+        {{800, 1000, 800, 1000}, 400, 199, false, 160, 0}, // the bar above
+        {{800, 1000, 800, 1000}, 400, 200, true, 160, 0},
+        {{960, 720, 1920, 1440}, 0, 719, true, 0, 199}, // high DPI: points, not pixels
+    };
+    for (const auto& c : cases) {
+        bool over = !c.over;
+        ScreenPoint p = screen_point_in(c.scale, c.x, c.y, over);
+        EXPECT_EQ(over, c.over) << c.x << "," << c.y;
+        EXPECT_EQ(p.x, c.sx) << c.x << "," << c.y;
+        EXPECT_EQ(p.y, c.sy) << c.x << "," << c.y;
+    }
+}
+
+TEST(Layout, EveryScreenPixelsWindowPointMapsBackToIt) {
+    const WindowScale scales[] = {
+        {960, 720, 960, 720},   {320, 240, 320, 240},     {1280, 1024, 1280, 1024},
+        {1001, 750, 1001, 750}, {960, 720, 1920, 1440}, // two pixels a point
+        {357, 240, 714, 480},                           // and bars of odd widths
+        {320, 240, 480, 360},                           // one and a half
+        {333, 250, 500, 375},   {1920, 1080, 2880, 1620},
+    };
+    for (const auto& s : scales) {
+        int wrong = 0;
+        for (int sy = 0; sy < 200; ++sy) {
+            for (int sx = 0; sx < 320; ++sx) {
+                int x, y;
+                bool over = false;
+                ASSERT_TRUE(window_point_of(s, {sx, sy}, x, y));
+                ScreenPoint back = screen_point_in(s, x, y, over);
+                if (back.x != sx || back.y != sy || !over) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << s.window_w << "x" << s.window_h << " in " << s.out_w << "x"
+                            << s.out_h;
+    }
+}
+
+} // namespace

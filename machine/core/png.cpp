@@ -1,27 +1,20 @@
-// The runner's screenshots, written with libpng.
+// Pictures of the screen as PNG files, written with libpng.
+#include "machine/core/png.h"
+
 #include <png.h>
 
-#include <cstdio>
 #include <vector>
 
-#include "machine/core/render.h"
-#include "machine/headless/headless.h"
+namespace machine::core {
 
-namespace machine::headless {
-
-bool write_png(const std::string& path) {
-    core::Picture picture;
-    core::render(picture, core::blink_phase());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+bool write_png(const Picture& picture, std::FILE* file) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
         return false;
     }
-    png_init_io(png, f);
+    png_init_io(png, file);
     png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -38,7 +31,16 @@ bool write_png(const std::string& path) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return std::fflush(file) == 0 && !std::ferror(file);
 }
 
-} // namespace machine::headless
+bool write_screen_png(const std::string& path) {
+    Picture picture;
+    render(picture, blink_phase());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = write_png(picture, f);
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace machine::core
