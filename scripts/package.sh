@@ -29,6 +29,12 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=None \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
     -DSNARLWYRM_INSTALL_BINDIR=games -DSNARLWYRM_INSTALL_LIBEXECDIR=libexec/snarlwyrm \
     -DSNARLWYRM_INSTALL_DATADIR=share/games/snarlwyrm > /dev/null
+# Without their libraries the tests and benchmarks are left out by themselves, and a
+# packager's compiler may warn without failing the build.
+for option in SNARLWYRM_TESTS SNARLWYRM_BENCHMARKS SNARLWYRM_WERROR; do
+    grep -qx "$option:BOOL=OFF" "$build/CMakeCache.txt" ||
+        { echo "package: $option is not OFF in a build without the test libraries" >&2; exit 1; }
+done
 cmake --build "$build" -j"$(nproc)" > /dev/null
 rm -f "$build"/snarlwyrm_*.deb
 (cd "$build" && cpack -G DEB > cpack.log 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
@@ -37,7 +43,8 @@ echo "package: $deb ($(stat -c %s "$deb") bytes)"
 dpkg-deb --field "$deb" Package Version Architecture Installed-Size Depends
 
 # lintian refuses nothing when run as root, but says so; that line is not a finding.
-lintian --fail-on error --display-info --info "$deb" 2>&1 | grep -v 'running with root privileges'
-status=${PIPESTATUS[0]}
+status=0
+lintian --fail-on error --display-info --display-experimental --pedantic "$deb" > "$build/lintian.txt" 2>&1 || status=$?
+grep -v 'running with root privileges' "$build/lintian.txt" || true
 [ "$status" -eq 0 ] || { echo "package: lintian found errors" >&2; exit 1; }
 echo "package: lintian found no errors"
