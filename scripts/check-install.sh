@@ -129,14 +129,22 @@ cmake --install "$build" --prefix "$prefix" > "$work/install2.log" 2>&1 ||
     { cat "$work/install2.log" >&2; echo "$tag: FAILED: the install under a prefix failed" >&2; exit 1; }
 snarlwyrm=$prefix/bin/snarlwyrm
 picture=$prefix/share/snarlwyrm/SNARL14.PIC
+# The installed places follow the prefix given when installing, not the configured one.
+grep -qx "Exec=$snarlwyrm" "$prefix/share/applications/$app.desktop" ||
+    fail "under the prefix $prefix the desktop entry runs $(grep '^Exec=' "$prefix/share/applications/$app.desktop")"
+grep -qx "game='$prefix/libexec/snarlwyrm/snarlwyrm'" "$snarlwyrm" ||
+    fail "under the prefix $prefix the command does not run $prefix/libexec/snarlwyrm/snarlwyrm"
+zcat "$prefix/share/man/man6/snarlwyrm.6.gz" | grep -qF "${picture//-/\\-}" ||
+    fail "under the prefix $prefix the manual page does not name $picture"
 mkdir -p "$work/elsewhere" "$work/home"
 # run NAME HOME XDG_DATA_HOME ARGS...: the command from an unrelated directory, without a
-# display; its output in NAME.out and NAME.err, its status in $status.
+# display (a game that got as far as its window would end there); its output in NAME.out
+# and NAME.err, its status in $status.
 run() {
     local name=$1 home=$2 data=$3
     shift 3
-    (cd "$work/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_DATA_HOME="$data" \
-        SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$snarlwyrm" "$@" \
+    (cd "$work/elsewhere" && timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+        HOME="$home" XDG_DATA_HOME="$data" SDL_AUDIODRIVER=dummy "$snarlwyrm" "$@" \
         > "$work/$name.out" 2> "$work/$name.err")
     status=$?
 }
@@ -148,7 +156,8 @@ n=0
 for first in "${args_cases[@]}"; do
     n=$((n + 1))
     run "args$n" "$work/home" "" "$first" second
-    (cd "$work/elsewhere" && "$prefix/libexec/snarlwyrm/snarlwyrm" "$first" second \
+    (cd "$work/elsewhere" && timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+        SDL_AUDIODRIVER=dummy "$prefix/libexec/snarlwyrm/snarlwyrm" "$first" second \
         > "$work/direct$n.out" 2> "$work/direct$n.err")
     direct_status=$?
     printf '\nUnknown argument: "%s"\n' "$first" > "$work/expected$n.out"

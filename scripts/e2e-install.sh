@@ -147,7 +147,11 @@ wm_class=$(xprop -id "$win" -notype WM_CLASS | sed -n 's/^WM_CLASS = "\([^"]*\)"
 desktop_class=$(sed -n 's/^StartupWMClass=//p' "$prefix"/share/applications/*.desktop)
 [ -n "$wm_class" ] && [ "$wm_class" = "$desktop_class" ] ||
     fail "the window's class \"$wm_class\" is not the desktop entry's \"$desktop_class\""
-note "the window carries the icon; its class $wm_class is the desktop entry's"
+# The command gives its process over to the game, so what the session started is the game.
+window_pid=$(xprop -id "$win" -notype _NET_WM_PID | sed -n 's/^_NET_WM_PID = //p')
+[ "$window_pid" = "$game_pid" ] ||
+    fail "the window belongs to process ${window_pid:-none}, not to the process started ($game_pid)"
+note "the window carries the icon; its class $wm_class is the desktop entry's; the command became the game"
 
 # A game: fire until the score moves, Esc, a key, a name.
 click_at 120 188
