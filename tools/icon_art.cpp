@@ -1,9 +1,9 @@
 // The desktop icon. Every size is a rounded night-blue tile, lit along its rim, with the
 // game's bitmaps on it at a whole multiple of their size (so no pixel is ever smeared):
 // at 128 and 256 the chain winds down through a field of mushrooms towards the shooter in
-// its brown zone; from 32 to 64 a shorter chain turns at one mushroom; at 22 and 24 one
-// segment fills the tile; at 16, where a doubled segment's legs would blur into its body,
-// a segment drawn for that size.
+// its brown zone; at 48 and 64 a shorter chain turns at a mushroom; from 22 to 32 one
+// segment fills the tile, doubled or tripled; at 16, where a doubled segment would fill the
+// tile to its edges, a segment drawn for that size.
 #include "tools/icon_art.h"
 
 #include <algorithm>
@@ -63,36 +63,36 @@ Sprite mushroom(int x, int y) {
 struct Layout {
     int units;
     int scale;
-    float margin; // tile edge to icon edge, in pixels
-    float radius; // of the tile's corners, in pixels
-    float rim;    // width of the lit rim, in pixels
+    float margin;   // tile edge to icon edge, in pixels
+    float radius;   // of the tile's corners, in pixels
+    float rim;      // width of the lit rim, in pixels
     int ground_top; // first grid row of the shooter's brown zone, or -1 for none
     bool shadows;   // a soft shadow under each sprite, one game pixel down and right
     std::vector<std::array<int, 2>> stars;
     std::vector<Sprite> sprites; // painted in order
 };
 
-// The segment drawn for 16 x 16: the game's segment facing right, its bead, eye and legs
-// each kept to whole pixels of a few colours, inside a dark edge that holds it apart from
-// the tile.
+// The segment drawn for 16 x 16: the game's segment facing right, in its own colours, a
+// pixel narrower than doubled so that it sits inside the tile's rim, with the eye kept
+// large.
 constexpr pixel_art::Ink small_key[] = {{'k', 0x22}, {'o', 0x29}, {'g', 0x2C}, {'G', 0x2F},
                                         {'H', 0x32}, {'L', 0x37}, {'W', 0x97}, {'p', 0x84},
                                         {'c', 0x8B}, {'r', 0x0C}, {'R', 0x10}};
 constexpr auto small_segment = pixel_art::paint<16, 16>({"................", //
                                                          "................", //
-                                                         "................", //
-                                                         ".....kkkkk......", //
-                                                         "...kkggggGkk....", //
-                                                         "..kgGGHHHGgkk...", //
-                                                         "..kgGHLLHGWWk...", //
-                                                         ".kogGHLHGWWpk...", //
-                                                         ".kogGGHGGWWpk...", //
-                                                         ".kogGGGGGGccck..", //
-                                                         "..koggggggggk...", //
-                                                         "...kkkkkkkkk....", //
-                                                         "....RR..RR......", //
-                                                         "...R...R........", //
-                                                         "................", //
+                                                         "....oogggg......", //
+                                                         "...ogGGGHHgg....", //
+                                                         "..ogGGHHLLHgWW..", //
+                                                         ".ogGGHHLLLHWWWW.", //
+                                                         ".ogGGHHHLHGWWpp.", //
+                                                         ".ogGGGHHHGGWWpp.", //
+                                                         ".ogGGGGGGGGGccc.", //
+                                                         ".ogGGGGGGGGGGcc.", //
+                                                         "..ooggggggggoo..", //
+                                                         "...kooooooook...", //
+                                                         "....RR...RR.....", //
+                                                         "...RR...RR......", //
+                                                         "..r....r........", //
                                                          "................"},
                                                         small_key);
 const std::array<uint8_t, 256> small_segment_pixels = small_segment.pixels;
@@ -101,24 +101,36 @@ Layout layout_for(int size) {
     const float px = float(size);
     switch (size) {
     case 16:
-        return {16, 1, 0.0f, 3.0f, 1.0f, -1, false, {},
-                {{small_segment_pixels.data(), 16, 16, 0, 0}}};
+        return {
+            16, 1, 0.0f, 3.0f, 1.0f, -1, false, {}, {{small_segment_pixels.data(), 16, 16, 0, 0}}};
     case 22:
     case 24:
         // One segment, doubled, fills the tile.
-        return {11, 2, 0.0f, px / 5.0f, 1.0f, -1, false, {},
-                {segment(segment_right_image, 2, 1)}};
+        return {11, 2, 0.0f, px / 5.0f, 1.0f, -1, false, {}, {segment(segment_right_image, 2, 1)}};
     case 32:
-        return {10, 3, 0.0f, px / 5.0f, 1.0f, -1, false, {},
-                {segment(segment_right_image, 1, 1)}};
+        return {10, 3, 0.0f, px / 5.0f, 1.0f, -1, false, {}, {segment(segment_right_image, 1, 1)}};
     case 48:
         // The chain has come down and heads for a mushroom.
-        return {24, 2, 0.0f, px / 5.0f, px / 32.0f, -1, true, {{19, 4}},
+        return {24,
+                2,
+                0.0f,
+                px / 5.0f,
+                px / 32.0f,
+                -1,
+                true,
+                {{19, 4}},
                 {mushroom(13, 11), segment(segment_down_image_a, 3, 3),
                  segment(segment_right_image, 3, 11)}};
     case 64:
         // The chain comes along the top, turns down at a mushroom and comes back.
-        return {32, 2, 0.0f, px / 5.0f, px / 32.0f, -1, true, {{27, 17}, {3, 25}, {16, 27}},
+        return {32,
+                2,
+                0.0f,
+                px / 5.0f,
+                px / 32.0f,
+                -1,
+                true,
+                {{27, 17}, {3, 25}, {16, 27}},
                 {mushroom(20, 4), mushroom(21, 21), mushroom(6, 22),
                  segment(segment_right_image, 4, 4), segment(segment_right_image, 12, 4),
                  segment(segment_down_image_a, 12, 12), segment(segment_left_image, 4, 12)}};
@@ -133,13 +145,22 @@ Layout layout_for(int size) {
                 45,
                 true,
                 {{7, 6}, {20, 4}, {33, 7}, {55, 5}, {44, 17}, {5, 30}, {58, 33}, {37, 28}},
-                {mushroom(49, 9), mushroom(9, 21), mushroom(47, 31), mushroom(14, 35),
-                 mushroom(6, 42), mushroom(40, 50),
-                 segment(segment_right_image, 9, 9), segment(segment_right_image, 17, 9),
-                 segment(segment_right_image, 25, 9), segment(segment_right_image, 33, 9),
-                 segment(segment_down_image_a, 41, 15), segment(segment_left_image, 33, 21),
-                 segment(segment_left_image, 25, 21), segment(segment_left_image, 17, 21),
-                 {player_loaded_image, cell, cell, 27, 53}, {shot_image, 2, cell, 30, 36}}};
+                {mushroom(49, 9),
+                 mushroom(9, 21),
+                 mushroom(47, 31),
+                 mushroom(14, 35),
+                 mushroom(6, 42),
+                 mushroom(40, 50),
+                 segment(segment_right_image, 9, 9),
+                 segment(segment_right_image, 17, 9),
+                 segment(segment_right_image, 25, 9),
+                 segment(segment_right_image, 33, 9),
+                 segment(segment_down_image_a, 41, 15),
+                 segment(segment_left_image, 33, 21),
+                 segment(segment_left_image, 25, 21),
+                 segment(segment_left_image, 17, 21),
+                 {player_loaded_image, cell, cell, 27, 53},
+                 {shot_image, 2, cell, 30, 36}}};
     }
 }
 
@@ -210,14 +231,12 @@ std::vector<uint8_t> draw_icon(int size) {
     const Colour sky_top = title_colour(night_blue + 2);
     const Colour sky_bottom = title_colour(night_blue + 9);
     const Colour ground = vga(game[zone_ground]);
-    const int ground_y =
-        layout.ground_top < 0 ? size : origin + layout.ground_top * layout.scale;
+    const int ground_y = layout.ground_top < 0 ? size : origin + layout.ground_top * layout.scale;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             canvas.blend(x, y, rim, coverage(size, layout.margin, layout.radius, x, y));
-            const Colour inside = y >= ground_y
-                                      ? ground
-                                      : mix(sky_top, sky_bottom, float(y) / float(size - 1));
+            const Colour inside =
+                y >= ground_y ? ground : mix(sky_top, sky_bottom, float(y) / float(size - 1));
             canvas.blend(x, y, inside,
                          coverage(size, layout.margin + layout.rim, inner_radius, x, y));
         }
