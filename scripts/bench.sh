@@ -10,7 +10,8 @@ build=${1:-$top/build-bench}
 repetitions=${REPETITIONS:-5}
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSNARLWYRM_BENCHMARKS=ON >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSNARLWYRM_BENCHMARKS=ON \
+    -DSNARLWYRM_WERROR=ON >/dev/null
 cmake --build "$build" --target snarlwyrm_bench -j"$jobs" >/dev/null
 "$build/bench/snarlwyrm_bench" --benchmark_repetitions="$repetitions" \
     --benchmark_report_aggregates_only=true "$@" |

@@ -9,7 +9,7 @@ seconds=${1:-300}
 build="$top/build-fuzz"
 jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DSNARLWYRM_FUZZ=ON -DSNARLWYRM_SANITIZE=ON \
-    -DSNARLWYRM_SDL=OFF -DSNARLWYRM_BENCHMARKS=OFF \
+    -DSNARLWYRM_SDL=OFF -DSNARLWYRM_BENCHMARKS=OFF -DSNARLWYRM_TESTS=ON -DSNARLWYRM_WERROR=ON \
     -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option >/dev/null
 cmake --build "$build" -j"$jobs" --target picture_fuzzer data_file_fuzzer
 status=0

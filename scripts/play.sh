@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNARLWYRM_WERROR=ON >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target snarlwyrm title_picture >/dev/null
 cd "$top/build"
 exec ./snarlwyrm "$@"

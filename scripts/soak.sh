@@ -10,7 +10,7 @@ seed=${2:-$(( (RANDOM << 15) | RANDOM ))}
 build=${BUILD_DIR:-"$top/build-asan"}
 jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 cmake -S "$top" -B "$build" -DSNARLWYRM_SANITIZE=ON -DSNARLWYRM_SDL=OFF \
-    -DSNARLWYRM_BENCHMARKS=OFF >/dev/null
+    -DSNARLWYRM_BENCHMARKS=OFF -DSNARLWYRM_TESTS=ON -DSNARLWYRM_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target snarlwyrm_tests
 echo "soak: $games games from seed $seed"
 SNARLWYRM_SOAK_GAMES=$games SNARLWYRM_SOAK_SEED=$seed \

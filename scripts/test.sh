@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything twice, plainly and with the address and undefined-behaviour
 # sanitizers, and runs every test in both builds; then the thread-sanitizer test of the
-# audio thread, and each fuzz target for a bounded time.
+# audio thread, each fuzz target for a bounded time, and the Debian package with lintian.
+# Every build has the tests and treats warnings as errors.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 jobs=$(nproc)
 for variant in build build-asan; do
-    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNARLWYRM_TESTS=ON -DSNARLWYRM_WERROR=ON)
     [ "$variant" = build-asan ] && flags+=(-DSNARLWYRM_SANITIZE=ON -DSNARLWYRM_BENCHMARKS=OFF)
     echo "== $variant"
     cmake -S "$top" -B "$top/$variant" "${flags[@]}" >/dev/null
@@ -18,7 +19,7 @@ done
 # What the game thread and the audio thread share, under the thread sanitizer.
 echo "== build-tsan"
 cmake -S "$top" -B "$top/build-tsan" -DSNARLWYRM_TSAN=ON -DSNARLWYRM_SDL=OFF \
-    -DSNARLWYRM_BENCHMARKS=OFF >/dev/null
+    -DSNARLWYRM_BENCHMARKS=OFF -DSNARLWYRM_TESTS=ON -DSNARLWYRM_WERROR=ON >/dev/null
 cmake --build "$top/build-tsan" -j"$jobs" --target snarlwyrm_thread_tests
 (cd "$top/build-tsan" && ctest --output-on-failure -R '^tsan\.')
 
@@ -26,6 +27,12 @@ cmake --build "$top/build-tsan" -j"$jobs" --target snarlwyrm_thread_tests
 echo "== build-fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DSNARLWYRM_FUZZ=ON \
     -DSNARLWYRM_SANITIZE=ON -DSNARLWYRM_SDL=OFF -DSNARLWYRM_BENCHMARKS=OFF \
+    -DSNARLWYRM_TESTS=ON -DSNARLWYRM_WERROR=ON \
     -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option >/dev/null
 cmake --build "$top/build-fuzz" -j"$jobs" --target picture_fuzzer data_file_fuzzer
 (cd "$top/build-fuzz" && ctest --output-on-failure -R '^fuzz_')
+
+# The Debian package, built as Debian builds packages (no test libraries, Debian's flags),
+# and lintian on it.
+echo "== package"
+"$top/scripts/package.sh"

@@ -19,6 +19,7 @@
 #include "machine/headless/script.h"
 #include "machine/timer.h"
 #include "machine/video.h"
+#include "snarlwyrm_version.h"
 
 namespace machine {
 namespace {
@@ -28,7 +29,8 @@ int usage(const char* why) {
                  "snarlwyrm-headless: %s\n"
                  "usage: snarlwyrm-headless [--script FILE] [--speaker-log FILE]\n"
                  "       [--date YYYY-MM-DDTHH:MM:SS] [--machine KEY=VALUE]...\n"
-                 "       [--max-seconds N] [-- GAME-ARGUMENTS]\n",
+                 "       [--max-seconds N] [-- GAME-ARGUMENTS]\n"
+                 "       snarlwyrm-headless --version\n",
                  why);
     return 2;
 }
@@ -88,6 +90,10 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
         if (opt == "--") {
             ++i;
             break;
+        }
+        if (opt == "--version") {
+            std::printf("snarlwyrm-headless %s\n", SNARLWYRM_VERSION);
+            return 0;
         }
         bool has_value = i + 1 < argc;
         if (opt == "--script" && has_value) {

@@ -21,6 +21,7 @@
 #include "machine/mouse.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/frame_renderer.h"
+#include "machine/sdl/window_icon.h"
 #include "machine/timer.h"
 #include "machine/video.h"
 
@@ -181,6 +182,7 @@ void open_window() {
         throw ProgramExit{1};
     }
     SDL_SetWindowMinimumSize(window, 320, 240);
+    set_window_icon(window);
     opened_once = true;
     dirty = true;
     applied = MouseApplied{};

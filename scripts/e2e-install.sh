@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# Plays the installed game as a player who installed it would: `cmake --install` under a
+# prefix of its own, then the installed snarlwyrm command started under a virtual X
+# display from an unrelated directory, with HOME and XDG_DATA_HOME in a scratch
+# directory. The title shows as the headless runner shows it, the window carries the
+# icon, a game with a name entry puts the score into $XDG_DATA_HOME/snarlwyrm/snarl.dat,
+# and QUIT ends with status 0. Then the game is installed again under another prefix and
+# the first one removed, as an upgrade would move it: the second start finds the picture
+# anew and the scores where they were, the best score on the status line.
+#
+# usage: scripts/e2e-install.sh [BUILD_DIR]   (default: ./build)
+# Needs Xvfb, xdotool, xprop and ImageMagick (scripts/install-deps.sh installs them).
+# Everything is done in a scratch directory; it is kept, with the screenshots, when a
+# check fails.
+set -uo pipefail
+
+if [ "${1:-}" != --inside ]; then
+    build=$(cd "${1:-${BUILD_DIR:-build}}" 2> /dev/null && pwd) ||
+        { echo "e2e-install: no build directory ${1:-${BUILD_DIR:-build}}" >&2; exit 2; }
+    for f in snarlwyrm snarlwyrm-headless SNARL14.PIC; do
+        [ -e "$build/$f" ] || { echo "e2e-install: $build/$f is missing" >&2; exit 2; }
+    done
+    for tool in Xvfb xdotool xprop import convert compare timeout; do
+        command -v "$tool" > /dev/null ||
+            { echo "e2e-install: needs $tool (scripts/install-deps.sh installs it)" >&2; exit 2; }
+    done
+    work=$(mktemp -d "${TMPDIR:-/tmp}/snarlwyrm-e2e-install.XXXXXX")
+    # The whole run, X server included, is one process group under this deadline.
+    timeout -k 5 150 "$0" --inside "$work" "$build"
+    status=$?
+    [ $status -eq 124 ] && echo "e2e-install: FAILED: the run took longer than 150 s" >&2
+    if [ $status -eq 0 ]; then
+        rm -rf "$work"
+    else
+        echo "e2e-install: screenshots and logs kept in $work" >&2
+    fi
+    exit $status
+fi
+
+# ---- the run ------------------------------------------------------------------------
+work=$2 build=$3
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$work" || exit 2
+tag=e2e-install
+# shellcheck source=lib/xsession.sh
+. "$top/scripts/lib/xsession.sh"
+
+prefix=$work/first
+cmake --install "$build" --prefix "$prefix" > install.log 2>&1 ||
+    fail "cmake --install failed: $(cat install.log)"
+home=$work/home
+data=$home/data
+game_dir=$data/snarlwyrm
+mkdir -p "$home" elsewhere
+player_name=BOT
+
+# ---- what the headless runner shows -------------------------------------------------
+# A game from the title to its name entry, and, with the table that game saved, the
+# status line of the next game.
+headless() { # DIR: runs DIR/session.txt in DIR
+    (cd "$1" && "$build/snarlwyrm-headless" --script session.txt --max-seconds 60 -- -notest \
+        > stdout.txt 2> stderr.txt) || fail "the headless reference run in $1 failed: $(cat "$1/stderr.txt")"
+}
+mkdir -p headless
+cp "$build/SNARL14.PIC" headless/
+cat > headless/session.txt << EOF
+@500 move 160 100
++10 shot title.png
++10 move 120 188
++10 press left
++120 release left
++500 shot game.png
++10 press left
++3000 release left
++10 key esc
++300 key space
++500 shot names.png
++10 type $player_name
++10 key enter
++10 key enter
++300 key esc
++500 move 280 188
++10 press left
++120 release left
+EOF
+headless headless
+for f in title game names; do
+    [ -s "headless/$f.png" ] || fail "the headless reference run made no $f.png"
+done
+
+# start NAME PREFIX: the installed command of PREFIX, from the unrelated directory, as the
+# player's own session would start it.
+start() {
+    (cd elsewhere && exec env HOME="$home" XDG_DATA_HOME="$data" SDL_AUDIODRIVER=dummy \
+        LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
+        "$2/bin/snarlwyrm" -notest > "$work/$1.out" 2> "$work/game.err") &
+    game_pid=$!
+}
+title_ok() { [ "$(differing "$1" headless/title.png)" -le 64 ]; }
+wait_title() { # NAME
+    local deadline=$(($(date +%s) + 10))
+    until point_at 160 100 && shot "$1" && title_ok "$1.png"; do
+        [ "$(date +%s)" -lt "$deadline" ] ||
+            fail "the title does not match the headless picture: $(differing "$1.png" headless/title.png) pixels differ ($1.png)"
+        sleep 0.1
+    done
+}
+status_line_ok() { [ "$(differing "$1" "$2" 320x8+0+0)" -eq 0 ]; }
+wait_game() { # NAME REFERENCE: a game has started, its status line as the reference's
+    local deadline=$(($(date +%s) + 5))
+    until shot "$1" && status_line_ok "$1.png" "$2"; do
+        [ "$(date +%s)" -lt "$deadline" ] ||
+            fail "no game with the status line of $2: $(differing "$1.png" "$2" 320x8+0+0) pixels differ ($1.png)"
+        sleep 0.1
+    done
+}
+quit() { # at the title: QUIT, and the game ends with status 0
+    click_at 280 188
+    exited_in 5 || fail "a click on QUIT does not close the window"
+    wait "$game_pid"
+    local game_status=$?
+    game_pid=""
+    [ $game_status -eq 0 ] || fail "the game exited with status $game_status"
+}
+
+# ---- 1. the first start --------------------------------------------------------------
+start_x_server
+start first "$prefix"
+find_window
+wait_title title
+note "the installed command shows the title"
+
+# The window's icon is the 64 x 64 desktop icon, pixel for pixel (_NET_WM_ICON holds the
+# width, the height, then one ARGB number a pixel), and its class is the one the desktop
+# entry names, so that a dock puts the window under the entry's icon.
+xprop -id "$win" -notype -f _NET_WM_ICON 32c '=$0+' _NET_WM_ICON |
+    sed 's/^_NET_WM_ICON=//' | tr ',' '\n' | tr -d ' ' | grep -v '^$' > icon-window.txt
+{
+    echo 64
+    echo 64
+    convert "$prefix/share/icons/hicolor/64x64/apps/snarlwyrm.png" -depth 8 rgba:- | od -An -v -tu1 -w4 |
+        awk '{ printf "%.0f\n", $4 * 16777216 + $1 * 65536 + $2 * 256 + $3 }'
+} > icon-file.txt
+cmp -s icon-window.txt icon-file.txt ||
+    fail "the window's icon is not the 64 x 64 icon ($(head -c 60 icon-window.txt | tr '\n' ' ')...)"
+wm_class=$(xprop -id "$win" -notype WM_CLASS | sed -n 's/^WM_CLASS = "\([^"]*\)", "\([^"]*\)"$/\2/p')
+desktop_class=$(sed -n 's/^StartupWMClass=//p' "$prefix"/share/applications/*.desktop)
+[ -n "$wm_class" ] && [ "$wm_class" = "$desktop_class" ] ||
+    fail "the window's class \"$wm_class\" is not the desktop entry's \"$desktop_class\""
+# The command gives its process over to the game, so what the session started is the game.
+window_pid=$(xprop -id "$win" -notype _NET_WM_PID | sed -n 's/^_NET_WM_PID = //p')
+[ "$window_pid" = "$game_pid" ] ||
+    fail "the window belongs to process ${window_pid:-none}, not to the process started ($game_pid)"
+note "the window carries the icon; its class $wm_class is the desktop entry's; the command became the game"
+
+# A game: fire until the score moves, Esc, a key, a name.
+click_at 120 188
+wait_game game headless/game.png
+shot fire0
+x mousedown 1
+scored=0
+deadline=$(($(date +%s) + 10))
+step=24
+while [ "$(date +%s)" -lt "$deadline" ]; do
+    sleep 0.2
+    shot fire1
+    if [ "$(differing fire0.png fire1.png 80x8+0+0)" -gt 0 ]; then
+        scored=1
+        break
+    fi
+    x mousemove_relative -- $step 0 # along the field, in case a column is empty
+    step=$((-step))
+done
+x mouseup 1
+[ $scored -eq 1 ] || fail "holding the button for 10 s did not change the score (fire0.png, fire1.png)"
+x key Escape
+deadline=$(($(date +%s) + 5))
+shot over0
+while :; do # the game has stopped when nothing moves any more
+    sleep 0.25
+    shot over1
+    [ "$(differing over0.png over1.png)" -eq 0 ] && break
+    [ "$(date +%s)" -lt "$deadline" ] || fail "Esc did not end the game (over0.png, over1.png)"
+    mv over1.png over0.png
+done
+x key space
+# The table's headings and the rows below the new entry, as the headless runner shows them.
+names_ok() {
+    text_like "$1" headless/names.png 640x48+0+0 && text_like "$1" headless/names.png 640x304+0+64
+}
+deadline=$(($(date +%s) + 5))
+until shot names 640x400 && names_ok names.png; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "no high-score name entry (names.png, headless/names.png)"
+    sleep 0.1
+done
+x type --delay 60 "$player_name"
+x key Return
+sleep 0.1
+x key Return
+deadline=$(($(date +%s) + 5))
+until [ "$(head -c 3 "$game_dir/snarl.dat" 2> /dev/null)" = "$player_name" ]; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "$game_dir/snarl.dat does not hold the name $player_name"
+    sleep 0.1
+done
+saved_score=$(od -An -tu4 -j80 -N4 "$game_dir/snarl.dat" | tr -d ' ')
+[ "${saved_score:-0}" -gt 0 ] || fail "the saved score is ${saved_score:-missing}"
+note "a game with a name entry: $player_name, $saved_score points in \$XDG_DATA_HOME/snarlwyrm/snarl.dat"
+x key Escape
+wait_title title2
+quit
+[ -z "$(ls -A elsewhere)" ] || fail "the game wrote into the directory it was started from: $(ls -A elsewhere)"
+[ "$(readlink "$game_dir/SNARL14.PIC")" = "$prefix/share/snarlwyrm/SNARL14.PIC" ] ||
+    fail "$game_dir/SNARL14.PIC is not a link to the installed picture"
+note "QUIT: status 0; nothing written where the command was started"
+
+# ---- 2. moved by an upgrade, started again -------------------------------------------
+# The scores that game saved, in a game started from the title: the status line's best.
+mkdir -p headless2
+cp "$build/SNARL14.PIC" headless2/
+cp "$game_dir/snarl.dat" headless2/
+cat > headless2/session.txt << EOF
+@500 move 120 188
++10 press left
++120 release left
++500 shot game.png
++10 key esc
++300 key space
++500 move 280 188
++10 press left
++120 release left
+EOF
+headless headless2
+status_line_ok headless2/game.png headless/game.png &&
+    fail "the saved score does not show on the headless runner's status line (headless2/game.png)"
+
+upgraded=$work/second
+cmake --install "$build" --prefix "$upgraded" > install2.log 2>&1 ||
+    fail "the second cmake --install failed: $(cat install2.log)"
+rm -rf "$prefix"
+start second "$upgraded"
+find_window
+wait_title title3
+[ "$(readlink "$game_dir/SNARL14.PIC")" = "$upgraded/share/snarlwyrm/SNARL14.PIC" ] ||
+    fail "the second start did not link the new installation's picture"
+click_at 120 188
+wait_game game2 headless2/game.png
+note "started again after the move: the title, and the best score $saved_score on the status line"
+x key Escape
+sleep 0.5
+x key space
+wait_title title4
+quit
+[ "$(head -c 3 "$game_dir/snarl.dat")" = "$player_name" ] || fail "the second game lost the table"
+note "passed ($shots screenshots)"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the Debian package snarlwyrm_VERSION_ARCH.deb the way Debian builds its packages,
+# and checks it with lintian: a build directory of its own, only the game's own build
+# dependencies (the tests and benchmarks are left out, as when GoogleTest and Google
+# Benchmark are not installed), the compiler and linker flags of dpkg-buildflags with all
+# of Debian's hardening, the places Debian keeps games in (/usr/games, /usr/share/games;
+# the program itself in /usr/libexec/snarlwyrm), the dependencies worked out from the
+# program by dpkg-shlibdeps.
+#
+# usage: scripts/package.sh [BUILD_DIR]   (default: build-package)
+# The package is left in BUILD_DIR; lintian's findings are printed, and an error among
+# them fails the script.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh"
+build=${1:-$top/build-package}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+
+# The flags a Debian build uses (hardening, optimisation, reproducible paths), taken in
+# the source directory so that its path is mapped out of the program.
+cd "$top"
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=None \
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+    -DSNARLWYRM_INSTALL_BINDIR=games -DSNARLWYRM_INSTALL_LIBEXECDIR=libexec/snarlwyrm \
+    -DSNARLWYRM_INSTALL_DATADIR=share/games/snarlwyrm > /dev/null
+# Without their libraries the tests and benchmarks are left out by themselves, and a
+# packager's compiler may warn without failing the build.
+for option in SNARLWYRM_TESTS SNARLWYRM_BENCHMARKS SNARLWYRM_WERROR; do
+    grep -qx "$option:BOOL=OFF" "$build/CMakeCache.txt" ||
+        { echo "package: $option is not OFF in a build without the test libraries" >&2; exit 1; }
+done
+cmake --build "$build" -j"$(nproc)" > /dev/null
+rm -f "$build"/snarlwyrm_*.deb
+(cd "$build" && cpack -G DEB > cpack.log 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
+deb=$(ls "$build"/snarlwyrm_*.deb)
+echo "package: $deb ($(stat -c %s "$deb") bytes)"
+dpkg-deb --field "$deb" Package Version Architecture Installed-Size Depends
+
+# lintian refuses nothing when run as root, but says so; that line is not a finding.
+status=0
+lintian --fail-on error --display-info --display-experimental --pedantic "$deb" > "$build/lintian.txt" 2>&1 || status=$?
+grep -v 'running with root privileges' "$build/lintian.txt" || true
+[ "$status" -eq 0 ] || { echo "package: lintian found errors" >&2; exit 1; }
+echo "package: lintian found no errors"
