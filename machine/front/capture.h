@@ -1,10 +1,11 @@
-// Who owns the mouse: the one place that decides when the window captures it for play,
-// when it lets it go, and which clicks and motions reach the game. No SDL here; the
-// window applies `captured()` to the system.
+// Who owns the mouse: the one place that decides when the window (or the page) captures
+// it for play, when it lets it go, and which clicks and motions reach the game. Neither
+// SDL nor the browser here: the window applies `captured()` to the system, the page to
+// its pointer lock.
 #pragma once
 #include <cstdint>
 
-namespace machine::sdl {
+namespace machine::front {
 
 class MouseCapture {
   public:
@@ -44,6 +45,19 @@ class MouseCapture {
             held_ = 0;
             swallowed_ = 0;
         }
+        return lifted;
+    }
+
+    // The system took the capture back while the focus stayed (the browser leaves its
+    // pointer lock on its own Esc): as after a loss of focus, the buttons the game saw
+    // held are lifted and returned, and the next click captures again.
+    unsigned capture_lost() {
+        if (!captured_) return 0;
+        captured_ = false;
+        resume_ = false;
+        unsigned lifted = held_;
+        held_ = 0;
+        swallowed_ = 0;
         return lifted;
     }
 
@@ -91,4 +105,4 @@ class MouseCapture {
     unsigned swallowed_ = 0; // buttons whose press took the capture
 };
 
-} // namespace machine::sdl
+} // namespace machine::front

@@ -1,0 +1,135 @@
+// The picture for the canvas. The display latches the game's picture at each retrace, and
+// also as soon as the game has finished one (at its first sleep after drawing, once in a
+// retrace period), as the window does; the page shows the latest at each of its animation
+// frames, so the game's 70.086 frames a second never wait for the display's refresh.
+#include <emscripten/em_macros.h>
+#include <emscripten/em_js.h>
+
+#include <cstring>
+#include <vector>
+
+#include "machine/console.h"
+#include "machine/core/core.h"
+#include "machine/core/render.h"
+#include "machine/mouse.h"
+#include "machine/video.h"
+#include "machine/web/web.h"
+
+namespace machine::web {
+namespace {
+
+constexpr uint64_t no_period = UINT64_MAX;
+uint64_t latched_in_period = no_period;
+
+// What the last picture rendered was made of, so that an animation frame with nothing new
+// costs a comparison and no drawing.
+struct Source {
+    uint8_t mode = 0xFF;
+    bool display_on = false;
+    bool pointer = false;
+    int pointer_x = 0, pointer_y = 0;
+    bool blink = false;
+    int columns = 0, cursor_column = 0, cursor_row = 0;
+    CursorShape cursor = CursorShape::normal;
+    std::vector<uint8_t> pixels, dac;
+    std::vector<TextCell> cells;
+
+    bool operator==(const Source& o) const {
+        return mode == o.mode && display_on == o.display_on && pointer == o.pointer &&
+               pointer_x == o.pointer_x && pointer_y == o.pointer_y && blink == o.blink &&
+               columns == o.columns && cursor_column == o.cursor_column &&
+               cursor_row == o.cursor_row && cursor == o.cursor && pixels == o.pixels &&
+               dac == o.dac && cells.size() == o.cells.size() &&
+               std::memcmp(cells.data(), o.cells.data(), cells.size() * sizeof(TextCell)) == 0;
+    }
+};
+
+Source now_showing() {
+    Source s;
+    s.mode = core::current_mode();
+    if (s.mode == mode_vga_256) {
+        s.display_on = core::shown_display_on();
+        s.pointer = mouse_pointer_visible();
+        if (s.pointer) s.pointer_x = mouse_pointer_x(), s.pointer_y = mouse_pointer_y();
+        s.pixels.assign(core::shown_pixels(), core::shown_pixels() + vga_memory_bytes);
+        s.dac.assign(core::shown_dac(), core::shown_dac() + 768);
+    } else {
+        s.blink = core::blink_phase();
+        s.columns = console_columns();
+        s.cursor_column = console_column();
+        s.cursor_row = console_row();
+        s.cursor = console_cursor_shape();
+        s.cells.assign(console_cells(), console_cells() + s.columns * text_rows);
+    }
+    return s;
+}
+
+Source rendered_from;
+core::Picture picture;
+std::vector<uint8_t> rgba;
+bool rendered_once = false;
+
+bool is_picture(const core::Picture& p) {
+    if (core::current_mode() != mode_vga_256) return false;
+    for (uint32_t v : p.rgb)
+        if (v) return true;
+    return false;
+}
+bool showing_picture = false;
+
+} // namespace
+
+void game_sleeps(bool frame_wait) {
+    if (!frame_wait || core::current_mode() != mode_vga_256) return;
+    uint64_t period = core::retrace_index_at(machine_clock().machine());
+    if (period == latched_in_period) return;
+    if (std::memcmp(core::shown_pixels(), vga_memory(), vga_memory_bytes) == 0 &&
+        std::memcmp(core::shown_dac(), vga_dac(), 768) == 0 &&
+        core::shown_display_on() == vga_display_on())
+        return;
+    core::latch_shown_frame();
+    latched_in_period = period;
+}
+
+void picture_latched() {
+    latched_in_period = core::retrace_index_at(machine_clock().machine());
+}
+
+} // namespace machine::web
+
+extern "C" {
+
+// At each animation frame: the picture to show, as RGBA bytes, when it differs from the
+// last one returned (or `again`); null when the canvas is up to date.
+EMSCRIPTEN_KEEPALIVE const uint8_t* snarl_frame(int again) {
+    using namespace machine::web;
+    Source s = now_showing();
+    if (rendered_once && !again && s == rendered_from) return nullptr;
+    rendered_from = std::move(s);
+    rendered_once = true;
+    machine::core::render(picture, rendered_from.blink);
+    rgba.resize(picture.rgb.size() * 4);
+    uint8_t* out = rgba.data();
+    for (uint32_t v : picture.rgb) {
+        *out++ = uint8_t(v >> 16);
+        *out++ = uint8_t(v >> 8);
+        *out++ = uint8_t(v);
+        *out++ = 0xFF;
+    }
+    showing_picture = is_picture(picture);
+    return rgba.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int snarl_frame_width() {
+    return machine::web::picture.width;
+}
+EMSCRIPTEN_KEEPALIVE int snarl_frame_height() {
+    return machine::web::picture.height;
+}
+// Whether the frame returned is a picture in mode 0x13 (not a blank screen): the first
+// one is the title.
+EMSCRIPTEN_KEEPALIVE int snarl_frame_is_picture() {
+    return machine::web::showing_picture ? 1 : 0;
+}
+
+} // extern "C"
