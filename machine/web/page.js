@@ -97,24 +97,26 @@ var Page = {
     requestAnimationFrame(Page.animationFrame);
     if (!Page.ready) return;
     var ptr = Module._snarl_frame(0);
-    if (ptr) {
-      var w = Module._snarl_frame_width(), h = Module._snarl_frame_height();
-      var s = Page.source;
-      if (s.width !== w || s.height !== h) {
-        s.width = w;
-        s.height = h;
-      }
-      Page.frameWidth = w;
-      Page.frameHeight = h;
-      var pixels = new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4);
-      s.getContext('2d').putImageData(new ImageData(pixels, w, h), 0, 0);
-      Page.present();
-      Page.framesDrawn++;
-      if (!Page.firstPictureMs && Module._snarl_frame_is_picture()) {
-        Page.firstPictureMs = performance.now();
-      }
-    } else if (Page.layoutChanged) {
-      Page.present();
+    if (ptr) Page.draw(ptr);
+    else if (Page.layoutChanged) Page.present();
+  },
+
+  // Puts a frame from the module on the canvas.
+  draw: function (ptr) {
+    var w = Module._snarl_frame_width(), h = Module._snarl_frame_height();
+    var s = Page.source;
+    if (s.width !== w || s.height !== h) {
+      s.width = w;
+      s.height = h;
+    }
+    Page.frameWidth = w;
+    Page.frameHeight = h;
+    var pixels = new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4);
+    s.getContext('2d').putImageData(new ImageData(pixels, w, h), 0, 0);
+    Page.present();
+    Page.framesDrawn++;
+    if (!Page.firstPictureMs && Module._snarl_frame_is_picture()) {
+      Page.firstPictureMs = performance.now();
     }
   },
 
@@ -130,6 +132,7 @@ var Page = {
   // ---- the mouse -----------------------------------------------------------------
   lockWanted: false,
   locked: false,
+  lockPromised: false,
   restX: 0,
   restY: 0,
   applyMouse: function (captured, hideCursor) {
@@ -150,10 +153,12 @@ var Page = {
     // with the pointer free.
     var failed = function (error) {
       if (raw && error && error.name === 'NotSupportedError') Page.requestLock(false);
+      else Page.lockFailures++;
     };
     try {
       var p = raw ? c.requestPointerLock({ unadjustedMovement: true }) : c.requestPointerLock();
-      if (p && p.then) p.then(null, failed);
+      Page.lockPromised = !!(p && p.then);
+      if (Page.lockPromised) p.then(null, failed);
     } catch (error) {
       failed(error);
     }
@@ -317,16 +322,20 @@ var Page = {
   },
 
   // ---- for the tests and the measurements --------------------------------------------
+  // The frame shown now, as the canvas gets it.
   frameBase64: function () {
     var ptr = Module._snarl_frame(1);
+    Page.draw(ptr);
     var w = Module._snarl_frame_width(), h = Module._snarl_frame_height();
     var bytes = HEAPU8.subarray(ptr, ptr + w * h * 4);
     var text = '';
     for (var i = 0; i < bytes.length; i += 0x8000) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     }
-    Page.layoutChanged = true; // the next animation frame draws it
     return { width: w, height: h, rgba: btoa(text) };
+  },
+  text: function () {
+    return UTF8ToString(Module._snarl_text());
   },
   stats: function () {
     var started = Page.ready;
@@ -389,7 +398,9 @@ var Page = {
   });
   window.addEventListener('keydown', Page.keyDown);
   document.addEventListener('pointerlockchange', Page.lockChanged);
-  document.addEventListener('pointerlockerror', function () { Page.lockFailures++; });
+  document.addEventListener('pointerlockerror', function () {
+    if (!Page.lockPromised) Page.lockFailures++; // else its promise tells
+  });
   document.addEventListener('visibilitychange', Page.presence);
   window.addEventListener('focus', Page.presence);
   window.addEventListener('blur', Page.presence);

@@ -6,6 +6,7 @@
 #include <emscripten/em_js.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "machine/console.h"
@@ -130,6 +131,14 @@ EMSCRIPTEN_KEEPALIVE int snarl_frame_height() {
 // one is the title.
 EMSCRIPTEN_KEEPALIVE int snarl_frame_is_picture() {
     return machine::web::showing_picture ? 1 : 0;
+}
+
+// The characters of the text screen, one line per row (UTF-8), as the headless runner's
+// `text` gives them: for the tests.
+EMSCRIPTEN_KEEPALIVE const char* snarl_text() {
+    static std::string text;
+    text = machine::core::text_dump();
+    return text.c_str();
 }
 
 } // extern "C"
