@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything twice, plainly and with the address and undefined-behaviour
 # sanitizers, and runs every test in both builds; then the thread-sanitizer test of the
-# audio thread, and each fuzz target for a bounded time.
+# audio thread, each fuzz target for a bounded time, and the browser build played in
+# headless chromium.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -29,3 +30,11 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DSNARLWYRM_FUZZ=ON \
     -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option >/dev/null
 cmake --build "$top/build-fuzz" -j"$jobs" --target picture_fuzzer data_file_fuzzer
 (cd "$top/build-fuzz" && ctest --output-on-failure -R '^fuzz_')
+
+# The game in a browser: the web build, played in headless chromium and checked against
+# the plain build's headless runner.
+echo "== build-web"
+"$top/scripts/web.sh" --build-only
+(cd "$top/tests/web" && SNARLWYRM_WEB_DIR="$top/build-web" \
+    SNARLWYRM_HEADLESS_EXE="$top/build/snarlwyrm-headless" \
+    SNARLWYRM_PICTURE="$top/build/SNARL14.PIC" node --test browser_test.mjs)
