@@ -68,6 +68,7 @@ var Page = {
     c.width = Math.max(1, Math.round(w * ratio));
     c.height = Math.max(1, Math.round(h * ratio));
     Page.layoutChanged = true;
+    Page.frameDue();
   },
 
   // Sharp scaling, as in the window: each pixel repeated a whole number of times (as
@@ -93,8 +94,15 @@ var Page = {
     Page.layoutChanged = false;
   },
 
-  animationFrame: function () {
+  // The machine has something new to show: it is drawn at the next animation frame.
+  frameWanted: false,
+  frameDue: function () {
+    if (Page.frameWanted) return;
+    Page.frameWanted = true;
     requestAnimationFrame(Page.animationFrame);
+  },
+  animationFrame: function () {
+    Page.frameWanted = false;
     if (!Page.ready) return;
     var ptr = Module._snarl_frame(0);
     if (ptr) Page.draw(ptr);
@@ -318,7 +326,6 @@ var Page = {
     Page.ready = true;
     Page.presence();
     Page.layout();
-    requestAnimationFrame(Page.animationFrame);
   },
 
   // ---- for the tests and the measurements --------------------------------------------

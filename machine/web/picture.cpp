@@ -1,7 +1,8 @@
 // The picture for the canvas. The display latches the game's picture at each retrace, and
 // also as soon as the game has finished one (at its first sleep after drawing, once in a
-// retrace period), as the window does; the page shows the latest at each of its animation
-// frames, so the game's 70.086 frames a second never wait for the display's refresh.
+// retrace period), as the window does; the page shows the latest at its next animation
+// frame, so the game's 70.086 frames a second never wait for the display's refresh. A
+// screen that does not change asks for no animation frames at all.
 #include <emscripten/em_macros.h>
 #include <emscripten/em_js.h>
 
@@ -16,14 +17,17 @@
 #include "machine/video.h"
 #include "machine/web/web.h"
 
+EM_JS(void, page_frame_due, (), { Page.frameDue(); });
+
 namespace machine::web {
 namespace {
 
 constexpr uint64_t no_period = UINT64_MAX;
 uint64_t latched_in_period = no_period;
 
-// What the last picture rendered was made of, so that an animation frame with nothing new
-// costs a comparison and no drawing.
+// What the last picture rendered was made of, so that a retrace with nothing new costs a
+// comparison, and the page is asked for an animation frame only when there is something
+// to draw.
 struct Source {
     uint8_t mode = 0xFF;
     bool display_on = false;
@@ -34,24 +38,47 @@ struct Source {
     CursorShape cursor = CursorShape::normal;
     std::vector<uint8_t> pixels, dac;
     std::vector<TextCell> cells;
-
-    bool operator==(const Source& o) const {
-        return mode == o.mode && display_on == o.display_on && pointer == o.pointer &&
-               pointer_x == o.pointer_x && pointer_y == o.pointer_y && blink == o.blink &&
-               columns == o.columns && cursor_column == o.cursor_column &&
-               cursor_row == o.cursor_row && cursor == o.cursor && pixels == o.pixels &&
-               dac == o.dac && cells.size() == o.cells.size() &&
-               std::memcmp(cells.data(), o.cells.data(), cells.size() * sizeof(TextCell)) == 0;
-    }
 };
 
-Source now_showing() {
-    Source s;
+Source rendered_from;
+bool rendered_once = false;
+bool frame_asked = false;
+core::Picture picture;
+std::vector<uint8_t> rgba;
+bool showing_picture = false;
+
+bool same_cells(const TextCell* a, const std::vector<TextCell>& b, size_t count) {
+    return b.size() == count && std::memcmp(a, b.data(), count * sizeof(TextCell)) == 0;
+}
+
+// Whether what the display shows now differs from what was rendered last.
+bool showing_changed() {
+    if (!rendered_once) return true;
+    const Source& r = rendered_from;
+    uint8_t mode = core::current_mode();
+    if (mode != r.mode) return true;
+    if (mode == mode_vga_256) {
+        bool pointer = mouse_pointer_visible();
+        if (core::shown_display_on() != r.display_on || pointer != r.pointer) return true;
+        if (pointer && (mouse_pointer_x() != r.pointer_x || mouse_pointer_y() != r.pointer_y))
+            return true;
+        return std::memcmp(core::shown_pixels(), r.pixels.data(), vga_memory_bytes) != 0 ||
+               std::memcmp(core::shown_dac(), r.dac.data(), 768) != 0;
+    }
+    return core::blink_phase() != r.blink || console_columns() != r.columns ||
+           console_column() != r.cursor_column || console_row() != r.cursor_row ||
+           console_cursor_shape() != r.cursor ||
+           !same_cells(console_cells(), r.cells, size_t(console_columns()) * text_rows);
+}
+
+void remember_source() {
+    Source& s = rendered_from;
     s.mode = core::current_mode();
     if (s.mode == mode_vga_256) {
         s.display_on = core::shown_display_on();
         s.pointer = mouse_pointer_visible();
-        if (s.pointer) s.pointer_x = mouse_pointer_x(), s.pointer_y = mouse_pointer_y();
+        s.pointer_x = mouse_pointer_x();
+        s.pointer_y = mouse_pointer_y();
         s.pixels.assign(core::shown_pixels(), core::shown_pixels() + vga_memory_bytes);
         s.dac.assign(core::shown_dac(), core::shown_dac() + 768);
     } else {
@@ -60,15 +87,10 @@ Source now_showing() {
         s.cursor_column = console_column();
         s.cursor_row = console_row();
         s.cursor = console_cursor_shape();
-        s.cells.assign(console_cells(), console_cells() + s.columns * text_rows);
+        s.cells.assign(console_cells(), console_cells() + size_t(s.columns) * text_rows);
     }
-    return s;
+    rendered_once = true;
 }
-
-Source rendered_from;
-core::Picture picture;
-std::vector<uint8_t> rgba;
-bool rendered_once = false;
 
 bool is_picture(const core::Picture& p) {
     if (core::current_mode() != mode_vga_256) return false;
@@ -76,7 +98,13 @@ bool is_picture(const core::Picture& p) {
         if (v) return true;
     return false;
 }
-bool showing_picture = false;
+
+// Something new to show: the page draws it at its next animation frame.
+void ask_for_frame() {
+    if (frame_asked || !showing_changed()) return;
+    frame_asked = true;
+    page_frame_due();
+}
 
 } // namespace
 
@@ -90,10 +118,16 @@ void game_sleeps(bool frame_wait) {
         return;
     core::latch_shown_frame();
     latched_in_period = period;
+    ask_for_frame();
 }
 
 void picture_latched() {
     latched_in_period = core::retrace_index_at(machine_clock().machine());
+    ask_for_frame();
+}
+
+void screen_may_have_changed() {
+    ask_for_frame();
 }
 
 } // namespace machine::web
@@ -104,11 +138,10 @@ extern "C" {
 // last one returned (or `again`); null when the canvas is up to date.
 EMSCRIPTEN_KEEPALIVE const uint8_t* snarl_frame(int again) {
     using namespace machine::web;
-    Source s = now_showing();
-    if (rendered_once && !again && s == rendered_from) return nullptr;
-    rendered_from = std::move(s);
-    rendered_once = true;
-    machine::core::render(picture, rendered_from.blink);
+    frame_asked = false;
+    if (!again && !showing_changed()) return nullptr;
+    remember_source();
+    machine::core::render(picture, machine::core::blink_phase());
     rgba.resize(picture.rgb.size() * 4);
     uint8_t* out = rgba.data();
     for (uint32_t v : picture.rgb) {

@@ -36,6 +36,7 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
         status = 0;
     }
     web::program_ended();
+    web::screen_may_have_changed(); // the last screen, drawn since the last retrace
     page_program_ended(status & 0xFF);
     return status & 0xFF;
 }

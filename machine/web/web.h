@@ -29,6 +29,9 @@ void program_ended();
 void game_sleeps(bool frame_wait);
 // A retrace began: the core has latched the picture.
 void picture_latched();
+// The screen may show something new without a retrace (the program has ended, the mouse
+// moved while the machine stands still).
+void screen_may_have_changed();
 
 void push_speaker_change(uint64_t cycles, uint32_t divisor);
 // The machine went away or came back: the sound stops with it.
