@@ -52,13 +52,16 @@ EMSCRIPTEN_KEEPALIVE int snarl_audio_start() {
     return buffer_samples;
 }
 
-// The audio callback: the next `count` samples, rendered at the running clock's now.
+// The audio callback: the next `count` samples, rendered at machine time's now. The
+// changes are stamped in machine time, and machine time lags the page's clock while the
+// page is busy (drawing, or a timer that came late): followed by the same clock, the
+// sound lags with it instead of losing its changes.
 EMSCRIPTEN_KEEPALIVE const float* snarl_audio_fill(int count) {
     using namespace machine::web;
     if (!stream || count <= 0) return nullptr;
     if (size_t(count) > samples.size()) samples.resize(size_t(count));
     ++callbacks;
-    stream->fill(samples.data(), count, machine_clock().running(real_ms()));
+    stream->fill(samples.data(), count, machine_clock().machine());
     return samples.data();
 }
 

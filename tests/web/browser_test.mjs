@@ -338,10 +338,15 @@ step('the Esc key ends a game as in the window', async () => {
   assert.equal((await frame(page)).width, 320, 'one Esc was taken for two');
   await page.keyboard.press('Space'); // a score of 0 does not enter the table
   await waitForTitle('the title after the game');
+  const s = await stats(page);
+  assert.ok(!s.locked && !s.captured, 'at the title the pointer is the player\'s again');
 });
 
 step('QUIT leaves the closing notice on the canvas as the text screen and offers to start again', async () => {
-  await clickAt(page, 280, 188);
+  // A quick click, down and up at once: the game still sees the button held.
+  await pointAt(page, 280, 188);
+  await page.mouse.down();
+  await page.mouse.up();
   const s = await waitFor('the end of the program', async () => {
     const st = await stats(page);
     return st.ended ? st : null;
