@@ -37,6 +37,7 @@ uint64_t clock_cycles() {
 
 void wait_until(uint64_t cycles, bool wake_on_input) {
     web::game_sleeps(!wake_on_input);
+    web::sync_mouse();
     auto& clock = web::machine_clock();
     for (;;) {
         if (core::closing()) return;
@@ -80,7 +81,6 @@ void speaker_changed(uint64_t cycles, uint32_t divisor) {
 
 void mouse_mode_changed(bool relative) {
     web::capture().set_play(relative);
-    web::sync_mouse();
 }
 
 } // namespace machine::host

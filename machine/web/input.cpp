@@ -157,7 +157,6 @@ void deliver_input() {
         apply(e);
     queue.clear();
     if (lock_escape.due(real_ms()) && mouse_capture.keys_count()) core::keyboard_push(key_esc);
-    sync_mouse();
 }
 
 void program_ended() {

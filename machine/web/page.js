@@ -20,6 +20,7 @@ var Page = {
   firstPictureMs: 0,
   lockRequests: 0,
   lockFailures: 0,
+  locksLost: 0,
   ready: false, // the game's module is up
   ended: false, // the program has ended
   exitStatus: null,
@@ -140,22 +141,24 @@ var Page = {
   // ---- the mouse -----------------------------------------------------------------
   lockWanted: false,
   locked: false,
+  exitAsked: false,
   lockPromised: false,
   restX: 0,
   restY: 0,
   applyMouse: function (captured, hideCursor) {
     Page.lockWanted = captured;
     Page.canvas.style.cursor = hideCursor ? 'none' : 'default';
-    var c = Page.canvas;
-    if (captured && document.pointerLockElement !== c) {
-      Page.lockRequests++;
-      Page.requestLock(true);
-    } else if (!captured && document.pointerLockElement) {
+    if (captured) {
+      // After an exit of our own, the lock is asked for again once that exit is done.
+      if (document.pointerLockElement !== Page.canvas && !Page.exitAsked) Page.requestLock(true);
+    } else if (document.pointerLockElement && !Page.exitAsked) {
+      Page.exitAsked = true;
       document.exitPointerLock();
     }
   },
   requestLock: function (raw) {
     var c = Page.canvas;
+    Page.lockRequests++;
     // Without raw motion on this system, plain motion; without a lock at all (a frame
     // that does not allow it, or too soon after the player left one), the game plays on
     // with the pointer free.
@@ -175,11 +178,18 @@ var Page = {
     var mine = document.pointerLockElement === Page.canvas;
     var was = Page.locked;
     Page.locked = mine;
-    if (mine && !Page.lockWanted) {
-      document.exitPointerLock(); // the game let go while the request was on its way
-    } else if (was && !mine && Page.lockWanted && Page.listening()) {
+    if (mine) {
+      if (!Page.lockWanted && !Page.exitAsked) {
+        Page.exitAsked = true; // the game let go while the request was on its way
+        document.exitPointerLock();
+      }
+    } else if (Page.exitAsked) {
+      Page.exitAsked = false; // our own exit
+      if (Page.lockWanted) Page.requestLock(true);
+    } else if (was && Page.lockWanted && Page.listening()) {
       // Not asked for: the browser's Esc, most likely. The game gets that Esc, from the
       // key if it comes, else a moment later in its place.
+      Page.locksLost++;
       Module._snarl_lock_lost();
       Page.inputCame();
       setTimeout(Page.inputCame, 80);
@@ -360,6 +370,7 @@ var Page = {
       firstPictureMs: Page.firstPictureMs,
       lockRequests: Page.lockRequests,
       lockFailures: Page.lockFailures,
+      locksLost: Page.locksLost,
       locked: document.pointerLockElement === Page.canvas,
       here: Page.here,
       storageReady: Page.storageReady,

@@ -19,7 +19,10 @@ bool input_waiting();
 // Gives the queued input to the machine; called where machine time has just moved.
 void deliver_input();
 front::MouseCapture& capture();
-// Makes the page match the capture: its pointer lock and its cursor.
+// Makes the page match the capture (its pointer lock and its cursor), when it has
+// changed. Called as the game sleeps: the page can act only then, and a capture that the
+// game lets go and takes again in one go (a new life sets the mouse up anew) never
+// reaches it.
 void sync_mouse();
 // The program has ended: input is no longer taken, and the mouse is the player's.
 void program_ended();

@@ -246,23 +246,25 @@ step('the shooter follows the mouse\'s relative motion and a held button scores'
     }
   }
   if (!moved) await pageFrame('steer-web');
-  assert.ok(moved, 'the shooter follows the relative motion of the locked pointer');
+  assert.ok(moved, `the shooter follows the relative motion of the locked pointer (${JSON.stringify(await stats(page))})`);
 
   const before = await frame(page);
   await page.mouse.down();
   let scored = false;
-  let dx = 24;
+  // Along the field and back, in case the columns above the shooter are empty.
+  let dx = 24, travelled = 0;
   const deadline = Date.now() + 10000;
   while (Date.now() < deadline && !scored) {
     await sleep(200);
     scored = differing(before, await frame(page), [0, 0, 80, 8]) > 0;
-    mx += dx; // along the field, in case a column is empty
-    dx = -dx;
+    mx += dx;
+    travelled += dx;
+    if (Math.abs(travelled) >= 240) dx = -dx;
     await page.mouse.move(mx, my);
   }
   await page.mouse.up();
   if (!scored) await pageFrame('fire-web');
-  assert.ok(scored, 'holding the button for 10 s did not change the score');
+  assert.ok(scored, `holding the button for 10 s did not change the score (${JSON.stringify(await stats(page))})`);
 });
 
 step('the browser\'s own Esc out of the pointer lock ends the game, once', async () => {
@@ -271,6 +273,7 @@ step('the browser\'s own Esc out of the pointer lock ends the game, once', async
   await waitForStill('the game ended by the Esc that left the lock');
   const s = await stats(page);
   assert.equal(s.captured, false, 'the mouse is let go');
+  assert.equal(s.locksLost, 1, 'the lock\'s end was taken for the browser\'s Esc once');
   // The ended game waits for a key: a second Esc would have been that key.
   await sleep(700);
   const f = await frame(page);
