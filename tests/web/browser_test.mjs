@@ -206,6 +206,11 @@ step('a click on PLAY starts a game with the pointer locked, as the runner\'s ga
     return st.captured && st.locked ? st : null;
   }, 3000, async () => JSON.stringify(await stats(page)));
   assert.ok(s.lockRequests >= 1, 'Pointer Lock was requested');
+  // The click started the sound.
+  await waitFor('the sound playing', async () => {
+    const st = await stats(page);
+    return st.audioState === 'running' && st.audioCallbacks > 10;
+  }, 3000, async () => JSON.stringify(await stats(page)));
 });
 
 // The shooter's leftmost column in the player zone, -1 when not found: its body's widest
@@ -316,6 +321,7 @@ step('the machine stands still while the page is away, and does not catch up aft
   await other.bringToFront();
   await waitFor('the page away', async () => (await stats(page)).here === false, 3000);
   const away0 = await stats(page);
+  assert.notEqual(away0.audioState, 'running', 'the sound goes quiet while away');
   await sleep(1000);
   const away1 = await stats(page);
   assert.ok(away1.ticks - away0.ticks <= 1, `${away1.ticks - away0.ticks} ticks while away`);
@@ -324,6 +330,7 @@ step('the machine stands still while the page is away, and does not catch up aft
   await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
   await other.close();
   await waitFor('the page back', async () => (await stats(page)).here === true, 3000);
+  await waitFor('the sound back', async () => (await stats(page)).audioState === 'running', 3000);
   const back0 = await stats(page);
   await sleep(1000);
   const back1 = await stats(page);
@@ -331,10 +338,20 @@ step('the machine stands still while the page is away, and does not catch up aft
   assert.ok(rate > 440 && rate < 560, `${rate.toFixed(1)} ticks a second after coming back`);
 });
 
-step('the Esc key ends a game as in the window', async () => {
+step('the Esc key ends a game as in the window; the game\'s keys are its own in play', async () => {
   await clickAt(page, 120, 188);
   await waitFor('a game after a click on PLAY', async () => (await stats(page)).captured, 5000);
   await sleep(500);
+  // Listening after the page: whether it kept the browser from acting on a key.
+  await page.evaluate(() => {
+    window.keysPrevented = [];
+    window.addEventListener('keydown', (e) => window.keysPrevented.push([e.key, e.ctrlKey, e.defaultPrevented]));
+  });
+  for (const key of ['s', 's', 'Space', 'Tab', 'ArrowLeft', 'Control+a', 'F1']) await page.keyboard.press(key);
+  assert.deepEqual(await page.evaluate(() => window.keysPrevented), [
+    ['s', false, true], ['s', false, true], [' ', false, true], ['Tab', false, true],
+    ['ArrowLeft', false, true], ['Control', true, false], ['a', true, false], ['F1', false, false],
+  ]);
   await page.keyboard.press('Escape');
   await waitForStill('the game ended by Esc');
   await sleep(700);

@@ -20,8 +20,12 @@ constexpr uint64_t ms_cycles(double ms) {
 double wait_out(MachineClock& c, uint64_t target, double real, double overshoot_ms = 0,
                 double least_ms = 0) {
     double sleep_ms;
-    while (!c.wait(target, real, false, sleep_ms)) {
+    for (int sleeps = 0; !c.wait(target, real, false, sleep_ms); ++sleeps) {
         EXPECT_GE(sleep_ms, 0);
+        if (sleeps > 1000) {
+            ADD_FAILURE() << "a wait that never ends";
+            break;
+        }
         real += std::max(std::ceil(sleep_ms), least_ms) + overshoot_ms;
     }
     return real;
