@@ -226,14 +226,25 @@ function shooterX(f, body) {
 
 step('the shooter follows the mouse\'s relative motion and a held button scores', async () => {
   const body = colourAt(reference.game, 88, 5);
-  let [mx, my] = await pagePoint(page, 160, 100);
-  await page.mouse.move(mx, my);
+  // The mouse is where the click on PLAY left it; from there on only its motion counts.
+  let [mx, my] = await pagePoint(page, 120, 188);
   const shooter = async () => shooterX(await frame(page), body);
+  // Where the shooter comes to rest (it moves a few pixels a frame toward the pointer).
+  const settled = async (what) => {
+    let last = -2;
+    return await waitFor(what, async () => {
+      await sleep(150);
+      const x = await shooter();
+      const still = x >= 0 && x === last;
+      last = x;
+      return still ? x + 1 : 0;
+    }, 3000) - 1;
+  };
   // Mushrooms in the player's zone stop the shooter, and a death puts it back at its
   // start place: a few tries, each from another row.
   let moved = false;
   for (let attempt = 0; attempt < 4 && !moved; ++attempt) {
-    const start = await waitFor('the shooter in its zone', async () => ((await shooter()) + 1), 3000) - 1;
+    const start = await settled('the shooter at rest in its zone');
     mx -= 90;
     await page.mouse.move(mx, my, { steps: 3 });
     try {
