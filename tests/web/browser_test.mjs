@@ -176,6 +176,19 @@ step('the title is the headless runner\'s title, pixel for pixel, on the canvas 
   assert.ok(s.firstPictureMs > 0, 'the first title frame was noted');
 });
 
+step('Alt+Enter and the small button toggle fullscreen', async () => {
+  const full = () => page.evaluate(() => document.fullscreenElement !== null);
+  await page.keyboard.press('Alt+Enter');
+  await waitFor('fullscreen after Alt+Enter', full, 3000);
+  await page.keyboard.press('Alt+Enter');
+  await waitFor('a window again after Alt+Enter', async () => !(await full()), 3000);
+  await page.click('#fullscreen');
+  await waitFor('fullscreen after the button', full, 3000);
+  await page.click('#fullscreen');
+  await waitFor('a window again after the button', async () => !(await full()), 3000);
+  await waitForTitle('the title, untouched by the button\'s clicks');
+});
+
 step('a click on PLAY starts a game with the pointer locked, as the runner\'s game begins', async () => {
   await clickAt(page, 120, 188);
   // The status line at a life's start is the same whatever the field; the shooter's
