@@ -2,8 +2,8 @@
 // every change at the time of its tick) rendered into the page's audio callback, 48 kHz
 // mono in buffers of 512 samples (10.7 ms). The page starts the sound at the player's
 // first click or key, as browsers allow no sound before; until then changes are dropped.
-#include <emscripten/em_macros.h>
 #include <emscripten/em_js.h>
+#include <emscripten/em_macros.h>
 
 #include <memory>
 #include <vector>
@@ -13,7 +13,7 @@
 #include "machine/timer.h"
 #include "machine/web/web.h"
 
-EM_JS(void, page_audio_away, (int away), { Page.audioAway(away !== 0); });
+EM_JS(void, page_audio_away, (int away), { Page.audioAway(away != 0); });
 
 namespace machine::web {
 namespace {

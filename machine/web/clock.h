@@ -76,7 +76,7 @@ class MachineClock {
     void turned(double real_ms) { last_turn_ms_ = real_ms; }
 
   private:
-    double origin_ms_;      // real time at which the running clock was 0, moved on by away time
+    double origin_ms_; // real time at which the running clock was 0, moved on by away time
     double away_since_ms_ = 0;
     double last_turn_ms_;
     bool away_ = false;

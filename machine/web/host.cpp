@@ -1,8 +1,8 @@
 // The machine's time in the page, and its waits: machine time moves only when the game
 // waits, and a wait sleeps in the page (giving the browser its turn) until the running
 // clock reaches its target or, for a wait that ends on input, until input comes.
-#include <emscripten/em_macros.h>
 #include <emscripten/em_js.h>
+#include <emscripten/em_macros.h>
 
 #include "machine/core/core.h"
 #include "machine/host.h"
@@ -12,9 +12,8 @@
 EM_JS(double, page_now_ms, (), { return performance.now(); });
 // Sleeps for `ms` (negative: until the page wakes it), or less when input comes and
 // `wake_on_input` is set, or when the player goes away or comes back.
-EM_ASYNC_JS(void, page_sleep, (double ms, int wake_on_input), {
-    await Page.sleep(ms, wake_on_input !== 0);
-});
+EM_ASYNC_JS(void, page_sleep, (double ms, int wake_on_input),
+            { await Page.sleep(ms, wake_on_input != 0); });
 
 namespace machine::web {
 

@@ -3,8 +3,8 @@
 // and reach the machine when the game next looks at its input after the wait, at the
 // machine time the wait ended at. Who owns the mouse is decided as in the window: play
 // captures it (the page's pointer lock, relative motion), the menu follows the pointer.
-#include <emscripten/em_macros.h>
 #include <emscripten/em_js.h>
+#include <emscripten/em_macros.h>
 
 #include <cstdint>
 #include <string_view>
@@ -16,9 +16,8 @@
 #include "machine/web/keys.h"
 #include "machine/web/web.h"
 
-EM_JS(void, page_apply_mouse, (int captured, int hide_cursor), {
-    Page.applyMouse(captured !== 0, hide_cursor !== 0);
-});
+EM_JS(void, page_apply_mouse, (int captured, int hide_cursor),
+      { Page.applyMouse(captured != 0, hide_cursor != 0); });
 
 namespace machine::web {
 namespace {

@@ -41,7 +41,11 @@ inline KeyAction extended_key(uint8_t scan) {
 inline long single_code_point(std::string_view s) {
     if (s.empty()) return -1;
     auto b = static_cast<unsigned char>(s[0]);
-    size_t extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;
+    size_t extra = b < 0x80             ? 0
+                   : (b & 0xE0) == 0xC0 ? 1
+                   : (b & 0xF0) == 0xE0 ? 2
+                   : (b & 0xF8) == 0xF0 ? 3
+                                        : 9;
     if (extra == 9 || s.size() != extra + 1) return -1;
     uint32_t u = extra == 0 ? b : b & (0x7F >> (extra + 1));
     for (size_t i = 1; i <= extra; ++i) {

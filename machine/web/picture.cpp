@@ -3,8 +3,8 @@
 // retrace period), as the window does; the page shows the latest at its next animation
 // frame, so the game's 70.086 frames a second never wait for the display's refresh. A
 // screen that does not change asks for no animation frames at all.
-#include <emscripten/em_macros.h>
 #include <emscripten/em_js.h>
+#include <emscripten/em_macros.h>
 
 #include <cstring>
 #include <string>

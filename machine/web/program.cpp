@@ -1,8 +1,8 @@
 // snarlwyrm in a browser page: the game on the page's canvas, with the speaker in Web
 // Audio and the scores in the browser's own storage. The program ends as on the PC, its
 // last screen stays on the canvas, and the page offers to start again.
-#include <emscripten/em_macros.h>
 #include <emscripten/em_js.h>
+#include <emscripten/em_macros.h>
 
 #include <cstdint>
 #include <ctime>
@@ -56,7 +56,8 @@ EMSCRIPTEN_KEEPALIVE int snarl_timer_divisor() {
     return int(machine::timer_divisor());
 }
 EMSCRIPTEN_KEEPALIVE double snarl_machine_ms() {
-    return double(machine::web::machine_clock().machine()) / machine::web::MachineClock::cycles_per_ms;
+    return double(machine::web::machine_clock().machine()) /
+           machine::web::MachineClock::cycles_per_ms;
 }
 EMSCRIPTEN_KEEPALIVE int snarl_mouse_captured() {
     return machine::web::capture().captured() ? 1 : 0;

@@ -87,8 +87,7 @@ TEST(MachineClock, AStallIsCaughtUpOnlyAsFarAsTheLargestLag) {
         ++without_sleep;
     }
     double caught_up_ms = double(without_sleep) * 2386 / MachineClock::cycles_per_ms;
-    EXPECT_NEAR(caught_up_ms, double(MachineClock::largest_lag) / MachineClock::cycles_per_ms,
-                2.5);
+    EXPECT_NEAR(caught_up_ms, double(MachineClock::largest_lag) / MachineClock::cycles_per_ms, 2.5);
     EXPECT_GT(sleep_ms, 0);
 }
 
@@ -99,7 +98,7 @@ TEST(MachineClock, NothingMovesWhileAwayAndNothingIsCaughtUpAfter) {
     uint64_t running = c.running(real + 1);
     double sleep_ms;
     EXPECT_FALSE(c.wait(ms_cycles(102), real + 5000, false, sleep_ms));
-    EXPECT_LT(sleep_ms, 0); // until the player is back
+    EXPECT_LT(sleep_ms, 0);                                            // until the player is back
     EXPECT_FALSE(c.wait(ms_cycles(102), real + 5000, true, sleep_ms)); // input neither
     EXPECT_EQ(c.running(real + 5000), running);
     EXPECT_EQ(c.machine(), ms_cycles(100));

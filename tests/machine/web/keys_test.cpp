@@ -9,10 +9,10 @@
 
 namespace {
 
+using machine::web::key_action;
 using machine::web::KeyAction;
 using machine::web::KeyModifiers;
 using machine::web::LockEscape;
-using machine::web::key_action;
 
 struct KeyCase {
     const char* key;
