@@ -1,13 +1,14 @@
 // What a back end supplies to the machine's core: the clock, sleeping, input, and the
-// outputs (picture, sound, terminal). Implemented by machine/sdl and machine/headless;
-// only machine/core calls it.
+// outputs (picture, sound, terminal). Implemented by machine/sdl, machine/headless and
+// machine/web; only machine/core calls it.
 #pragma once
 #include <cstdint>
 
 namespace machine::host {
 
 // Machine time in timer input cycles (1193182 a second) since the machine started.
-// Headless: virtual, moved only by wait_until. SDL: real time.
+// Headless: virtual, moved only by wait_until. SDL: real time. Web: moved only by
+// wait_until, following the page's clock.
 uint64_t clock_cycles();
 
 // Sleeps until `cycles`, or until input arrives when `wake_on_input` is set.

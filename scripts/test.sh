@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything twice, plainly and with the address and undefined-behaviour
 # sanitizers, and runs every test in both builds; then the thread-sanitizer test of the
-# audio thread, each fuzz target for a bounded time, and the Debian package with lintian.
-# Every build has the tests and treats warnings as errors.
+# audio thread, each fuzz target for a bounded time, the Debian package with lintian,
+# and the browser build played in headless chromium. Every build has the tests and
+# treats warnings as errors.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -36,3 +37,11 @@ cmake --build "$top/build-fuzz" -j"$jobs" --target picture_fuzzer data_file_fuzz
 # and lintian on it.
 echo "== package"
 "$top/scripts/package.sh"
+
+# The game in a browser: the web build, played in headless chromium and checked against
+# the plain build's headless runner.
+echo "== build-web"
+"$top/scripts/web.sh" --build-only
+(cd "$top/tests/web" && SNARLWYRM_WEB_DIR="$top/build-web" \
+    SNARLWYRM_HEADLESS_EXE="$top/build/snarlwyrm-headless" \
+    SNARLWYRM_PICTURE="$top/build/SNARL14.PIC" node --test browser_test.mjs)

@@ -3,7 +3,6 @@
 #include "machine/dos.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,7 +68,7 @@ std::string unique_letters() {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     static uint64_t tries = 0;
     uint64_t n = 0;
-    if (::getrandom(&n, sizeof n, GRND_NONBLOCK) != ssize_t(sizeof n)) {
+    if (::getentropy(&n, sizeof n) != 0) {
         timespec t{};
         ::clock_gettime(CLOCK_REALTIME, &t);
         n = (uint64_t(t.tv_nsec) ^ uint64_t(::getpid()) << 32) * 0x9E3779B97F4A7C15u + ++tries;

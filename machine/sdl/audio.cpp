@@ -10,10 +10,13 @@
 
 #include "machine/host.h"
 #include "machine/sdl/backend.h"
-#include "machine/sdl/speaker_synth.h"
+#include "machine/front/speaker_synth.h"
 
 namespace machine::sdl {
 namespace {
+
+using front::audio_rate;
+using front::SpeakerStream;
 
 constexpr int buffer_samples = 480; // 10 ms
 

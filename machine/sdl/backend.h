@@ -5,11 +5,13 @@
 
 #include <cstdint>
 
-#include "machine/sdl/capture.h"
+#include "machine/front/capture.h"
 #include "machine/sdl/input_latency.h"
 #include "machine/sdl/layout.h"
 
 namespace machine::sdl {
+
+using front::MouseCapture;
 
 // Brings SDL's video up and makes sure it reaches a real display; false, with a message
 // on standard error, when there is none.

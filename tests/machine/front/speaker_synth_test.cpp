@@ -1,7 +1,7 @@
 // The speaker as the sound card plays it: no aliasing, no clicks, no DC, every change
 // at its tick's sample, and a sample clock that neither drifts from the machine's clock
 // nor lets changes arrive after their moment.
-#include "machine/sdl/speaker_synth.h"
+#include "machine/front/speaker_synth.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 namespace {
 
 using machine::pit_input_hz;
-using machine::sdl::audio_rate;
-using machine::sdl::SpeakerStream;
-using machine::sdl::SquareVoice;
+using machine::front::audio_rate;
+using machine::front::SpeakerStream;
+using machine::front::SquareVoice;
 
 constexpr double pi = 3.14159265358979323846;
 constexpr int buffer = 480;

@@ -1,10 +1,11 @@
-// Who owns the mouse: the one place that decides when the window captures it for play,
-// when it lets it go, and which clicks and motions reach the game. No SDL here; the
-// window applies `captured()` to the system.
+// Who owns the mouse: the one place that decides when the window (or the page) captures
+// it for play, when it lets it go, and which clicks and motions reach the game. Neither
+// SDL nor the browser here: the window applies `captured()` to the system, the page to
+// its pointer lock.
 #pragma once
 #include <cstdint>
 
-namespace machine::sdl {
+namespace machine::front {
 
 class MouseCapture {
   public:
@@ -73,6 +74,19 @@ class MouseCapture {
         return true;
     }
 
+    // The system took the capture back while the focus stayed (the browser leaves its
+    // pointer lock on its own Esc): as after a loss of focus, the buttons the game saw
+    // held are lifted and returned, and the next click captures again.
+    unsigned capture_lost() {
+        if (!captured_) return 0;
+        captured_ = false;
+        resume_ = false;
+        unsigned lifted = held_;
+        held_ = 0;
+        swallowed_ = 0;
+        return lifted;
+    }
+
     // A button went down or up; true when the game should see it. The click that takes
     // the mouse back for play belongs to the window, and so does its release.
     bool button(int button, bool down) {
@@ -119,4 +133,4 @@ class MouseCapture {
     int place_x_ = 0, place_y_ = 0;
 };
 
-} // namespace machine::sdl
+} // namespace machine::front

@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "machine/sdl/speaker_synth.h"
+#include "machine/front/speaker_synth.h"
 
 namespace {
 
-using machine::sdl::SpeakerChange;
-using machine::sdl::SpeakerStream;
+using machine::front::SpeakerChange;
+using machine::front::SpeakerStream;
 
 TEST(SpeakerThreads, TheGameAndTheAudioThreadShareOnlyTheLockedQueue) {
     SpeakerStream stream(480);

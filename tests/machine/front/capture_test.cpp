@@ -1,12 +1,12 @@
 // The one owner of the mouse: capture for play, release on focus loss, the click that
 // takes the mouse back, and what reaches the game meanwhile.
-#include "machine/sdl/capture.h"
+#include "machine/front/capture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using machine::sdl::MouseCapture;
+using machine::front::MouseCapture;
 
 constexpr int left = 0, right = 1;
 
@@ -152,6 +152,21 @@ TEST(MouseCapture, APlacedPointerIsNotFollowedWhereTheDriverFollowsTheHand) {
     c.set_paused(true);
     int x, y;
     EXPECT_FALSE(c.take_pointer_place(true, x, y));
+}
+
+TEST(MouseCapture, ACaptureTakenBackBySystemLiftsButtonsAndWaitsForAClick) {
+    MouseCapture c = focused_menu();
+    c.set_play(true);
+    ASSERT_TRUE(c.button(left, true)); // firing when the browser let go of the pointer
+    EXPECT_EQ(c.capture_lost(), 1u);   // the game must see the button come up
+    EXPECT_FALSE(c.captured());
+    EXPECT_TRUE(c.focused());
+    EXPECT_TRUE(c.keys_count());         // the keys still reach the game (its Esc)
+    EXPECT_FALSE(c.button(left, false)); // the real release: already lifted
+    EXPECT_EQ(c.capture_lost(), 0u);     // nothing more to give back
+    EXPECT_FALSE(c.button(left, true));  // this click takes the mouse back
+    EXPECT_TRUE(c.captured());
+    EXPECT_FALSE(c.button(left, false));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The PC speaker as the sound card plays it: a band-limited square wave, and the stream
 // that places every change of the speaker at the machine time of the tick that made it.
-// The game thread pushes changes; the audio callback renders. No SDL here, so the tests
-// can drive it with a clock of their own.
+// The game thread pushes changes; the audio callback renders. Shared by the window and
+// the page; neither SDL nor the browser here, so the tests can drive it with a clock of
+// their own.
 #pragma once
 #include <algorithm>
 #include <atomic>
@@ -12,7 +13,7 @@
 
 #include "machine/timer.h"
 
-namespace machine::sdl {
+namespace machine::front {
 
 constexpr int audio_rate = 48000;
 
@@ -233,4 +234,4 @@ class SpeakerStream {
     std::atomic<uint64_t> late_{0};
 };
 
-} // namespace machine::sdl
+} // namespace machine::front

@@ -1,0 +1,86 @@
+// The speaker through Web Audio: the window's synthesis (a band-limited square wave with
+// every change at the time of its tick) rendered into the page's audio callback, 48 kHz
+// mono in buffers of 512 samples (10.7 ms). The page starts the sound at the player's
+// first click or key, as browsers allow no sound before; until then changes are dropped.
+#include <emscripten/em_js.h>
+#include <emscripten/em_macros.h>
+
+#include <memory>
+#include <vector>
+
+#include "machine/front/speaker_synth.h"
+#include "machine/speaker.h"
+#include "machine/timer.h"
+#include "machine/web/web.h"
+
+EM_JS(void, page_audio_away, (int away), { Page.audioAway(away != 0); });
+
+namespace machine::web {
+namespace {
+
+constexpr int buffer_samples = 512;
+
+std::unique_ptr<front::SpeakerStream> stream;
+std::vector<float> samples;
+uint64_t callbacks = 0;
+
+} // namespace
+
+void push_speaker_change(uint64_t cycles, uint32_t divisor) {
+    if (stream) stream->push({cycles, divisor});
+}
+
+void audio_away(bool away) {
+    page_audio_away(away);
+}
+
+} // namespace machine::web
+
+extern "C" {
+
+// The page's audio has started: from now on the speaker's changes are kept for it.
+// Returns the buffer size it is to ask for.
+EMSCRIPTEN_KEEPALIVE int snarl_audio_start() {
+    using namespace machine::web;
+    if (!stream) {
+        stream = std::make_unique<machine::front::SpeakerStream>(buffer_samples);
+        samples.assign(buffer_samples, 0.0f);
+        // A note already sounding is heard from now on.
+        if (uint32_t hz = machine::speaker_frequency())
+            stream->push({machine_clock().machine(), machine::pit_input_hz / hz});
+    }
+    return buffer_samples;
+}
+
+// The audio callback: the next `count` samples, rendered at machine time's now. The
+// changes are stamped in machine time, and machine time lags the page's clock while the
+// page is busy (drawing, or a timer that came late): followed by the same clock, the
+// sound lags with it instead of losing its changes.
+EMSCRIPTEN_KEEPALIVE const float* snarl_audio_fill(int count) {
+    using namespace machine::web;
+    if (!stream || count <= 0) return nullptr;
+    if (size_t(count) > samples.size()) samples.resize(size_t(count));
+    ++callbacks;
+    stream->fill(samples.data(), count, machine_clock().machine());
+    return samples.data();
+}
+
+// For the figures: the machine cycles from a change to the rendering of its moment, the
+// callbacks, the callbacks that found the stream run dry, the changes played late.
+EMSCRIPTEN_KEEPALIVE double snarl_audio_delay_ms() {
+    auto& s = machine::web::stream;
+    return s ? s->delay_cycles() / machine::web::MachineClock::cycles_per_ms : 0;
+}
+EMSCRIPTEN_KEEPALIVE double snarl_audio_callbacks() {
+    return double(machine::web::callbacks);
+}
+EMSCRIPTEN_KEEPALIVE double snarl_audio_underruns() {
+    auto& s = machine::web::stream;
+    return s ? double(s->underruns()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE double snarl_audio_late_changes() {
+    auto& s = machine::web::stream;
+    return s ? double(s->late_changes()) : 0;
+}
+
+} // extern "C"

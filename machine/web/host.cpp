@@ -1,0 +1,88 @@
+// The machine's time in the page, and its waits: machine time moves only when the game
+// waits, and a wait sleeps in the page (giving the browser its turn) until the running
+// clock reaches its target or, for a wait that ends on input, until input comes.
+#include <emscripten/em_js.h>
+#include <emscripten/em_macros.h>
+
+#include "machine/core/core.h"
+#include "machine/host.h"
+#include "machine/web/web.h"
+
+// The page's side (page.js).
+EM_JS(double, page_now_ms, (), { return performance.now(); });
+// Sleeps for `ms` (negative: until the page wakes it), or less when input comes and
+// `wake_on_input` is set, or when the player goes away or comes back.
+EM_ASYNC_JS(void, page_sleep, (double ms, int wake_on_input),
+            { await Page.sleep(ms, wake_on_input != 0); });
+
+namespace machine::web {
+
+double real_ms() {
+    return page_now_ms();
+}
+
+MachineClock& machine_clock() {
+    static MachineClock c{page_now_ms()};
+    return c;
+}
+
+} // namespace machine::web
+
+namespace machine::host {
+
+uint64_t clock_cycles() {
+    return web::machine_clock().machine();
+}
+
+void wait_until(uint64_t cycles, bool wake_on_input) {
+    web::game_sleeps(!wake_on_input);
+    web::sync_mouse();
+    auto& clock = web::machine_clock();
+    for (;;) {
+        if (core::closing()) return;
+        double now = web::real_ms();
+        double sleep_ms = 0;
+        if (clock.wait(cycles, now, wake_on_input && web::input_waiting(), sleep_ms)) {
+            if (clock.turn_due(now)) {
+                page_sleep(0, 0); // late at every wait: the browser still gets its turn
+                clock.turned(web::real_ms());
+            }
+            return;
+        }
+        page_sleep(sleep_ms, wake_on_input ? 1 : 0);
+        clock.turned(web::real_ms());
+    }
+}
+
+uint64_t next_input_cycles() {
+    return core::never;
+}
+
+void poll_input() {
+    web::deliver_input();
+}
+
+void retrace_started() {
+    web::picture_latched();
+}
+
+void display_needed() {}
+
+void video_mode_set(uint8_t) {
+    // The canvas shows the text screen from the start; from the first mode on, standard
+    // output goes only there, as it does in the window.
+    core::set_terminal_echo(false);
+}
+
+void speaker_changed(uint64_t cycles, uint32_t divisor) {
+    web::push_speaker_change(cycles, divisor);
+}
+
+void mouse_mode_changed(bool relative) {
+    web::capture().set_play(relative);
+}
+
+// A page cannot move the system pointer; the driver's pointer follows the next motion.
+void mouse_position_set(int, int) {}
+
+} // namespace machine::host

@@ -1,0 +1,237 @@
+// Keys, the mouse and the player's presence from the page into the machine. The page
+// hands every event over as it comes, while the game sleeps; the events wait in a queue
+// and reach the machine when the game next looks at its input after the wait, at the
+// machine time the wait ended at. Who owns the mouse is decided as in the window: play
+// captures it (the page's pointer lock, relative motion), the menu follows the pointer.
+#include <emscripten/em_js.h>
+#include <emscripten/em_macros.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "machine/core/core.h"
+#include "machine/mouse.h"
+#include "machine/timer.h"
+#include "machine/web/keys.h"
+#include "machine/web/web.h"
+
+EM_JS(void, page_apply_mouse, (int captured, int hide_cursor),
+      { Page.applyMouse(captured != 0, hide_cursor != 0); });
+
+namespace machine::web {
+namespace {
+
+enum class Kind { key, move, button, focus, lock_lost };
+
+struct Event {
+    Kind kind;
+    int a = 0, b = 0, c = 0, d = 0;
+    double ms = 0;
+};
+
+std::vector<Event> queue;
+char key_name[32];
+front::MouseCapture mouse_capture;
+LockEscape lock_escape;
+
+// A click is seen as held for at least this long, however quickly the button came up,
+// as in the window: the game looks at the buttons between other work.
+constexpr uint64_t shortest_click_cycles = pit_input_hz * 40 / 1000;
+uint64_t pressed_at[2] = {0, 0};
+bool release_waiting[2] = {false, false};
+
+void release_held_clicks(uint64_t now) {
+    for (int b = 0; b < 2; ++b) {
+        if (release_waiting[b] && now - pressed_at[b] >= shortest_click_cycles) {
+            release_waiting[b] = false;
+            core::mouse_button(b, false);
+        }
+    }
+}
+
+void button_to_game(int b, bool down) {
+    uint64_t now = machine_clock().machine();
+    if (down) {
+        pressed_at[b] = now;
+        release_waiting[b] = false;
+        core::mouse_button(b, true);
+    } else if (now - pressed_at[b] < shortest_click_cycles) {
+        release_waiting[b] = true;
+    } else {
+        core::mouse_button(b, false);
+    }
+}
+
+void lift(unsigned buttons) {
+    for (int b = 0; b < 2; ++b) {
+        if (buttons & (1u << b)) {
+            release_waiting[b] = false;
+            core::mouse_button(b, false);
+        }
+    }
+}
+
+// A key goes into the buffer whole: an extended key is its 0 and its scan code together.
+void push_keys(const KeyAction& k) {
+    if (k.count == 2)
+        core::keyboard_push(k.bytes[0], k.bytes[1]);
+    else if (k.count == 1)
+        core::keyboard_push(k.bytes[0], 0);
+}
+
+void apply(const Event& e) {
+    switch (e.kind) {
+    case Kind::key:
+        if (mouse_capture.keys_count()) {
+            KeyAction k;
+            k.kind = KeyAction::keys;
+            k.count = e.c;
+            k.bytes[0] = uint8_t(e.a);
+            k.bytes[1] = uint8_t(e.b);
+            push_keys(k);
+        }
+        break;
+    case Kind::move:
+        // a, b: the screen pixel under the pointer; c, d: the motion since the last one.
+        if (mouse_capture.relative_motion_counts()) {
+            if (e.c || e.d) core::mouse_relative(e.c, e.d);
+        } else if (mouse_capture.absolute_motion_counts()) {
+            core::mouse_absolute(e.a, e.b);
+        }
+        break;
+    case Kind::button: {
+        bool down = e.c != 0;
+        if (down && mouse_capture.absolute_motion_counts()) core::mouse_absolute(e.a, e.b);
+        if (mouse_capture.button(e.d, down)) button_to_game(e.d, down);
+        break;
+    }
+    case Kind::focus:
+        lift(mouse_capture.set_focus(e.a != 0));
+        if (!e.a) lock_escape.cancel();
+        break;
+    case Kind::lock_lost:
+        if (mouse_capture.captured() && mouse_capture.focused()) {
+            lift(mouse_capture.capture_lost());
+            lock_escape.lock_lost(e.ms);
+        }
+        break;
+    }
+}
+
+void update_pause() {
+    if (mouse_capture.play() && mouse_capture.paused() != core::frames_idle()) {
+        mouse_capture.set_paused(core::frames_idle());
+    }
+}
+
+bool program_running = true;
+
+void queued(Event e) {
+    if (!program_running) return; // the program has ended: nobody will look
+    e.ms = real_ms();
+    // Motions in a row are one motion: the queue stays short however fast the hand is.
+    if (e.kind == Kind::move && !queue.empty() && queue.back().kind == Kind::move) {
+        Event& last = queue.back();
+        last.a = e.a;
+        last.b = e.b;
+        last.c += e.c;
+        last.d += e.d;
+        return;
+    }
+    queue.push_back(e);
+}
+
+} // namespace
+
+front::MouseCapture& capture() {
+    return mouse_capture;
+}
+
+bool input_waiting() {
+    return !queue.empty() || lock_escape.ready(real_ms());
+}
+
+void deliver_input() {
+    release_held_clicks(machine_clock().machine());
+    update_pause();
+    for (const Event& e : queue)
+        apply(e);
+    queue.clear();
+    if (lock_escape.due(real_ms()) && mouse_capture.keys_count()) core::keyboard_push(key_esc, 0);
+}
+
+void program_ended() {
+    program_running = false;
+    queue.clear();
+    mouse_capture.set_play(false);
+    sync_mouse();
+}
+
+void sync_mouse() {
+    bool captured = mouse_capture.captured();
+    // Over the picture the driver draws its own pointer; two would be one too many.
+    bool hide = captured || (mouse_capture.absolute_motion_counts() && mouse_pointer_visible());
+    static int applied_captured = -1, applied_hide = -1;
+    if (int(captured) == applied_captured && int(hide) == applied_hide) return;
+    applied_captured = captured;
+    applied_hide = hide;
+    page_apply_mouse(captured, hide);
+}
+
+} // namespace machine::web
+
+using machine::web::Event;
+using machine::web::Kind;
+
+// The page's calls, as its events come.
+extern "C" {
+
+// Where the page writes the name of a key (UTF-8, zero-terminated) before snarl_key.
+EMSCRIPTEN_KEEPALIVE char* snarl_key_name() {
+    return machine::web::key_name;
+}
+
+// A key went down, by the browser's name for it (in snarl_key_name): 0 when it is not
+// the game's (the browser keeps it), 1 when the game takes it, 2 for Alt+Enter (the page goes
+// fullscreen). Ctrl, Alt and Meta are bits 0, 1 and 2 of `modifiers`.
+EMSCRIPTEN_KEEPALIVE int snarl_key(int modifiers) {
+    using namespace machine::web;
+    KeyModifiers m{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0};
+    key_name[sizeof key_name - 1] = 0;
+    KeyAction k = key_action(std::string_view(key_name), m);
+    if (k.kind == KeyAction::fullscreen) return 2;
+    if (k.kind != KeyAction::keys) return 0;
+    if (k.count == 1 && k.bytes[0] == machine::key_esc && !lock_escape.key(real_ms())) {
+        return 1; // the Esc that left the pointer lock was given already
+    }
+    queued(Event{Kind::key, k.bytes[0], k.bytes[1], k.count, 0, 0});
+    return 1;
+}
+
+// The pointer moved: the screen pixel under it, and the motion (in the pointer's own
+// units, unaccelerated where the browser can) since the last move.
+EMSCRIPTEN_KEEPALIVE void snarl_pointer_move(int x, int y, int dx, int dy) {
+    machine::web::queued(Event{Kind::move, x, y, dx, dy, 0});
+}
+
+// A button (0 left, 1 right) went down or up over the screen pixel (x, y).
+EMSCRIPTEN_KEEPALIVE void snarl_button(int button, int down, int x, int y) {
+    machine::web::queued(Event{Kind::button, x, y, down, button, 0});
+}
+
+// The page gained or lost the player: focused and visible, or not. The machine stands
+// still while they are away.
+EMSCRIPTEN_KEEPALIVE void snarl_presence(int here) {
+    using namespace machine::web;
+    machine_clock().set_away(!here, real_ms());
+    audio_away(!here);
+    queued(Event{Kind::focus, here, 0, 0, 0, 0});
+}
+
+// The pointer lock ended without the page asking (the browser's Esc, most likely).
+EMSCRIPTEN_KEEPALIVE void snarl_lock_lost() {
+    machine::web::queued(Event{Kind::lock_lost, 0, 0, 0, 0, 0});
+}
+
+} // extern "C"

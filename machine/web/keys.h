@@ -1,0 +1,133 @@
+// The page's keys as the console delivers them, the same keys the window gives: Enter 13,
+// Esc 27, Backspace 8, Tab 9, the arrows as extended keys (0, then the scan code), and a
+// typed character as its code page 437 byte. Keys come by the browser's name for them
+// (KeyboardEvent.key, as UTF-8). Also the Esc that the browser keeps for itself when it
+// leaves its pointer lock. Neither the browser nor SDL here.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "machine/core/cp437.h"
+#include "machine/keyboard.h"
+
+namespace machine::web {
+
+struct KeyAction {
+    enum Kind { none, keys, fullscreen } kind = none;
+    int count = 0;
+    uint8_t bytes[2] = {0, 0};
+};
+
+struct KeyModifiers {
+    bool ctrl = false, alt = false, meta = false;
+};
+
+inline KeyAction key_bytes(uint8_t a) {
+    KeyAction k;
+    k.kind = KeyAction::keys;
+    k.count = 1;
+    k.bytes[0] = a;
+    return k;
+}
+
+inline KeyAction extended_key(uint8_t scan) {
+    KeyAction k = key_bytes(key_extended);
+    k.count = 2;
+    k.bytes[1] = scan;
+    return k;
+}
+
+// The one code point of a UTF-8 name, or -1 when the name is not a single character.
+inline long single_code_point(std::string_view s) {
+    if (s.empty()) return -1;
+    auto b = static_cast<unsigned char>(s[0]);
+    size_t extra = b < 0x80             ? 0
+                   : (b & 0xE0) == 0xC0 ? 1
+                   : (b & 0xF0) == 0xE0 ? 2
+                   : (b & 0xF8) == 0xF0 ? 3
+                                        : 9;
+    if (extra == 9 || s.size() != extra + 1) return -1;
+    uint32_t u = extra == 0 ? b : b & (0x7F >> (extra + 1));
+    for (size_t i = 1; i <= extra; ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xC0) != 0x80) return -1;
+        u = u << 6 | (c & 0x3F);
+    }
+    return long(u);
+}
+
+// What a key press is for: the game (its bytes), the page (Alt+Enter: fullscreen), or
+// neither (the browser keeps it: its shortcuts with Ctrl or Meta, the function keys).
+inline KeyAction key_action(std::string_view key, KeyModifiers m) {
+    if (key == "Enter") {
+        if (m.alt) return KeyAction{KeyAction::fullscreen, 0, {0, 0}};
+        return key_bytes(key_enter);
+    }
+    if (key == "Escape" || key == "Esc") return key_bytes(key_esc);
+    if (key == "Backspace") return key_bytes(key_backspace);
+    if (key == "Tab") return key_bytes(key_tab);
+    if (key == "ArrowUp" || key == "Up") return extended_key(scan_up);
+    if (key == "ArrowDown" || key == "Down") return extended_key(scan_down);
+    if (key == "ArrowLeft" || key == "Left") return extended_key(scan_left);
+    if (key == "ArrowRight" || key == "Right") return extended_key(scan_right);
+    // Ctrl with a letter is the browser's (AltGr arrives as Ctrl and Alt together, and
+    // types its character); Meta is the system's.
+    if (m.meta || (m.ctrl && !m.alt)) return {};
+    long u = single_code_point(key);
+    if (u < 32 || u == 127) return {};
+    int byte = core::cp437_from_unicode(uint32_t(u));
+    if (byte <= 0) return {};
+    return key_bytes(uint8_t(byte));
+}
+
+// The browser leaves its pointer lock on Esc by itself, and may or may not pass the key
+// on. The game must see that Esc once: from the key when it comes, or, when the lock
+// ended without one, a moment later in its place.
+class LockEscape {
+  public:
+    // How long a key and the lock's end may lie apart and still be the same press.
+    static constexpr double same_press_ms = 250;
+    // How long a lock's end waits for its key before the game is given an Esc for it.
+    static constexpr double wait_for_key_ms = 60;
+
+    // An Esc key reached the page: true when the game should get it.
+    bool key(double ms) {
+        if (pending_) {
+            pending_ = false;
+            last_key_ms_ = ms;
+            return true;
+        }
+        if (given_ms_ >= 0 && ms - given_ms_ < same_press_ms) return false; // given already
+        last_key_ms_ = ms;
+        return true;
+    }
+
+    // The pointer lock ended without the page asking for it, in play.
+    void lock_lost(double ms) {
+        if (last_key_ms_ >= 0 && ms - last_key_ms_ < same_press_ms) return; // its key came first
+        pending_ = true;
+        lost_ms_ = ms;
+    }
+
+    // The lock's end no longer needs an Esc (the page lost its focus: that ended it).
+    void cancel() { pending_ = false; }
+
+    bool pending() const { return pending_; }
+    // A lock's end has waited long enough for its key.
+    bool ready(double ms) const { return pending_ && ms - lost_ms_ >= wait_for_key_ms; }
+    // True once, when a lock's end has waited long enough for its key: give an Esc now.
+    bool due(double ms) {
+        if (!ready(ms)) return false;
+        pending_ = false;
+        given_ms_ = ms;
+        return true;
+    }
+
+  private:
+    bool pending_ = false;
+    double lost_ms_ = 0;
+    double last_key_ms_ = -1;
+    double given_ms_ = -1;
+};
+
+} // namespace machine::web

@@ -1,0 +1,67 @@
+// snarlwyrm in a browser page: the game on the page's canvas, with the speaker in Web
+// Audio and the scores in the browser's own storage. The program ends as on the PC, its
+// last screen stays on the canvas, and the page offers to start again.
+#include <emscripten/em_js.h>
+#include <emscripten/em_macros.h>
+
+#include <cstdint>
+#include <ctime>
+
+#include "machine/core/core.h"
+#include "machine/core/dos_clock.h"
+#include "machine/core/power_on.h"
+#include "machine/dos.h"
+#include "machine/host.h"
+#include "machine/program.h"
+#include "machine/timer.h"
+#include "machine/video.h"
+#include "machine/web/web.h"
+
+EM_JS(void, page_program_ended, (int status), { Page.programEnded(status); });
+
+namespace machine {
+
+int run_program(int argc, char** argv, ProgramEntry entry) {
+    uint64_t start = host::clock_cycles();
+    // The calendar is the computer's own, and its dates are those of the player's zone.
+    core::set_calendar_start(int64_t(std::time(nullptr)) - int64_t(start / pit_input_hz));
+    core::set_calendar_local(true);
+    core::power_on();
+
+    int status = 0;
+    try {
+        status = entry(argc, argv);
+    } catch (const ProgramExit& e) {
+        status = e.status;
+    } catch (const WindowClosed&) {
+        status = 0;
+    }
+    web::program_ended();
+    web::screen_may_have_changed(); // the last screen, drawn since the last retrace
+    page_program_ended(status & 0xFF);
+    return status & 0xFF;
+}
+
+} // namespace machine
+
+extern "C" {
+
+// Figures for the page's tests and measurements.
+EMSCRIPTEN_KEEPALIVE double snarl_ticks() {
+    return double(machine::timer_ticks_delivered());
+}
+EMSCRIPTEN_KEEPALIVE double snarl_retraces() {
+    return double(machine::vga_retrace_count());
+}
+EMSCRIPTEN_KEEPALIVE int snarl_timer_divisor() {
+    return int(machine::timer_divisor());
+}
+EMSCRIPTEN_KEEPALIVE double snarl_machine_ms() {
+    return double(machine::web::machine_clock().machine()) /
+           machine::web::MachineClock::cycles_per_ms;
+}
+EMSCRIPTEN_KEEPALIVE int snarl_mouse_captured() {
+    return machine::web::capture().captured() ? 1 : 0;
+}
+
+} // extern "C"

@@ -1,0 +1,43 @@
+// The web back end's parts and what they share: the clock and the waits (host.cpp), the
+// input from the page (input.cpp), the picture for the canvas (picture.cpp), the sound
+// (audio.cpp) and the run (program.cpp). The page itself (page.js) calls the functions
+// marked as the page's; they are exported from the WebAssembly module.
+#pragma once
+#include <cstdint>
+
+#include "machine/front/capture.h"
+#include "machine/web/clock.h"
+
+namespace machine::web {
+
+// The page's real time in milliseconds (performance.now).
+double real_ms();
+MachineClock& machine_clock();
+
+// Input the page has queued and the game has not yet been given.
+bool input_waiting();
+// Gives the queued input to the machine; called where machine time has just moved.
+void deliver_input();
+front::MouseCapture& capture();
+// Makes the page match the capture (its pointer lock and its cursor), when it has
+// changed. Called as the game sleeps: the page can act only then, and a capture that the
+// game lets go and takes again in one go (a new life sets the mouse up anew) never
+// reaches it.
+void sync_mouse();
+// The program has ended: input is no longer taken, and the mouse is the player's.
+void program_ended();
+
+// The game is about to sleep (`frame_wait`: for a frame, not for input): a picture it
+// has finished is latched for the canvas at once, at most once a retrace period.
+void game_sleeps(bool frame_wait);
+// A retrace began: the core has latched the picture.
+void picture_latched();
+// The screen may show something new without a retrace (the program has ended, the mouse
+// moved while the machine stands still).
+void screen_may_have_changed();
+
+void push_speaker_change(uint64_t cycles, uint32_t divisor);
+// The machine went away or came back: the sound stops with it.
+void audio_away(bool away);
+
+} // namespace machine::web

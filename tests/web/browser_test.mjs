@@ -1,0 +1,408 @@
+// The web build played in headless chromium as a player would, checked against what the
+// headless runner shows for the same input at the same places: the title, a game started
+// by a click on PLAY (the pointer locked, the shooter steered, a held button scoring), the
+// browser's own Esc out of the pointer lock ending the game once, a name typed into the
+// table that is still there after a reload, the machine standing still while the page is
+// away, a game ended with the Esc key, and QUIT leaving the closing notice on the canvas.
+//
+// usage: node --test tests/web/browser_test.mjs, with SNARLWYRM_WEB_DIR (the page:
+// build-web), SNARLWYRM_HEADLESS_EXE and SNARLWYRM_PICTURE set (scripts/test.sh sets them).
+// The scratch directory, with the frames of a failed check, is kept when a test fails.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {
+  clickAt, colourAt, differing, frame, launch, pagePoint, pointAt, screenText, serve, sleep,
+  stats, waitFor,
+} from './harness.mjs';
+import { readPng, writePng } from './png.mjs';
+
+const webDir = process.env.SNARLWYRM_WEB_DIR;
+const headlessExe = process.env.SNARLWYRM_HEADLESS_EXE;
+const pictureFile = process.env.SNARLWYRM_PICTURE;
+const playerName = 'BOT';
+
+let work, server, browser, context, page, cdp;
+const reference = {};
+let failed = false;
+
+// Keeps a frame beside the references, for a failed check to show.
+function keep(name, f) {
+  fs.writeFileSync(path.join(work, `${name}.png`), writePng(f));
+}
+
+async function pageFrame(name) {
+  const f = await frame(page);
+  keep(name, f);
+  return f;
+}
+
+// What the headless runner shows for the same session: the title with the pointer in
+// the sky, a game started from PLAY, a few seconds of fire, Esc, a key, a name, the table
+// read back from SCORES, and QUIT.
+function headlessReference() {
+  const dir = path.join(work, 'headless');
+  fs.mkdirSync(dir);
+  fs.copyFileSync(pictureFile, path.join(dir, 'SNARL14.PIC'));
+  fs.writeFileSync(path.join(dir, 'session.txt'), `@500 move 160 100
++10 shot title.png
++10 move 120 188
++10 press left
++120 release left
++500 shot game.png
++10 press left
++3000 release left
++10 key esc
++300 key space
++500 text names.txt
++10 type ${playerName}
++10 key enter
++10 key enter
++300 text saved.txt
++10 key esc
++500 move 200 188
++10 press left
++120 release left
++500 text scores.txt
++10 key esc
++500 move 280 188
++10 press left
++120 release left
++500 shot closing.png
++10 text closing.txt
+`);
+  execFileSync(headlessExe, ['--script', 'session.txt', '--max-seconds', '60'], { cwd: dir, stdio: 'pipe' });
+  for (const name of ['title', 'game', 'closing']) {
+    reference[name] = readPng(fs.readFileSync(path.join(dir, `${name}.png`)));
+  }
+  for (const name of ['names', 'saved', 'scores', 'closing']) {
+    reference[`${name}Text`] = fs.readFileSync(path.join(dir, `${name}.txt`), 'utf8').split('\n');
+  }
+}
+
+// The table's lines as the runner shows them, but for the new entry's row (the first):
+// its score and date are the web game's own.
+function tableLike(lines, expected) {
+  return lines.length === expected.length && lines.every((l, i) => i === 3 || l === expected[i]);
+}
+
+async function titleShown() {
+  await pointAt(page, 160, 100);
+  return differing(await frame(page), reference.title) === 0;
+}
+
+async function waitForTitle(what) {
+  await waitFor(what, titleShown, 10000, async () => {
+    const f = await pageFrame('title-web');
+    return `${differing(f, reference.title)} pixels differ from the runner's title; frames in ${work}`;
+  });
+}
+
+// The game has stopped when nothing moves on the screen any more.
+async function waitForStill(what) {
+  let previous = await frame(page);
+  await waitFor(what, async () => {
+    await sleep(300);
+    const f = await frame(page);
+    const still = f.width === 320 && differing(previous, f) === 0;
+    previous = f;
+    return still;
+  }, 5000);
+  return previous;
+}
+
+before(async () => {
+  for (const [name, value] of Object.entries({ SNARLWYRM_WEB_DIR: webDir, SNARLWYRM_HEADLESS_EXE: headlessExe, SNARLWYRM_PICTURE: pictureFile })) {
+    assert.ok(value && fs.existsSync(value), `${name} must name an existing file or folder`);
+  }
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'snarlwyrm-web-'));
+  headlessReference();
+  server = await serve(webDir);
+  browser = await launch();
+  context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+  page = await context.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  cdp = await context.newCDPSession(page);
+  await page.goto(server.url);
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+  if (work && !failed) fs.rmSync(work, { recursive: true, force: true });
+  else if (work) console.log(`browser test: frames and references kept in ${work}`);
+});
+
+// Every test depends on the ones before it: the first failure marks the run.
+function step(name, body) {
+  test(name, async () => {
+    try {
+      await body();
+    } catch (error) {
+      failed = true;
+      throw error;
+    }
+  });
+}
+
+step('the title is the headless runner\'s title, pixel for pixel, on the canvas too', async () => {
+  await waitForTitle('the title as the headless runner shows it');
+  // The canvas at the centre of every screen pixel shows that pixel's colour: the
+  // sharp scaling blends only at the pixel edges.
+  const sampled = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const out = new Uint8Array(320 * 200 * 4);
+    for (let y = 0; y < 200; ++y) {
+      for (let x = 0; x < 320; ++x) {
+        const sx = Math.floor(((x + 0.5) * c.width) / 320), sy = Math.floor(((y + 0.5) * c.height) / 200);
+        out.set(d.subarray(4 * (sy * c.width + sx), 4 * (sy * c.width + sx) + 4), 4 * (y * 320 + x));
+      }
+    }
+    let s = '';
+    for (let i = 0; i < out.length; i += 0x8000) s += String.fromCharCode.apply(null, out.subarray(i, i + 0x8000));
+    return { width: c.width, height: c.height, rgba: btoa(s) };
+  });
+  assert.equal(sampled.width * 3, sampled.height * 4, 'the canvas is 4:3');
+  assert.equal(sampled.width, 960, 'the canvas fills the page\'s largest 4:3 box');
+  const canvasFrame = { width: 320, height: 200, rgba: Buffer.from(sampled.rgba, 'base64') };
+  const n = differing(canvasFrame, reference.title);
+  if (n) keep('title-canvas', canvasFrame);
+  assert.equal(n, 0, 'pixels of the scaled canvas differ from the title at their centres');
+  const s = await stats(page);
+  assert.ok(s.firstPictureMs > 0, 'the first title frame was noted');
+});
+
+step('Alt+Enter and the small button toggle fullscreen', async () => {
+  const full = () => page.evaluate(() => document.fullscreenElement !== null);
+  await page.keyboard.press('Alt+Enter');
+  await waitFor('fullscreen after Alt+Enter', full, 3000);
+  await page.keyboard.press('Alt+Enter');
+  await waitFor('a window again after Alt+Enter', async () => !(await full()), 3000);
+  await page.click('#fullscreen');
+  await waitFor('fullscreen after the button', full, 3000);
+  await page.click('#fullscreen');
+  await waitFor('a window again after the button', async () => !(await full()), 3000);
+  await waitForTitle('the title, untouched by the button\'s clicks');
+});
+
+step('a click on PLAY starts a game with the pointer locked, as the runner\'s game begins', async () => {
+  await clickAt(page, 120, 188);
+  // The status line at a life's start is the same whatever the field; the shooter's
+  // zone is dark brown under scattered mushrooms.
+  const game = reference.game;
+  const brown = (() => {
+    const counts = new Map();
+    for (let y = 152; y < 200; ++y) for (let x = 0; x < 320; ++x) {
+      const c = colourAt(game, x, y);
+      counts.set(c, (counts.get(c) || 0) + 1);
+    }
+    return [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0];
+  })();
+  const bandIsBrown = (f) => {
+    let n = 0;
+    for (let y = 152; y < 200; ++y) for (let x = 0; x < 320; ++x) if (colourAt(f, x, y) === brown) ++n;
+    return n >= (320 * 48 * 6) / 10;
+  };
+  await waitFor('a game after a click on PLAY', async () => {
+    const f = await frame(page);
+    return f.width === 320 && differing(f, game, [0, 0, 320, 8]) === 0 && bandIsBrown(f);
+  }, 5000, async () => {
+    const f = await pageFrame('game-web');
+    return `status line differs in ${differing(f, game, [0, 0, 320, 8])} pixels`;
+  });
+  const s = await waitFor('the pointer locked in play', async () => {
+    const st = await stats(page);
+    return st.captured && st.locked ? st : null;
+  }, 3000, async () => JSON.stringify(await stats(page)));
+  assert.ok(s.lockRequests >= 1, 'Pointer Lock was requested');
+  // The click started the sound.
+  await waitFor('the sound playing', async () => {
+    const st = await stats(page);
+    return st.audioState === 'running' && st.audioCallbacks > 10;
+  }, 3000, async () => JSON.stringify(await stats(page)));
+});
+
+// The shooter's leftmost column in the player zone, -1 when not found: its body's widest
+// row is a run of one colour (that of the reserve men on the status line).
+function shooterX(f, body) {
+  for (let x = 0; x + 2 < 320; ++x) {
+    for (let y = 144; y < 200; ++y) {
+      if (colourAt(f, x, y) === body && colourAt(f, x + 1, y) === body && colourAt(f, x + 2, y) === body) return x;
+    }
+  }
+  return -1;
+}
+
+step('the shooter follows the mouse\'s relative motion and a held button scores', async () => {
+  const body = colourAt(reference.game, 88, 5);
+  // The mouse is where the click on PLAY left it; from there on only its motion counts.
+  let [mx, my] = await pagePoint(page, 120, 188);
+  const shooter = async () => shooterX(await frame(page), body);
+  // Where the shooter comes to rest (it moves a few pixels a frame toward the pointer).
+  const settled = async (what) => {
+    let last = -2;
+    return await waitFor(what, async () => {
+      await sleep(150);
+      const x = await shooter();
+      const still = x >= 0 && x === last;
+      last = x;
+      return still ? x + 1 : 0;
+    }, 3000) - 1;
+  };
+  // Mushrooms in the player's zone stop the shooter, and a death puts it back at its
+  // start place: a few tries, each from another row.
+  let moved = false;
+  for (let attempt = 0; attempt < 4 && !moved; ++attempt) {
+    const start = await settled('the shooter at rest in its zone');
+    mx -= 90;
+    await page.mouse.move(mx, my, { steps: 3 });
+    try {
+      const left = await waitFor('the shooter moving left', async () => {
+        const x = await shooter();
+        return x >= 0 && x <= start - 8 ? x + 1 : 0;
+      }, 2000) - 1;
+      mx += 150;
+      await page.mouse.move(mx, my, { steps: 3 });
+      await waitFor('the shooter moving right', async () => (await shooter()) >= left + 8, 2000);
+      moved = true;
+    } catch {
+      my -= 12;
+      await page.mouse.move(mx, my);
+    }
+  }
+  if (!moved) await pageFrame('steer-web');
+  assert.ok(moved, `the shooter follows the relative motion of the locked pointer (${JSON.stringify(await stats(page))})`);
+
+  const before = await frame(page);
+  await page.mouse.down();
+  let scored = false;
+  // Along the field and back, in case the columns above the shooter are empty.
+  let dx = 24, travelled = 0;
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline && !scored) {
+    await sleep(200);
+    scored = differing(before, await frame(page), [0, 0, 80, 8]) > 0;
+    mx += dx;
+    travelled += dx;
+    if (Math.abs(travelled) >= 240) dx = -dx;
+    await page.mouse.move(mx, my);
+  }
+  await page.mouse.up();
+  if (!scored) await pageFrame('fire-web');
+  assert.ok(scored, `holding the button for 10 s did not change the score (${JSON.stringify(await stats(page))})`);
+});
+
+step('the browser\'s own Esc out of the pointer lock ends the game, once', async () => {
+  // The browser ends the lock itself on the player's Esc and need not pass the key on.
+  await page.evaluate(() => document.exitPointerLock());
+  await waitForStill('the game ended by the Esc that left the lock');
+  const s = await stats(page);
+  assert.equal(s.captured, false, 'the mouse is let go');
+  assert.equal(s.locksLost, 1, 'the lock\'s end was taken for the browser\'s Esc once');
+  // The ended game waits for a key: a second Esc would have been that key.
+  await sleep(700);
+  const f = await frame(page);
+  assert.equal(f.width, 320, 'the game saw a second Esc and went on to the table');
+});
+
+step('a typed name goes into the table', async () => {
+  await page.keyboard.press('Space');
+  await waitFor('the name entry', async () => tableLike((await screenText(page)).split('\n'), reference.namesText), 5000,
+    async () => `screen: ${JSON.stringify(await screenText(page))}`);
+  await page.keyboard.type(playerName, { delay: 60 });
+  await page.keyboard.press('Enter');
+  await sleep(100);
+  await page.keyboard.press('Enter');
+  await waitFor('the typed name in the table', async () => {
+    const lines = (await screenText(page)).split('\n');
+    return tableLike(lines, reference.savedText) && lines[3].startsWith(` 1. ${playerName} `);
+  }, 5000, async () => `screen: ${JSON.stringify(await screenText(page))}`);
+  await page.keyboard.press('Escape');
+  await waitForTitle('the title after the table');
+});
+
+step('the table is still there after the page is reloaded', async () => {
+  await page.reload();
+  await waitForTitle('the title after a reload');
+  await clickAt(page, 200, 188);
+  const lines = await waitFor('the table from SCORES', async () => {
+    const l = (await screenText(page)).split('\n');
+    return tableLike(l, reference.scoresText) ? l : null;
+  }, 5000, async () => `screen: ${JSON.stringify(await screenText(page))}`);
+  assert.match(lines[3], new RegExp(`^ 1\\. ${playerName} +[1-9][0-9]* +1 `), 'the name and its score were kept');
+  await page.keyboard.press('Escape');
+  await waitForTitle('the title after the table');
+});
+
+step('the machine stands still while the page is away, and does not catch up after', async () => {
+  // Another page in front takes the focus from this one.
+  await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: false });
+  const other = await context.newPage();
+  await other.bringToFront();
+  await waitFor('the page away', async () => (await stats(page)).here === false, 3000);
+  const away0 = await stats(page);
+  assert.notEqual(away0.audioState, 'running', 'the sound goes quiet while away');
+  await sleep(1000);
+  const away1 = await stats(page);
+  assert.ok(away1.ticks - away0.ticks <= 1, `${away1.ticks - away0.ticks} ticks while away`);
+  assert.ok(away1.retraces - away0.retraces <= 1, `${away1.retraces - away0.retraces} retraces while away`);
+  await page.bringToFront();
+  await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+  await other.close();
+  await waitFor('the page back', async () => (await stats(page)).here === true, 3000);
+  await waitFor('the sound back', async () => (await stats(page)).audioState === 'running', 3000);
+  const back0 = await stats(page);
+  await sleep(1000);
+  const back1 = await stats(page);
+  const rate = ((back1.ticks - back0.ticks) * 1000) / (back1.realMs - back0.realMs);
+  assert.ok(rate > 440 && rate < 560, `${rate.toFixed(1)} ticks a second after coming back`);
+});
+
+step('the Esc key ends a game as in the window; the game\'s keys are its own in play', async () => {
+  await clickAt(page, 120, 188);
+  await waitFor('a game after a click on PLAY', async () => (await stats(page)).captured, 5000);
+  await sleep(500);
+  // Listening after the page: whether it kept the browser from acting on a key.
+  await page.evaluate(() => {
+    window.keysPrevented = [];
+    window.addEventListener('keydown', (e) => window.keysPrevented.push([e.key, e.ctrlKey, e.defaultPrevented]));
+  });
+  for (const key of ['s', 's', 'Space', 'Tab', 'ArrowLeft', 'Control+a', 'F1']) await page.keyboard.press(key);
+  assert.deepEqual(await page.evaluate(() => window.keysPrevented), [
+    ['s', false, true], ['s', false, true], [' ', false, true], ['Tab', false, true],
+    ['ArrowLeft', false, true], ['Control', true, false], ['a', true, false], ['F1', false, false],
+  ]);
+  await page.keyboard.press('Escape');
+  await waitForStill('the game ended by Esc');
+  await sleep(700);
+  assert.equal((await frame(page)).width, 320, 'one Esc was taken for two');
+  await page.keyboard.press('Space'); // a score of 0 does not enter the table
+  await waitForTitle('the title after the game');
+  const s = await stats(page);
+  assert.ok(!s.locked && !s.captured, 'at the title the pointer is the player\'s again');
+});
+
+step('QUIT leaves the closing notice on the canvas as the text screen and offers to start again', async () => {
+  // A quick click, down and up at once: the game still sees the button held.
+  await pointAt(page, 280, 188);
+  await page.mouse.down();
+  await page.mouse.up();
+  const s = await waitFor('the end of the program', async () => {
+    const st = await stats(page);
+    return st.ended ? st : null;
+  }, 5000);
+  assert.equal(s.exitStatus, 0);
+  assert.deepEqual((await screenText(page)).split('\n'), reference.closingText);
+  // The text screen as the runner draws it; the cursor's row blinks.
+  const f = await pageFrame('closing-web');
+  assert.equal(f.width, 640);
+  assert.equal(differing(f, reference.closing, [0, 0, 640, 176]), 0, 'the notice differs from the runner\'s');
+  assert.equal(differing(f, reference.closing, [0, 192, 640, 208]), 0, 'the screen below differs from the runner\'s');
+  assert.ok(await page.isVisible('#again'), 'the page offers to start again');
+  await page.click('#again');
+  await waitForTitle('the title after starting again');
+});

@@ -1,0 +1,134 @@
+// What the browser test and the measurements share: a small static server for the page
+// on the loopback interface, Debian's chromium driven headless, and the page's hooks.
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+};
+
+// Serves the files of `dir` (the page's four and any others) on 127.0.0.1 at a free
+// port; resolves to { url, close, bytesSent }.
+export function serve(dir) {
+  const root = path.resolve(dir);
+  let bytesSent = 0;
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(root + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (error, body) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      bytesSent += body.length;
+      response.writeHead(200, {
+        'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-store',
+      });
+      response.end(body);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        close: () => new Promise((done) => server.close(done)),
+        bytesSent: () => bytesSent,
+      });
+    });
+  });
+}
+
+// The machine has no network beyond its package registries: the browser is told not to
+// look for one.
+export function launch() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    args: [
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+      '--disable-gpu',
+      '--disable-quic',
+    ],
+  });
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `probe` until it returns something truthy; fails with `what` (and the last value
+// `describe` makes of the probe's answers) after `ms`.
+export async function waitFor(what, probe, ms = 10000, describe = null) {
+  const deadline = Date.now() + ms;
+  let last;
+  for (;;) {
+    last = await probe();
+    if (last) return last;
+    if (Date.now() > deadline) {
+      throw new Error(`timed out after ${ms} ms: ${what}${describe ? ` (${await describe()})` : ''}`);
+    }
+    await sleep(50);
+  }
+}
+
+export const stats = (page) => page.evaluate(() => window.snarlwyrm.stats());
+export const screenText = (page) => page.evaluate(() => window.snarlwyrm.text());
+
+// The frame the page shows now, at its own size (320 x 200, or 640 x 400 for the text
+// screens), as RGBA bytes.
+export async function frame(page) {
+  const f = await page.evaluate(() => window.snarlwyrm.frameBase64());
+  return { width: f.width, height: f.height, rgba: Buffer.from(f.rgba, 'base64') };
+}
+
+// The page position of the centre of screen pixel (x, y) of mode 0x13.
+export async function pagePoint(page, x, y) {
+  const r = await page.evaluate(() => {
+    const b = document.getElementById('screen').getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height };
+  });
+  return [r.left + ((x + 0.5) * r.width) / 320, r.top + ((y + 0.5) * r.height) / 200];
+}
+
+export async function pointAt(page, x, y) {
+  const [px, py] = await pagePoint(page, x, y);
+  await page.mouse.move(px, py);
+}
+
+// A click as a hand makes it: down, a moment, up.
+export async function clickAt(page, x, y) {
+  await pointAt(page, x, y);
+  await page.mouse.down();
+  await sleep(120);
+  await page.mouse.up();
+}
+
+// Pixels of region (x, y, w, h) that differ between two frames of the same size.
+export function differing(a, b, region = null) {
+  if (a.width !== b.width || a.height !== b.height) return a.width * a.height;
+  const [x0, y0, w, h] = region || [0, 0, a.width, a.height];
+  let n = 0;
+  for (let y = y0; y < y0 + h; ++y) {
+    for (let x = x0; x < x0 + w; ++x) {
+      const i = 4 * (y * a.width + x);
+      if (a.rgba[i] !== b.rgba[i] || a.rgba[i + 1] !== b.rgba[i + 1] || a.rgba[i + 2] !== b.rgba[i + 2]) ++n;
+    }
+  }
+  return n;
+}
+
+export function colourAt(f, x, y) {
+  const i = 4 * (y * f.width + x);
+  return (f.rgba[i] << 16) | (f.rgba[i + 1] << 8) | f.rgba[i + 2];
+}
