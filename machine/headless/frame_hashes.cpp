@@ -1,0 +1,204 @@
+// Frame hashes at every retrace: written for a later check (--frame-hashes), checked
+// against a file written before (--check-hashes), and shots of chosen retraces.
+#include <zlib.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "machine/core/core.h"
+#include "machine/core/png.h"
+#include "machine/core/render.h"
+#include "machine/core/terminal.h"
+#include "machine/headless/headless.h"
+#include "machine/timer.h"
+
+namespace machine::headless {
+namespace {
+
+constexpr char magic[] = "snarlwyrm frame-hashes 1";
+constexpr int stop_status = 4;
+
+struct Run {
+    uint32_t hash;
+    uint64_t count;
+};
+
+struct Hashes {
+    FILE* out = nullptr;
+    bool have_run = false;
+    Run run{};
+
+    bool checking = false;
+    std::vector<Run> expected;
+    size_t next_run = 0;
+    uint64_t used = 0; // retraces of expected[next_run] already checked
+    uint64_t expected_total = 0;
+    bool failed = false;
+
+    uint64_t last_retrace = 0; // the last retrace seen
+    std::vector<std::pair<uint64_t, std::string>> shots;
+} hashes;
+
+// The 64-bit hash folded to 32 bits: a frame in four billion could pass for another.
+uint32_t frame_hash() {
+    uint64_t v = core::screen_hash();
+    return uint32_t(v ^ (v >> 32));
+}
+
+void write_run() {
+    if (!hashes.out || !hashes.have_run) return;
+    if (hashes.run.count == 1)
+        std::fprintf(hashes.out, "%08" PRIx32 "\n", hashes.run.hash);
+    else
+        std::fprintf(hashes.out, "%08" PRIx32 "*%" PRIu64 "\n", hashes.run.hash, hashes.run.count);
+}
+
+void diverged(uint64_t retrace, const std::string& what) {
+    hashes.failed = true;
+    std::string shot = "retrace-" + std::to_string(retrace) + ".png";
+    bool shown = core::write_screen_png(shot);
+    core::terminal_message("snarlwyrm-headless: diverges at retrace %" PRIu64 " (%.3f s): %s%s\n",
+                 retrace, double(core::retrace_start_cycles(retrace)) / pit_input_hz, what.c_str(),
+                 shown ? ("; this run's picture is in " + shot).c_str() : "");
+    core::terminal_message(
+                 "snarlwyrm-headless: the expected picture is what the build that wrote the "
+                 "hashes shows with --shot-at %" PRIu64 " FILE\n",
+                 retrace);
+    state().stop_status = stop_status;
+}
+
+void check(uint64_t retrace, uint32_t hash) {
+    if (hashes.failed) return;
+    if (hashes.next_run >= hashes.expected.size()) {
+        diverged(retrace, "the hashes end at retrace " + std::to_string(hashes.expected_total) +
+                              " and the run goes on");
+        return;
+    }
+    const Run& want = hashes.expected[hashes.next_run];
+    if (want.hash != hash) {
+        char what[96];
+        std::snprintf(what, sizeof what, "the hashes expect %08" PRIx32 ", this run shows %08" PRIx32,
+                      want.hash, hash);
+        diverged(retrace, what);
+        return;
+    }
+    if (++hashes.used == want.count) {
+        ++hashes.next_run;
+        hashes.used = 0;
+    }
+}
+
+bool read_all(const std::string& path, std::string& text) {
+    // zlib reads plain files as they are, and gzip files unpacked.
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in) return false;
+    char buffer[65536];
+    int n;
+    while ((n = gzread(in, buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+    bool ok = n == 0;
+    gzclose(in);
+    return ok;
+}
+
+} // namespace
+
+bool write_frame_hashes_to(const std::string& path) {
+    hashes.out = std::fopen(path.c_str(), "w");
+    if (!hashes.out) return false;
+    std::fprintf(hashes.out, "%s\n# the screen at each retrace from the first on; H*N: N alike\n",
+                 magic);
+    return true;
+}
+
+bool check_frame_hashes_from(const std::string& path, std::string& error) {
+    std::string text;
+    if (!read_all(path, text)) {
+        error = "cannot read the frame hashes " + path;
+        return false;
+    }
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (number == 1) {
+            if (line != magic) {
+                error = path + " is not a file of frame hashes";
+                return false;
+            }
+            continue;
+        }
+        if (line.empty() || line[0] == '#') continue;
+        char* end = nullptr;
+        unsigned long hash = std::strtoul(line.c_str(), &end, 16);
+        unsigned long long count = 1;
+        bool ok = end == line.c_str() + 8;
+        if (ok && *end == '*') {
+            char* count_end = nullptr;
+            count = std::strtoull(end + 1, &count_end, 10);
+            ok = count_end != end + 1 && *count_end == 0 && count > 0 && count < (1ull << 40);
+        } else {
+            ok = ok && *end == 0;
+        }
+        if (!ok) {
+            error = path + " line " + std::to_string(number) + ": expected HASH or HASH*COUNT";
+            return false;
+        }
+        hashes.expected.push_back({uint32_t(hash), uint64_t(count)});
+        hashes.expected_total += count;
+    }
+    hashes.checking = true;
+    return true;
+}
+
+void shot_at_retrace(uint64_t retrace, const std::string& path) {
+    hashes.shots.emplace_back(retrace, path);
+}
+
+void frame_hashes_at_retrace() {
+    if (!hashes.out && !hashes.checking && hashes.shots.empty()) return;
+    uint64_t now = core::retrace_index_at(core::now());
+    if (now <= hashes.last_retrace) return;
+    // Retraces passed without a look showed what shows now: nothing ran in between.
+    uint32_t hash = frame_hash();
+    for (uint64_t r = hashes.last_retrace + 1; r <= now; ++r) {
+        hashes.last_retrace = r;
+        if (hashes.out) {
+            if (hashes.have_run && hashes.run.hash == hash) {
+                ++hashes.run.count;
+            } else {
+                write_run();
+                hashes.run = {hash, 1};
+                hashes.have_run = true;
+            }
+        }
+        if (hashes.checking) check(r, hash);
+        for (const auto& shot : hashes.shots) {
+            if (shot.first == r && !core::write_screen_png(shot.second))
+                core::terminal_message("shot: cannot write %s\n", shot.second.c_str());
+        }
+    }
+}
+
+bool finish_frame_hashes() {
+    if (hashes.out) {
+        write_run();
+        std::fclose(hashes.out);
+        hashes.out = nullptr;
+    }
+    if (hashes.checking && !hashes.failed && hashes.last_retrace < hashes.expected_total) {
+        hashes.failed = true;
+        core::terminal_message(
+                     "snarlwyrm-headless: diverges at retrace %" PRIu64
+                     ": the run ended after retrace %" PRIu64 "; the hashes go on to %" PRIu64 "\n",
+                     hashes.last_retrace + 1, hashes.last_retrace, hashes.expected_total);
+    }
+    return !hashes.failed;
+}
+
+} // namespace machine::headless
