@@ -307,6 +307,20 @@ bool header_line(const std::string& text, Header& h, bool& has_game, bool& has_c
             return false;
         }
         has_calendar = true;
+    } else if (key == "zone") {
+        // +HH:MM or -HH:MM, seconds after a further colon.
+        int hours = 0, minutes = 0, seconds = 0;
+        char sign = 0, tail = 0;
+        int n = w.size() == 1 ? std::sscanf(w[0].c_str(), "%c%2d:%2d:%2d%c", &sign, &hours,
+                                            &minutes, &seconds, &tail)
+                              : 0;
+        if ((n != 3 && n != 4) || (sign != '+' && sign != '-') || hours > 23 || minutes > 59 ||
+            seconds > 59 || hours < 0 || minutes < 0 || seconds < 0) {
+            why = "zone needs +HH:MM or -HH:MM";
+            return false;
+        }
+        h.has_zone = true;
+        h.zone_seconds = (sign == '-' ? -1 : 1) * (hours * 3600 + minutes * 60 + seconds);
     } else if (key == "probes") {
         Probes p;
         int seen = 0;
@@ -463,6 +477,18 @@ bool parse_calendar_text(const std::string& text, int64_t& seconds) {
     return true;
 }
 
+std::string zone_text(int seconds) {
+    int a = seconds < 0 ? -seconds : seconds;
+    char text[24];
+    if (a % 60)
+        std::snprintf(text, sizeof text, "%c%02d:%02d:%02d", seconds < 0 ? '-' : '+', a / 3600,
+                      a / 60 % 60, a % 60);
+    else
+        std::snprintf(text, sizeof text, "%c%02d:%02d", seconds < 0 ? '-' : '+', a / 3600,
+                      a / 60 % 60);
+    return text;
+}
+
 std::string pack(const std::string& bytes) {
     uLongf size = compressBound(uLong(bytes.size()));
     std::string packed(size, '\0');
@@ -498,6 +524,7 @@ bool Writer::header(const Header& h) {
     for (const std::string& a : h.arguments)
         text += "argument " + escape(a) + "\n";
     text += "calendar " + calendar_text(h.calendar_seconds) + "\n";
+    if (h.has_zone) text += "zone " + zone_text(h.zone_seconds) + "\n";
     text += "probes cpu=" + std::to_string(h.probes.cpu) + " fpu=" + std::to_string(h.probes.fpu) +
             " video=" + std::to_string(h.probes.video) + " mouse=" + (h.probes.mouse ? "1" : "0") +
             "\n";

@@ -27,6 +27,10 @@ struct Header {
     std::string game_version;
     std::vector<std::string> arguments; // the game's own, after its name
     int64_t calendar_seconds = 0;       // the calendar clock at machine time 0
+    // The dates are those of a zone this many seconds east of UTC (the player's, at the
+    // start); without one, the calendar's own.
+    bool has_zone = false;
+    int zone_seconds = 0;
     Probes probes;
     std::vector<StoredFile> files;
 };
@@ -88,6 +92,9 @@ uint32_t next_code_point(const std::string& s, size_t& i);
 // Calendar seconds as YYYY-MM-DDTHH:MM:SS (the runner's --date) and back.
 std::string calendar_text(int64_t seconds);
 bool parse_calendar_text(const std::string& text, int64_t& seconds);
+
+// A zone's distance from UTC as +HH:MM (or +HH:MM:SS), as the header writes it.
+std::string zone_text(int seconds_east);
 
 // The stored form of a file: zlib's deflate in base64.
 std::string pack(const std::string& bytes);

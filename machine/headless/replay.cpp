@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cinttypes>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -124,6 +125,13 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
     }
     game_args = h.arguments;
     core::set_calendar_start(h.calendar_seconds);
+    if (h.has_zone) {
+        // The player's dates: a zone at the recorded distance from UTC. POSIX counts the
+        // distance westward.
+        std::string west = rec::zone_text(-h.zone_seconds);
+        ::setenv("TZ", ("REC" + west).c_str(), 1);
+        core::set_calendar_local(true);
+    }
     core::probes() = h.probes;
 
     State& s = state();
