@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "machine/core/cp437.h"
 #include "machine/core/dos_clock.h"
 #include "machine/keyboard.h"
+#include "machine/timer.h"
 
 namespace machine::core::recording {
 namespace {
@@ -214,21 +216,39 @@ struct EventReader {
             return true;
         };
         if (command == "m") {
-            if (args.empty()) {
-                why = "m needs motions";
-                return false;
-            }
-            if (token.empty() && args.size() > 1) {
-                why = "motions on one line need a time step";
-                return false;
-            }
+            // Items one step apart; the step is a retrace until ":N" (cycles) or ":rK"
+            // (retraces) says otherwise.
+            bool by_retrace = true;
+            uint64_t step_size = 1;
             uint64_t at = t;
-            for (size_t i = 0; i < args.size(); ++i) {
-                if (i > 0 && !step(token, at, at, why)) return false;
-                if (!parse_motion_item(args[i], at, out.events)) {
-                    why = "bad motion '" + args[i] + "'";
+            int items = 0;
+            for (const std::string& element : args) {
+                if (element[0] == ':') {
+                    long n = 0;
+                    bool retraces = element.size() > 1 && element[1] == 'r';
+                    std::string number = element.substr(retraces ? 2 : 1);
+                    if (retraces && number.empty()) number = "1";
+                    if (!parse_long(number, 1, retraces ? 1000000000 : largest_step, n)) {
+                        why = "bad step '" + element + "'";
+                        return false;
+                    }
+                    by_retrace = retraces;
+                    step_size = uint64_t(n);
+                    continue;
+                }
+                if (items++ > 0) at = by_retrace ? after_retraces(at, step_size) : at + step_size;
+                if (at > latest_cycles) {
+                    why = "time beyond the machine's";
                     return false;
                 }
+                if (!parse_motion_item(element, at, out.events)) {
+                    why = "bad motion '" + element + "'";
+                    return false;
+                }
+            }
+            if (items == 0) {
+                why = "m needs motions";
+                return false;
             }
             previous = at;
             return true;
@@ -562,7 +582,7 @@ void Writer::flush() {
 void Writer::end(uint64_t cycles, int status) {
     flush();
     close_motion_line();
-    std::string line = time_token(previous_, cycles);
+    std::string line = time_token(previous_, std::max(cycles, previous_));
     line += (line.empty() ? "" : " ") + std::string("end ") + std::to_string(status) + "\n";
     std::fputs(line.c_str(), out_);
     std::fflush(out_);
@@ -588,7 +608,8 @@ void Writer::close_motion_line() {
 }
 
 void Writer::write_batch() {
-    uint64_t t = batch_.front().cycles;
+    // Times never go back; a batch is at one time.
+    uint64_t t = std::max(batch_.front().cycles, previous_);
     auto item_of = [&](size_t from, size_t to) {
         std::string item;
         for (size_t i = from; i < to; ++i) {
@@ -601,16 +622,27 @@ void Writer::write_batch() {
     bool all_motion = true;
     for (const InputEvent& e : batch_)
         all_motion = all_motion && e.kind == InputKind::motion;
-    if (all_motion && motion_open_ && motion_items_ < motion_items_per_line) {
+    if (all_motion && motion_open_ && motion_items_ < motion_items_per_line && t > previous_ &&
+        t - previous_ < pit_input_hz) {
         uint64_t next = motion_by_retrace_ ? after_retraces(previous_, motion_step_)
                                            : previous_ + motion_step_;
-        if (next == t) {
-            std::string item = item_of(0, batch_.size());
-            std::fputs(item.c_str(), out_);
-            ++motion_items_;
-            previous_ = t;
-            return;
+        std::string text;
+        if (next != t) {
+            // A new step for the items from here on.
+            motion_by_retrace_ = retrace_start(t);
+            if (motion_by_retrace_) {
+                motion_step_ = retrace_index_at(t) - retrace_index_at(previous_);
+                text = motion_step_ == 1 ? ":r " : ":r" + std::to_string(motion_step_) + " ";
+            } else {
+                motion_step_ = t - previous_;
+                text = ":" + std::to_string(motion_step_) + " ";
+            }
         }
+        text += item_of(0, batch_.size());
+        std::fputs(text.c_str(), out_);
+        ++motion_items_;
+        previous_ = t;
+        return;
     }
     close_motion_line();
     std::string token = time_token(previous_, t);
@@ -625,13 +657,11 @@ void Writer::write_batch() {
             while (j < batch_.size() && batch_[j].kind == InputKind::motion)
                 ++j;
             line += "m " + item_of(i, j);
-            // The last thing in the batch, at a time with a step: later motion may join.
-            if (j == batch_.size() && !token.empty()) {
+            // The last thing in the batch: later motion may join the line.
+            if (j == batch_.size()) {
                 motion_open_ = true;
-                motion_by_retrace_ = token[0] == 'r';
-                motion_step_ = motion_by_retrace_
-                                   ? (token.size() > 1 ? std::strtoull(token.c_str() + 1, nullptr, 10) : 1)
-                                   : t - previous_;
+                motion_by_retrace_ = true;
+                motion_step_ = 1;
                 motion_items_ = 1;
             } else {
                 line += "\n";
@@ -685,6 +715,11 @@ bool parse(const std::string& text, Parsed& out, std::string& error) {
             error = "recording line " + std::to_string(number) + ": " + why;
             return false;
         };
+        if (!whole && number == 1) {
+            std::string want = std::string(magic) + " ";
+            if (line.compare(0, want.size(), want, 0, std::min(line.size(), want.size())) != 0)
+                return fail("not a recording (it begins with \"" + std::string(magic) + " N\")");
+        }
         if (!whole) {
             // Cut short here. Of a line of motions, the items ended by a space are whole.
             size_t space = line.rfind(' ');

@@ -56,17 +56,18 @@ void write_run() {
         std::fprintf(hashes.out, "%08" PRIx32 "*%" PRIu64 "\n", hashes.run.hash, hashes.run.count);
 }
 
-void diverged(uint64_t retrace, const std::string& what) {
+void diverged(uint64_t retrace, const std::string& what, bool expected_picture) {
     hashes.failed = true;
     std::string shot = "retrace-" + std::to_string(retrace) + ".png";
     bool shown = core::write_screen_png(shot);
     core::terminal_message("snarlwyrm-headless: diverges at retrace %" PRIu64 " (%.3f s): %s%s\n",
                  retrace, double(core::retrace_start_cycles(retrace)) / pit_input_hz, what.c_str(),
                  shown ? ("; this run's picture is in " + shot).c_str() : "");
-    core::terminal_message(
-                 "snarlwyrm-headless: the expected picture is what the build that wrote the "
-                 "hashes shows with --shot-at %" PRIu64 " FILE\n",
-                 retrace);
+    if (expected_picture)
+        core::terminal_message(
+                     "snarlwyrm-headless: the expected picture is what the build that wrote the "
+                     "hashes shows with --shot-at %" PRIu64 " FILE\n",
+                     retrace);
     state().stop_status = stop_status;
 }
 
@@ -74,7 +75,8 @@ void check(uint64_t retrace, uint32_t hash) {
     if (hashes.failed) return;
     if (hashes.next_run >= hashes.expected.size()) {
         diverged(retrace, "the hashes end at retrace " + std::to_string(hashes.expected_total) +
-                              " and the run goes on");
+                              " and the run goes on",
+                 false);
         return;
     }
     const Run& want = hashes.expected[hashes.next_run];
@@ -82,7 +84,7 @@ void check(uint64_t retrace, uint32_t hash) {
         char what[96];
         std::snprintf(what, sizeof what, "the hashes expect %08" PRIx32 ", this run shows %08" PRIx32,
                       want.hash, hash);
-        diverged(retrace, what);
+        diverged(retrace, what, true);
         return;
     }
     if (++hashes.used == want.count) {
