@@ -216,13 +216,17 @@ struct EventReader {
             return true;
         };
         if (command == "m") {
-            // Items one step apart; the step is a retrace until ":N" (cycles) or ":rK"
-            // (retraces) says otherwise.
+            // Items one step apart ('.' a step without motion); the step is a retrace
+            // until ":N" (cycles) or ":rK" (retraces) says otherwise.
             bool by_retrace = true;
             uint64_t step_size = 1;
             uint64_t at = t;
             int items = 0;
             for (const std::string& element : args) {
+                if (element == ".") { // a step without motion
+                    if (items++ > 0) at = by_retrace ? after_retraces(at, step_size) : at + step_size;
+                    continue;
+                }
                 if (element[0] == ':') {
                     long n = 0;
                     bool retraces = element.size() > 1 && element[1] == 'r';
@@ -624,10 +628,18 @@ void Writer::write_batch() {
         all_motion = all_motion && e.kind == InputKind::motion;
     if (all_motion && motion_open_ && motion_items_ < motion_items_per_line && t > previous_ &&
         t - previous_ < pit_input_hz) {
-        uint64_t next = motion_by_retrace_ ? after_retraces(previous_, motion_step_)
-                                           : previous_ + motion_step_;
+        auto step = [&](uint64_t from) {
+            return motion_by_retrace_ ? after_retraces(from, motion_step_) : from + motion_step_;
+        };
+        // A few steps without motion are told by '.', one a step.
         std::string text;
-        if (next != t) {
+        uint64_t next = step(previous_);
+        for (int gap = 0; gap < 3 && next < t; ++gap)
+            next = step(next);
+        if (next == t) {
+            for (uint64_t at = step(previous_); at < t; at = step(at))
+                text += ". ";
+        } else {
             // A new step for the items from here on.
             motion_by_retrace_ = retrace_start(t);
             if (motion_by_retrace_) {

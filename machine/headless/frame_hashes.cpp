@@ -1,5 +1,5 @@
 // Frame hashes at every retrace: written for a later check (--frame-hashes), checked
-// against a file written before (--check-hashes), and shots of chosen retraces.
+// against a file written before (--check-hashes), and captures of chosen retraces.
 #include <zlib.h>
 
 #include <cinttypes>
@@ -39,7 +39,12 @@ struct Hashes {
     bool failed = false;
 
     uint64_t last_retrace = 0; // the last retrace seen
-    std::vector<std::pair<uint64_t, std::string>> shots;
+    struct Shot {
+        uint64_t retrace;
+        std::string path;
+        bool text; // the characters, as the script's "text"
+    };
+    std::vector<Shot> shots;
 } hashes;
 
 // The 64-bit hash folded to 32 bits: a frame in four billion could pass for another.
@@ -158,8 +163,8 @@ bool check_frame_hashes_from(const std::string& path, std::string& error) {
     return true;
 }
 
-void shot_at_retrace(uint64_t retrace, const std::string& path) {
-    hashes.shots.emplace_back(retrace, path);
+void shot_at_retrace(uint64_t retrace, const std::string& path, bool text) {
+    hashes.shots.push_back({retrace, path, text});
 }
 
 void frame_hashes_at_retrace() {
@@ -181,8 +186,10 @@ void frame_hashes_at_retrace() {
         }
         if (hashes.checking) check(r, hash);
         for (const auto& shot : hashes.shots) {
-            if (shot.first == r && !core::write_screen_png(shot.second))
-                core::terminal_message("shot: cannot write %s\n", shot.second.c_str());
+            if (shot.retrace != r) continue;
+            if (!(shot.text ? write_text(shot.path) : core::write_screen_png(shot.path)))
+                core::terminal_message("%s: cannot write %s\n", shot.text ? "text" : "shot",
+                                       shot.path.c_str());
         }
     }
 }

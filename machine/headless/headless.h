@@ -41,11 +41,11 @@ struct State {
 };
 
 State& state();
-// The frame hashes: written (--frame-hashes), checked (--check-hashes), and shots of
-// chosen retraces (--shot-at), all at every retrace the machine passes.
+// The frame hashes: written (--frame-hashes), checked (--check-hashes), and captures of
+// chosen retraces (--shot-at, --text-at), all at every retrace the machine passes.
 bool write_frame_hashes_to(const std::string& path);
 bool check_frame_hashes_from(const std::string& path, std::string& error);
-void shot_at_retrace(uint64_t retrace, const std::string& path);
+void shot_at_retrace(uint64_t retrace, const std::string& path, bool text = false);
 void frame_hashes_at_retrace();
 // At the end of the run: the last run of hashes is written; a check still short of
 // its last retrace reports where the replay ended. False when the check failed.

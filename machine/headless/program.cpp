@@ -33,10 +33,11 @@ int usage(const char* why) {
                  "usage: snarlwyrm-headless [--script FILE] [--speaker-log FILE]\n"
                  "       [--date YYYY-MM-DDTHH:MM:SS] [--machine KEY=VALUE]...\n"
                  "       [--max-seconds N] [--frame-hashes FILE] [--check-hashes FILE]\n"
-                 "       [--shot-at RETRACE FILE]... [-- GAME-ARGUMENTS]\n"
+                 "       [--shot-at RETRACE FILE]... [--text-at RETRACE FILE]...\n"
+                 "       [-- GAME-ARGUMENTS]\n"
                  "   or: snarlwyrm-headless --replay FILE [--overwrite] [--speaker-log FILE]\n"
                  "       [--max-seconds N] [--frame-hashes FILE] [--check-hashes FILE]\n"
-                 "       [--shot-at RETRACE FILE]...\n"
+                 "       [--shot-at RETRACE FILE]... [--text-at RETRACE FILE]...\n"
                  "       snarlwyrm-headless --version\n",
                  why);
     return 2;
@@ -127,11 +128,11 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
         } else if (opt == "--check-hashes" && has_value) {
             std::string error;
             if (!headless::check_frame_hashes_from(argv[++i], error)) return usage(error.c_str());
-        } else if (opt == "--shot-at" && i + 2 < argc) {
+        } else if ((opt == "--shot-at" || opt == "--text-at") && i + 2 < argc) {
             char* end = nullptr;
             unsigned long long retrace = std::strtoull(argv[++i], &end, 10);
-            if (*end || retrace == 0) return usage("bad --shot-at RETRACE");
-            headless::shot_at_retrace(retrace, argv[++i]);
+            if (*end || retrace == 0) return usage(("bad " + opt + " RETRACE").c_str());
+            headless::shot_at_retrace(retrace, argv[++i], opt == "--text-at");
         } else {
             return usage(("unknown option " + opt).c_str());
         }

@@ -59,9 +59,9 @@ bool machine_away();
 // Waits, the machine standing still, until the window is back (or closed).
 void stand_still();
 
-// Every event SDL has for us, to the gate, at most once a millisecond. Safe before the
-// window opens.
-void pump_events();
+// Every event SDL has for us, to the gate, at most once a millisecond unless
+// `now_or_never`. Safe before the window opens.
+void pump_events(bool now_or_never = false);
 // SDL's event wait has just pumped the queue.
 void events_pumped();
 void handle_event(const SDL_Event& event);

@@ -233,7 +233,7 @@ void handle_event(const SDL_Event& event) {
     sync_mouse();
 }
 
-void pump_events() {
+void pump_events(bool now_or_never) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     if (mouse_capture.play() && mouse_capture.paused() != core::frames_idle()) {
         mouse_capture.set_paused(core::frames_idle());
@@ -241,7 +241,7 @@ void pump_events() {
     }
     // A millisecond's delay between two looks at the queue is not felt.
     uint64_t now = real_cycles();
-    if (pumped_once && now - last_pump < pump_interval) return;
+    if (!now_or_never && pumped_once && now - last_pump < pump_interval) return;
     arrival = pumped_once ? last_pump : now;
     pumped_once = true;
     last_pump = now;
@@ -261,7 +261,8 @@ namespace machine::host {
 
 void poll_input() {
     if (sdl::gate.open()) {
-        sdl::pump_events();
+        // The last look before input is let in: nothing that came before it waits longer.
+        sdl::pump_events(true);
         std::vector<core::InputEvent> batch;
         sdl::gate.take(clock_cycles(), batch);
         if (!batch.empty()) sdl::let_in(batch);

@@ -46,13 +46,15 @@ Batches sample_batches() {
     b.push_back({{5000, K::move, 120, 188}, {5000, K::press, 0}});
     b.push_back({{5000 + 47727, K::release, 0}});
     // Play: a motion at every retrace, then a gap, then two at one moment.
-    for (uint64_t n = 300; n < 380; ++n)
+    for (uint64_t n = 300; n < 380; ++n) {
+        if (n == 360 || n == 361) continue; // two frames without motion
         b.push_back({{retrace(n), K::motion, int(n % 7) - 3, n % 5 == 0 ? 2 : 0}});
+    }
     b.push_back({{retrace(390), K::motion, 6, 0}, {retrace(390), K::motion, -600, 1}});
     b.push_back({{retrace(391), K::press, 0}, {retrace(391), K::motion, 4, 0}});
-    // The insect wave's frames: a motion every four ticks, off the retraces.
-    for (int i = 0; i < 5; ++i)
-        b.push_back({{retrace(400) + 777 + 9544 * uint64_t(i), K::motion, 3, -1}});
+    // The insect wave's frames: a motion every four ticks, off the retraces, one missed.
+    for (int i = 0; i < 6; ++i)
+        if (i != 4) b.push_back({{retrace(400) + 777 + 9544 * uint64_t(i), K::motion, 3, -1}});
     b.push_back({{retrace(420) + 5, K::key, 27}, {retrace(420) + 5, K::extended_key, 72}});
     std::vector<InputEvent> keys;
     for (int byte = 0; byte < 256; ++byte)
@@ -135,7 +137,8 @@ TEST(Recording, MotionAtEveryRetraceTakesAFewBytesAFrame) {
     // likewise; motions of one moment joined.
     EXPECT_NE(text.find(" m 3,2 -3 -2 -1 0 1,2 2 3 -3 "), std::string::npos) << text;
     EXPECT_NE(text.find(" :r11 6+-600,1 \nr press left\nm 4 :"), std::string::npos);
-    EXPECT_NE(text.find(" :9544 3,-1 3,-1 3,-1 3,-1 \n"), std::string::npos);
+    EXPECT_NE(text.find(" :9544 3,-1 3,-1 3,-1 . 3,-1 \n"), std::string::npos);
+    EXPECT_NE(text.find(" -1 . . 2 "), std::string::npos) << "n = 359, 360, 361, 362";
     EXPECT_NE(text.find(" key esc\nkey up\n"), std::string::npos);
     EXPECT_NE(text.find("\nargument two%20words\nargument 100%25\n"), std::string::npos);
     EXPECT_NE(text.find("\ncalendar 2024-05-01T12:41:36\n"), std::string::npos);
