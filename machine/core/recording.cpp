@@ -220,11 +220,31 @@ struct EventReader {
             // until ":N" (cycles) or ":rK" (retraces) says otherwise.
             bool by_retrace = true;
             uint64_t step_size = 1;
+            std::vector<InputEvent> last; // the motions of the item before
             uint64_t at = t;
             int items = 0;
             for (const std::string& element : args) {
                 if (element == ".") { // a step without motion
                     if (items++ > 0) at = by_retrace ? after_retraces(at, step_size) : at + step_size;
+                    continue;
+                }
+                if (element.find_first_not_of('=') == std::string::npos) { // the same again
+                    if (last.empty()) {
+                        why = "'=' before a motion";
+                        return false;
+                    }
+                    for (size_t k = 0; k < element.size(); ++k) {
+                        at = by_retrace ? after_retraces(at, step_size) : at + step_size;
+                        if (at > latest_cycles) {
+                            why = "time beyond the machine's";
+                            return false;
+                        }
+                        for (InputEvent e : last) {
+                            e.cycles = at;
+                            out.events.push_back(e);
+                        }
+                    }
+                    ++items;
                     continue;
                 }
                 if (element[0] == ':') {
@@ -245,10 +265,12 @@ struct EventReader {
                     why = "time beyond the machine's";
                     return false;
                 }
+                size_t before = out.events.size();
                 if (!parse_motion_item(element, at, out.events)) {
                     why = "bad motion '" + element + "'";
                     return false;
                 }
+                last.assign(out.events.begin() + long(before), out.events.end());
             }
             if (items == 0) {
                 why = "m needs motions";
@@ -609,6 +631,7 @@ void Writer::close_motion_line() {
     if (!motion_open_) return;
     std::fputc('\n', out_);
     motion_open_ = false;
+    repeating_ = false;
 }
 
 void Writer::write_batch() {
@@ -621,7 +644,7 @@ void Writer::write_batch() {
             item += std::to_string(batch_[i].a);
             if (batch_[i].b) item += "," + std::to_string(batch_[i].b);
         }
-        return item + " ";
+        return item;
     };
     bool all_motion = true;
     for (const InputEvent& e : batch_)
@@ -631,8 +654,18 @@ void Writer::write_batch() {
         auto step = [&](uint64_t from) {
             return motion_by_retrace_ ? after_retraces(from, motion_step_) : from + motion_step_;
         };
+        std::string item = item_of(0, batch_.size());
+        if (step(previous_) == t && item == last_item_) {
+            // The same again at the next step: '=' a time.
+            std::fputc('=', out_);
+            repeating_ = true;
+            ++motion_items_;
+            previous_ = t;
+            return;
+        }
         // A few steps without motion are told by '.', one a step.
-        std::string text;
+        std::string text = repeating_ ? " " : "";
+        repeating_ = false;
         uint64_t next = step(previous_);
         for (int gap = 0; gap < 3 && next < t; ++gap)
             next = step(next);
@@ -644,14 +677,15 @@ void Writer::write_batch() {
             motion_by_retrace_ = retrace_start(t);
             if (motion_by_retrace_) {
                 motion_step_ = retrace_index_at(t) - retrace_index_at(previous_);
-                text = motion_step_ == 1 ? ":r " : ":r" + std::to_string(motion_step_) + " ";
+                text += motion_step_ == 1 ? ":r " : ":r" + std::to_string(motion_step_) + " ";
             } else {
                 motion_step_ = t - previous_;
-                text = ":" + std::to_string(motion_step_) + " ";
+                text += ":" + std::to_string(motion_step_) + " ";
             }
         }
-        text += item_of(0, batch_.size());
+        text += item + " ";
         std::fputs(text.c_str(), out_);
+        last_item_ = item;
         ++motion_items_;
         previous_ = t;
         return;
@@ -668,9 +702,11 @@ void Writer::write_batch() {
             size_t j = i;
             while (j < batch_.size() && batch_[j].kind == InputKind::motion)
                 ++j;
-            line += "m " + item_of(i, j);
+            line += "m " + item_of(i, j) + " ";
             // The last thing in the batch: later motion may join the line.
             if (j == batch_.size()) {
+                last_item_ = item_of(i, j);
+                repeating_ = false;
                 motion_open_ = true;
                 motion_by_retrace_ = true;
                 motion_step_ = 1;
@@ -733,8 +769,12 @@ bool parse(const std::string& text, Parsed& out, std::string& error) {
                 return fail("not a recording (it begins with \"" + std::string(magic) + " N\")");
         }
         if (!whole) {
-            // Cut short here. Of a line of motions, the items ended by a space are whole.
+            // Cut short here. Of a line of motions, the items ended by a space are whole,
+            // and so is every '=' of the last.
             size_t space = line.rfind(' ');
+            if (space != std::string::npos && space + 1 < line.size() &&
+                line.find_first_not_of('=', space + 1) == std::string::npos)
+                space = line.size();
             std::vector<std::string> w = words_of(space == std::string::npos ? "" : line.substr(0, space));
             bool motion = out.header_complete && !out.ended &&
                           ((w.size() >= 2 && w[0] == "m") || (w.size() >= 3 && w[1] == "m"));

@@ -50,11 +50,14 @@ Batches sample_batches() {
         if (n == 360 || n == 361) continue; // two frames without motion
         b.push_back({{retrace(n), K::motion, int(n % 7) - 3, n % 5 == 0 ? 2 : 0}});
     }
+    for (uint64_t n = 381; n < 389; ++n) // the same motion frame after frame
+        b.push_back({{retrace(n), K::motion, 6, 0}});
     b.push_back({{retrace(390), K::motion, 6, 0}, {retrace(390), K::motion, -600, 1}});
     b.push_back({{retrace(391), K::press, 0}, {retrace(391), K::motion, 4, 0}});
     // The insect wave's frames: a motion every four ticks, off the retraces, one missed.
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
         if (i != 4) b.push_back({{retrace(400) + 777 + 9544 * uint64_t(i), K::motion, 3, -1}});
+    b.push_back({{retrace(400) + 777 + 9544 * 6 + 5000, K::motion, 3, -1}}); // a new step
     b.push_back({{retrace(420) + 5, K::key, 27}, {retrace(420) + 5, K::extended_key, 72}});
     std::vector<InputEvent> keys;
     for (int byte = 0; byte < 256; ++byte)
@@ -136,8 +139,8 @@ TEST(Recording, MotionAtEveryRetraceTakesAFewBytesAFrame) {
     // A line for 64 frames of play, each a number or two; the insect wave's steady step
     // likewise; motions of one moment joined.
     EXPECT_NE(text.find(" m 3,2 -3 -2 -1 0 1,2 2 3 -3 "), std::string::npos) << text;
-    EXPECT_NE(text.find(" :r11 6+-600,1 \nr press left\nm 4 :"), std::string::npos);
-    EXPECT_NE(text.find(" :9544 3,-1 3,-1 3,-1 . 3,-1 \n"), std::string::npos);
+    EXPECT_NE(text.find(" . 6 ======= . 6+-600,1 \nr press left\nm 4 :"), std::string::npos);
+    EXPECT_NE(text.find(" :9544 3,-1 == . 3,-1 = :5000 3,-1 \n"), std::string::npos);
     EXPECT_NE(text.find(" -1 . . 2 "), std::string::npos) << "n = 359, 360, 361, 362";
     EXPECT_NE(text.find(" key esc\nkey up\n"), std::string::npos);
     EXPECT_NE(text.find("\nargument two%20words\nargument 100%25\n"), std::string::npos);
@@ -167,6 +170,10 @@ TEST(Recording, ACutAnywhereReadsAsTheWholePrefix) {
             ASSERT_TRUE(same(p.events[i], all[i])) << "cut at " << cut << ", event " << i;
         previous = p.events.size();
     }
+    // Cut inside a run of '=', each one counts.
+    size_t run = text.find(" 6 ===");
+    rec::Parsed in_run = read(text.substr(0, run + 6));
+    EXPECT_TRUE(same(in_run.events.back(), {retrace(384), InputKind::motion, 6, 0})) << "\" 6 ===\"";
     // Cut inside a line of motions, the items already ended by a space count.
     size_t line = text.find(" m 3,2 -3 -2 ");
     rec::Parsed p = read(text.substr(0, line + 11)); // " m 3,2 -3 -2" : "-2" may go on
@@ -202,6 +209,7 @@ TEST(Recording, AMalformedLineIsNamedByItsNumber) {
         {head + "+5 m 1,\n", 6, "bad motion"},
         {head + "+5 m 1 :0 2\n", 6, "bad step"},
         {head + "+5 m :r\n", 6, "needs motions"},
+        {head + "+5 m = 1\n", 6, "'=' before a motion"},
         {head + "+5\n", 6, "without an event"},
         {head + "+5 jump\n", 6, "unknown event"},
         {head + "end 0\n+5 key a\n", 7, "after its end"},
