@@ -4,20 +4,37 @@
 // a deliberate one, record them again (README, "The golden sessions").
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/headless_run.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string golden = std::string(SOURCE_DIR) + "/tests/golden/";
 
+// Replays a golden with its hashes checked. Where it diverges, this build's picture of
+// that retrace is kept beside the test (the scratch directory goes), and the failure
+// says how to see the expected one.
 testsupport::Run replay(const std::string& name, std::vector<std::string> more = {}) {
     testsupport::RunOptions o;
     o.with_picture = false; // the recording brings its own
     o.options = {"--replay", golden + name + ".rec", "--check-hashes", golden + name + ".hashes.gz"};
     o.options.insert(o.options.end(), more.begin(), more.end());
-    return testsupport::run_headless(o);
+    testsupport::Run r = testsupport::run_headless(o);
+    for (const auto& entry : fs::directory_iterator(r.dir)) {
+        std::string file = entry.path().filename().string();
+        if (file.rfind("retrace-", 0) != 0) continue;
+        fs::path kept = fs::current_path() / ("golden-" + name + "-" + file);
+        fs::copy_file(entry.path(), kept, fs::copy_options::overwrite_existing);
+        std::string retrace = file.substr(8, file.size() - 12);
+        r.err += "this build's picture of it: " + kept.string() +
+                 "\nthe expected one: scripts/golden-expected.sh " + name + " " + retrace +
+                 "\nafter a deliberate change to play: scripts/record-golden.sh\n";
+    }
+    return r;
 }
 
 TEST(Golden, TheTitleTheOptionsAndQuit) {
