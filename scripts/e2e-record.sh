@@ -46,13 +46,16 @@ tag=e2e-record
 start_x_server
 
 cp "$SNARLWYRM_PICTURE" SNARL14.PIC
+# A zone fourteen hours east of UTC: the table's date is the player's day, which the
+# replay must give too (a POSIX zone, so that no zone database is needed).
 LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
-    SNARLWYRM_RECORD=session.rec SNARLWYRM_STATS=1 SDL_AUDIODRIVER=dummy \
+    SNARLWYRM_RECORD=session.rec SNARLWYRM_STATS=1 SDL_AUDIODRIVER=dummy TZ=KIR-14 \
     "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
 game_pid=$!
 find_window
 [ -s session.rec ] || fail "no recording was begun"
 head -1 session.rec | grep -qx 'snarlwyrm recording 1' || fail "the recording has no header"
+grep -qx 'zone +14:00' session.rec || fail "the recording does not hold the player's zone"
 
 # A mark of the game's figures (SNARLWYRM_STATS): sets mark_ticks and mark_seconds.
 marks=0
@@ -110,6 +113,9 @@ game_status=$?
 game_pid=""
 [ $game_status -eq 0 ] || fail "the game exited with status $game_status"
 [ "$(head -c 3 snarl.dat)" = REC ] || fail "the session did not enter its name in snarl.dat"
+today=$(TZ=KIR-14 date +%-m/%-d/%y | awk -F/ '{ printf "%2d/%2d/%s", $1, $2, $3 }')
+[ "$(dd if=snarl.dat bs=1 skip=200 count=8 2> /dev/null)" = "$today" ] ||
+    fail "the table's date is not the player's day ($today)"
 tail -1 session.rec | grep -q 'end 0$' || fail "the recording has no end line: $(tail -1 session.rec)"
 note "recorded $(wc -c < session.rec) bytes, $(grep -vc '^file' session.rec) lines"
 

@@ -24,11 +24,13 @@ constexpr uint64_t ms = machine::pit_input_hz / 1000;
 
 // A session as the window would record it: PLAY clicked, fire held while the mouse
 // sweeps, Esc, a key, a name, Enter twice, Esc, Esc at the title.
-std::string session(bool with_end = true) {
+std::string session(bool with_end = true, int zone_seconds = 0) {
     rec::Header h;
     h.game_version = SNARLWYRM_VERSION;
     h.arguments = {"-notest"};
-    h.calendar_seconds = 668347200;
+    h.calendar_seconds = 668347200; // 1991-03-07T12:00:00 UTC
+    h.has_zone = zone_seconds != 0;
+    h.zone_seconds = zone_seconds;
     h.files = {{"SNARL14.PIC", rec::StoredFile::State::content,
                 testsupport::read_file(PICTURE_FILE)},
                {"snarl.dat", rec::StoredFile::State::absent, ""}};
@@ -111,6 +113,19 @@ TEST(RecordingReplay, ARecordingReplaysTheSameSessionEveryTime) {
     ASSERT_EQ(b.status, 0) << b.err;
     for (const char* f : {"snarl.dat", "speaker.log", "hashes.txt", "stdout.txt"})
         EXPECT_EQ(a.read(f), b.read(f)) << f;
+}
+
+// The name entry's date is the day in the player's zone, as the window saw it.
+TEST(RecordingReplay, TheRecordedZoneGivesThePlayersDates) {
+    struct Case {
+        int zone;
+        const char* date;
+    } cases[] = {{0, " 3/ 7/91"}, {14 * 3600, " 3/ 8/91"}, {-(12 * 3600 + 30 * 60), " 3/ 6/91"}};
+    for (const Case& c : cases) {
+        testsupport::Run r = replay(session(true, c.zone));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.read("snarl.dat").substr(20 * 4 + 20 * 4 + 20 * 2, 8), c.date) << c.zone;
+    }
 }
 
 TEST(RecordingReplay, ACutRecordingReplaysItsPrefixAndSaysSo) {
