@@ -154,6 +154,29 @@ TEST(RecordingReplay, ACutRecordingReplaysItsPrefixAndSaysSo) {
     EXPECT_NE(killed.err.find("cut short"), std::string::npos) << killed.err;
 }
 
+// A replay that does not end as the recording did has parted from it, and says so.
+TEST(RecordingReplay, AReplayThatEndsOtherwiseHasParted) {
+    std::string recording = session();
+    size_t end = recording.rfind("end 0");
+    ASSERT_NE(end, std::string::npos);
+    size_t end_line = recording.rfind('\n', end) + 1;
+    size_t last_event = recording.rfind('\n', end_line - 2) + 1;
+    struct Case {
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {recording.substr(0, end) + "end 1\n", "the recorded one with 1"},
+        // The last Esc at the title never came: the game would go on past the end.
+        {recording.substr(0, last_event) + "+1 end 0\n",
+         "goes on past the recording's end"},
+    };
+    for (const Case& c : cases) {
+        testsupport::Run r = replay(c.text);
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
 TEST(RecordingReplay, AMalformedLineIsReportedWithItsNumber) {
     std::string recording = session();
     size_t line_start = 0;
