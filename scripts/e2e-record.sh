@@ -3,8 +3,8 @@
 # and replays it with the headless runner: a click on PLAY, the shooter moved about with
 # the button held for a few seconds, Esc, a key, a typed name, Enter twice, Esc, QUIT.
 # The replay must end with the same exit status and leave the same standard output and
-# the same "snarl.dat", byte for byte; two replays must give the same speaker log and
-# frame hashes. The window keeps the game's rates while it records.
+# the same "snarl.dat", byte for byte, and show at every retrace what the window showed
+# (SNARLWYRM_FRAME_HASHES); two replays must give the same speaker log and frame hashes. The window keeps the game's rates while it records.
 #
 # usage: scripts/e2e-record.sh [BUILD_DIR]   (default: ./build)
 # BUILD_DIR must hold snarlwyrm, snarlwyrm-headless and SNARL14.PIC; SNARLWYRM_EXE,
@@ -49,7 +49,8 @@ cp "$SNARLWYRM_PICTURE" SNARL14.PIC
 # A zone fourteen hours east of UTC: the table's date is the player's day, which the
 # replay must give too (a POSIX zone, so that no zone database is needed).
 LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
-    SNARLWYRM_RECORD=session.rec SNARLWYRM_STATS=1 SDL_AUDIODRIVER=dummy TZ=KIR-14 \
+    SNARLWYRM_RECORD=session.rec SNARLWYRM_FRAME_HASHES=window-hashes.txt SNARLWYRM_STATS=1 \
+    SDL_AUDIODRIVER=dummy TZ=KIR-14 \
     "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
 game_pid=$!
 find_window
@@ -136,6 +137,9 @@ cmp -s first/snarl.dat snarl.dat ||
 cmp -s first/stdout.txt game.out ||
     fail "the replay's standard output differs from the window's: $(diff first/stdout.txt game.out | head -10)"
 cmp -s first/SNARL14.PIC SNARL14.PIC || fail "the replay's picture is not the recorded one"
+# Every retrace the window passed showed what the replay shows at it.
+cmp -s first/hashes.txt window-hashes.txt ||
+    fail "the replay's screens part from the window's: $(cmp first/hashes.txt window-hashes.txt)"
 for f in speaker.log hashes.txt stdout.txt snarl.dat; do
     cmp -s "first/$f" "second/$f" || fail "two replays of one recording differ in $f"
 done

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/core/core.h"
+#include "machine/core/frame_hash_file.h"
 #include "machine/core/png.h"
 #include "machine/core/render.h"
 #include "machine/core/terminal.h"
@@ -18,7 +19,6 @@
 namespace machine::headless {
 namespace {
 
-constexpr char magic[] = "snarlwyrm frame-hashes 1";
 constexpr int stop_status = 4;
 
 struct Run {
@@ -27,9 +27,7 @@ struct Run {
 };
 
 struct Hashes {
-    FILE* out = nullptr;
-    bool have_run = false;
-    Run run{};
+    core::FrameHashWriter out;
 
     bool checking = false;
     std::vector<Run> expected;
@@ -46,20 +44,6 @@ struct Hashes {
     };
     std::vector<Shot> shots;
 } hashes;
-
-// The 64-bit hash folded to 32 bits: a frame in four billion could pass for another.
-uint32_t frame_hash() {
-    uint64_t v = core::screen_hash();
-    return uint32_t(v ^ (v >> 32));
-}
-
-void write_run() {
-    if (!hashes.out || !hashes.have_run) return;
-    if (hashes.run.count == 1)
-        std::fprintf(hashes.out, "%08" PRIx32 "\n", hashes.run.hash);
-    else
-        std::fprintf(hashes.out, "%08" PRIx32 "*%" PRIu64 "\n", hashes.run.hash, hashes.run.count);
-}
 
 void diverged(uint64_t retrace, const std::string& what, bool expected_picture) {
     hashes.failed = true;
@@ -114,11 +98,7 @@ bool read_all(const std::string& path, std::string& text) {
 } // namespace
 
 bool write_frame_hashes_to(const std::string& path) {
-    hashes.out = std::fopen(path.c_str(), "w");
-    if (!hashes.out) return false;
-    std::fprintf(hashes.out, "%s\n# the screen at each retrace from the first on; H*N: N alike\n",
-                 magic);
-    return true;
+    return hashes.out.open(path);
 }
 
 bool check_frame_hashes_from(const std::string& path, std::string& error) {
@@ -134,7 +114,7 @@ bool check_frame_hashes_from(const std::string& path, std::string& error) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (number == 1) {
-            if (line != magic) {
+            if (line != core::frame_hashes_header) {
                 error = path + " is not a file of frame hashes";
                 return false;
             }
@@ -168,22 +148,14 @@ void shot_at_retrace(uint64_t retrace, const std::string& path, bool text) {
 }
 
 void frame_hashes_at_retrace() {
-    if (!hashes.out && !hashes.checking && hashes.shots.empty()) return;
+    if (!hashes.out.is_open() && !hashes.checking && hashes.shots.empty()) return;
     uint64_t now = core::retrace_index_at(core::now());
     if (now <= hashes.last_retrace) return;
+    hashes.out.at_retrace(now);
     // Retraces passed without a look showed what shows now: nothing ran in between.
-    uint32_t hash = frame_hash();
+    uint32_t hash = core::frame_hash();
     for (uint64_t r = hashes.last_retrace + 1; r <= now; ++r) {
         hashes.last_retrace = r;
-        if (hashes.out) {
-            if (hashes.have_run && hashes.run.hash == hash) {
-                ++hashes.run.count;
-            } else {
-                write_run();
-                hashes.run = {hash, 1};
-                hashes.have_run = true;
-            }
-        }
         if (hashes.checking) check(r, hash);
         for (const auto& shot : hashes.shots) {
             if (shot.retrace != r) continue;
@@ -195,11 +167,7 @@ void frame_hashes_at_retrace() {
 }
 
 bool finish_frame_hashes() {
-    if (hashes.out) {
-        write_run();
-        std::fclose(hashes.out);
-        hashes.out = nullptr;
-    }
+    hashes.out.close();
     if (hashes.checking && !hashes.failed && hashes.last_retrace < hashes.expected_total) {
         hashes.failed = true;
         core::terminal_message(

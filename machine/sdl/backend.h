@@ -80,6 +80,8 @@ bool start_recording(int argc, char** argv);
 // An event let into the machine, and the end of its batch.
 void record(const core::InputEvent& event);
 void record_flush();
+// SNARLWYRM_FRAME_HASHES: the screen at this retrace.
+void frame_hash_at_retrace();
 void end_recording(int status);
 // apply_mouse with what input knows of the pointer.
 void sync_mouse();

@@ -1,4 +1,5 @@
-// SNARLWYRM_RECORD=FILE: the session recorded as it goes, for the runner's --replay. The
+// SNARLWYRM_RECORD=FILE: the session recorded as it goes, for the runner's --replay (and
+// SNARLWYRM_FRAME_HASHES=FILE: the screen's hash at every retrace, to compare with it). The
 // recording holds what the machine took in from the outside: the game's arguments, the
 // calendar, the probe answers, the data files as they were at the start, and every
 // event at the machine time it was let in.
@@ -15,6 +16,7 @@
 
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
+#include "machine/core/frame_hash_file.h"
 #include "machine/core/recording.h"
 #include "machine/core/terminal.h"
 #include "machine/host.h"
@@ -29,6 +31,9 @@ namespace rec = core::recording;
 FILE* file = nullptr;
 std::unique_ptr<rec::Writer> writer;
 bool failure_reported = false;
+// SNARLWYRM_FRAME_HASHES: the screen's hash at every retrace, as the runner's
+// --frame-hashes writes it, for comparing a session with its replay.
+core::FrameHashWriter frame_hashes;
 
 // A data file as the game would find it in the current directory.
 rec::StoredFile stored(const char* name) {
@@ -68,6 +73,12 @@ void check_writes() {
 } // namespace
 
 bool start_recording(int argc, char** argv) {
+    const char* hashes = std::getenv("SNARLWYRM_FRAME_HASHES");
+    if (hashes && *hashes && !frame_hashes.open(hashes)) {
+        core::terminal_message("snarlwyrm: cannot write the frame hashes %s (%s)\n", hashes,
+                               std::strerror(errno));
+        return false;
+    }
     const char* path = std::getenv("SNARLWYRM_RECORD");
     if (!path || !*path) return true;
     file = std::fopen(path, "we");
@@ -115,7 +126,12 @@ void record_flush() {
     check_writes();
 }
 
+void frame_hash_at_retrace() {
+    frame_hashes.at_retrace(core::retrace_index_at(host::clock_cycles()));
+}
+
 void end_recording(int status) {
+    frame_hashes.close();
     if (!writer) return;
     writer->end(host::clock_cycles(), status);
     check_writes();

@@ -365,6 +365,7 @@ InputLatency& latency() {
 namespace machine::host {
 
 void retrace_started() {
+    sdl::frame_hash_at_retrace();
     ++sdl::figures().retraces_seen;
     sdl::print_mark_if_asked();
     sdl::note_timer_rate();

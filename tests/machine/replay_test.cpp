@@ -164,16 +164,24 @@ TEST(RecordingReplay, AReplayThatEndsOtherwiseHasParted) {
     struct Case {
         std::string text;
         const char* says;
+        bool stopped_at_the_end;
     } cases[] = {
-        {recording.substr(0, end) + "end 1\n", "the recorded one with 1"},
+        {recording.substr(0, end) + "end 1\n", "the recorded one with 1", false},
         // The last Esc at the title never came: the game would go on past the end.
-        {recording.substr(0, last_event) + "+1 end 0\n",
-         "goes on past the recording's end"},
+        {recording.substr(0, last_event) + "+1 end 0\n", "goes on past the recording's end",
+         true},
     };
     for (const Case& c : cases) {
         testsupport::Run r = replay(c.text);
         EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (!c.stopped_at_the_end) continue;
+        // It stopped at the recorded end, not later.
+        rec::Parsed p;
+        std::string error;
+        ASSERT_TRUE(rec::parse(c.text, p, error)) << error;
+        EXPECT_EQ(expanded(r.read("hashes.txt")).size(),
+                  machine::core::retrace_index_at(p.end_cycles));
     }
 }
 
