@@ -655,17 +655,15 @@ void Writer::write_batch() {
             return motion_by_retrace_ ? after_retraces(from, motion_step_) : from + motion_step_;
         };
         std::string item = item_of(0, batch_.size());
-        if (step(previous_) == t && item == last_item_) {
-            // The same again at the next step: '=' a time.
+        bool again = item == last_item_; // told by '=', one a step
+        if (again && repeating_ && step(previous_) == t) {
             std::fputc('=', out_);
-            repeating_ = true;
             ++motion_items_;
             previous_ = t;
             return;
         }
         // A few steps without motion are told by '.', one a step.
         std::string text = repeating_ ? " " : "";
-        repeating_ = false;
         uint64_t next = step(previous_);
         for (int gap = 0; gap < 3 && next < t; ++gap)
             next = step(next);
@@ -683,7 +681,8 @@ void Writer::write_batch() {
                 text += ":" + std::to_string(motion_step_) + " ";
             }
         }
-        text += item + " ";
+        text += again ? "=" : item + " ";
+        repeating_ = again;
         std::fputs(text.c_str(), out_);
         last_item_ = item;
         ++motion_items_;

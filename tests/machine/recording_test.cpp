@@ -140,7 +140,7 @@ TEST(Recording, MotionAtEveryRetraceTakesAFewBytesAFrame) {
     // likewise; motions of one moment joined.
     EXPECT_NE(text.find(" m 3,2 -3 -2 -1 0 1,2 2 3 -3 "), std::string::npos) << text;
     EXPECT_NE(text.find(" . 6 ======= . 6+-600,1 \nr press left\nm 4 :"), std::string::npos);
-    EXPECT_NE(text.find(" :9544 3,-1 == . 3,-1 = :5000 3,-1 \n"), std::string::npos);
+    EXPECT_NE(text.find("\nm 4 :153998 3,-1 :9544 === . == :5000 =\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" -1 . . 2 "), std::string::npos) << "n = 359, 360, 361, 362";
     EXPECT_NE(text.find(" key esc\nkey up\n"), std::string::npos);
     EXPECT_NE(text.find("\nargument two%20words\nargument 100%25\n"), std::string::npos);
