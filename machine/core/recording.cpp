@@ -198,7 +198,8 @@ struct EventReader {
         if (w.empty()) return true;
         std::string token;
         size_t c = 0;
-        if (w[0][0] == '+' || (w[0][0] == 'r' && (w[0].size() == 1 || std::isdigit(uint8_t(w[0][1]))))) {
+        if (w[0][0] == '+' ||
+            (w[0][0] == 'r' && (w[0].size() == 1 || std::isdigit(uint8_t(w[0][1]))))) {
             token = w[0];
             c = 1;
         }
@@ -225,7 +226,8 @@ struct EventReader {
             int items = 0;
             for (const std::string& element : args) {
                 if (element == ".") { // a step without motion
-                    if (items++ > 0) at = by_retrace ? after_retraces(at, step_size) : at + step_size;
+                    if (items++ > 0)
+                        at = by_retrace ? after_retraces(at, step_size) : at + step_size;
                     continue;
                 }
                 if (element.find_first_not_of('=') == std::string::npos) { // the same again
@@ -436,10 +438,10 @@ const struct {
     const char* name;
     int value;
     bool extended;
-} key_names[] = {{"esc", key_esc, false},      {"enter", key_enter, false},
-                 {"space", ' ', false},        {"backspace", key_backspace, false},
-                 {"tab", key_tab, false},      {"up", scan_up, true},
-                 {"down", scan_down, true},    {"left", scan_left, true},
+} key_names[] = {{"esc", key_esc, false},    {"enter", key_enter, false},
+                 {"space", ' ', false},      {"backspace", key_backspace, false},
+                 {"tab", key_tab, false},    {"up", scan_up, true},
+                 {"down", scan_down, true},  {"left", scan_left, true},
                  {"right", scan_right, true}};
 } // namespace
 
@@ -774,7 +776,8 @@ bool parse(const std::string& text, Parsed& out, std::string& error) {
             if (space != std::string::npos && space + 1 < line.size() &&
                 line.find_first_not_of('=', space + 1) == std::string::npos)
                 space = line.size();
-            std::vector<std::string> w = words_of(space == std::string::npos ? "" : line.substr(0, space));
+            std::vector<std::string> w =
+                words_of(space == std::string::npos ? "" : line.substr(0, space));
             bool motion = out.header_complete && !out.ended &&
                           ((w.size() >= 2 && w[0] == "m") || (w.size() >= 3 && w[1] == "m"));
             std::string why;

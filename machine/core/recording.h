@@ -64,7 +64,7 @@ class Writer {
     bool motion_by_retrace_ = false;
     uint64_t motion_step_ = 0; // retraces or cycles
     int motion_items_ = 0;
-    std::string last_item_; // the item last written, which '=' repeats
+    std::string last_item_;  // the item last written, which '=' repeats
     bool repeating_ = false; // a run of '=' is open
 };
 

@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "machine/core/core.h"
-#include "machine/core/png.h"
 #include "machine/core/input_event.h"
+#include "machine/core/png.h"
 #include "machine/core/render.h"
 #include "machine/core/terminal.h"
 #include "machine/headless/headless.h"

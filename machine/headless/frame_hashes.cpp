@@ -50,29 +50,32 @@ void diverged(uint64_t retrace, const std::string& what, bool expected_picture) 
     std::string shot = "retrace-" + std::to_string(retrace) + ".png";
     bool shown = core::write_screen_png(shot);
     core::terminal_message("snarlwyrm-headless: diverges at retrace %" PRIu64 " (%.3f s): %s%s\n",
-                 retrace, double(core::retrace_start_cycles(retrace)) / pit_input_hz, what.c_str(),
-                 shown ? ("; this run's picture is in " + shot).c_str() : "");
+                           retrace, double(core::retrace_start_cycles(retrace)) / pit_input_hz,
+                           what.c_str(),
+                           shown ? ("; this run's picture is in " + shot).c_str() : "");
     if (expected_picture)
         core::terminal_message(
-                     "snarlwyrm-headless: the expected picture is what the build that wrote the "
-                     "hashes shows with --shot-at %" PRIu64 " FILE\n",
-                     retrace);
+            "snarlwyrm-headless: the expected picture is what the build that wrote the "
+            "hashes shows with --shot-at %" PRIu64 " FILE\n",
+            retrace);
     state().stop_status = stop_status;
 }
 
 void check(uint64_t retrace, uint32_t hash) {
     if (hashes.failed) return;
     if (hashes.next_run >= hashes.expected.size()) {
-        diverged(retrace, "the hashes end at retrace " + std::to_string(hashes.expected_total) +
-                              " and the run goes on",
+        diverged(retrace,
+                 "the hashes end at retrace " + std::to_string(hashes.expected_total) +
+                     " and the run goes on",
                  false);
         return;
     }
     const Run& want = hashes.expected[hashes.next_run];
     if (want.hash != hash) {
         char what[96];
-        std::snprintf(what, sizeof what, "the hashes expect %08" PRIx32 ", this run shows %08" PRIx32,
-                      want.hash, hash);
+        std::snprintf(what, sizeof what,
+                      "the hashes expect %08" PRIx32 ", this run shows %08" PRIx32, want.hash,
+                      hash);
         diverged(retrace, what, true);
         return;
     }
@@ -170,10 +173,10 @@ bool finish_frame_hashes() {
     hashes.out.close();
     if (hashes.checking && !hashes.failed && hashes.last_retrace < hashes.expected_total) {
         hashes.failed = true;
-        core::terminal_message(
-                     "snarlwyrm-headless: diverges at retrace %" PRIu64
-                     ": the run ended after retrace %" PRIu64 "; the hashes go on to %" PRIu64 "\n",
-                     hashes.last_retrace + 1, hashes.last_retrace, hashes.expected_total);
+        core::terminal_message("snarlwyrm-headless: diverges at retrace %" PRIu64
+                               ": the run ended after retrace %" PRIu64
+                               "; the hashes go on to %" PRIu64 "\n",
+                               hashes.last_retrace + 1, hashes.last_retrace, hashes.expected_total);
     }
     return !hashes.failed;
 }

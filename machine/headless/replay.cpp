@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cinttypes>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -109,9 +109,9 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
     const rec::Header& h = parsed.header;
     if (h.game_version != SNARLWYRM_VERSION) {
         core::terminal_message(
-                     "snarlwyrm-headless: the recording was made by version %s, this is %s; "
-                     "the replay may part from it\n",
-                     h.game_version.c_str(), SNARLWYRM_VERSION);
+            "snarlwyrm-headless: the recording was made by version %s, this is %s; "
+            "the replay may part from it\n",
+            h.game_version.c_str(), SNARLWYRM_VERSION);
     }
     for (const rec::StoredFile& f : h.files) {
         if (f.state == rec::StoredFile::State::unreadable) {
@@ -176,23 +176,23 @@ int finish_replay(int status) {
     if (s.limit_hit) return status; // the limit has said where the replay stopped
     if (!outcome.ended) {
         core::terminal_message(
-                     "snarlwyrm-headless: the recording is cut short after line %d: replayed "
-                     "its %zu events; the game ended with status %d\n",
-                     outcome.last_line, outcome.events, status);
+            "snarlwyrm-headless: the recording is cut short after line %d: replayed "
+            "its %zu events; the game ended with status %d\n",
+            outcome.last_line, outcome.events, status);
         return parted_status;
     }
     if (s.next_event < s.events.size()) {
         core::terminal_message(
-                     "snarlwyrm-headless: the game ended (status %d) with %zu of the "
-                     "recording's events still to come: it has parted from the recording\n",
-                     status, s.events.size() - s.next_event);
+            "snarlwyrm-headless: the game ended (status %d) with %zu of the "
+            "recording's events still to come: it has parted from the recording\n",
+            status, s.events.size() - s.next_event);
         return parted_status;
     }
     if (status != outcome.end_status) {
         core::terminal_message(
-                     "snarlwyrm-headless: the game ended with status %d, the recorded one with "
-                     "%d: the replay has parted from the recording\n",
-                     status, outcome.end_status);
+            "snarlwyrm-headless: the game ended with status %d, the recorded one with "
+            "%d: the replay has parted from the recording\n",
+            status, outcome.end_status);
         return parted_status;
     }
     return status;

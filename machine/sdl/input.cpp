@@ -127,7 +127,8 @@ void let_in(const std::vector<core::InputEvent>& batch) {
                 sum.a += batch[j].a;
                 sum.b += batch[j].b;
             }
-            if (j - i > 1 && core::mouse_motion_from(before, sum.a, sum.b) == core::mouse_motion_state()) {
+            if (j - i > 1 &&
+                core::mouse_motion_from(before, sum.a, sum.b) == core::mouse_motion_state()) {
                 record(sum);
             } else {
                 for (size_t k = i; k < j; ++k)
@@ -223,8 +224,7 @@ void handle_event(const SDL_Event& event) {
             to_game(InputKind::move, p.x, p.y);
             mouse_capture.pointer_moved();
         }
-        if (mouse_capture.button(b, down))
-            to_game(down ? InputKind::press : InputKind::release, b);
+        if (mouse_capture.button(b, down)) to_game(down ? InputKind::press : InputKind::release, b);
         break;
     }
     default:

@@ -41,8 +41,8 @@ rec::StoredFile stored(const char* name) {
     f.name = name;
     struct stat st;
     if (::stat(name, &st) != 0) {
-        f.state = errno == ENOENT ? rec::StoredFile::State::absent
-                                  : rec::StoredFile::State::unreadable;
+        f.state =
+            errno == ENOENT ? rec::StoredFile::State::absent : rec::StoredFile::State::unreadable;
         return f;
     }
     f.state = rec::StoredFile::State::unreadable;
@@ -67,7 +67,7 @@ void check_writes() {
     if (!writer || failure_reported || !writer->failed()) return;
     failure_reported = true;
     core::terminal_message("snarlwyrm: the recording could not be written on (%s)\n",
-                 std::strerror(errno));
+                           std::strerror(errno));
 }
 
 } // namespace
@@ -84,7 +84,7 @@ bool start_recording(int argc, char** argv) {
     file = std::fopen(path, "we");
     if (!file) {
         core::terminal_message("snarlwyrm: cannot write the recording %s (%s)\n", path,
-                     std::strerror(errno));
+                               std::strerror(errno));
         return false;
     }
     rec::Header h;
@@ -104,13 +104,12 @@ bool start_recording(int argc, char** argv) {
         h.files.push_back(stored(name));
         if (h.files.back().state == rec::StoredFile::State::unreadable)
             core::terminal_message(
-                         "snarlwyrm: %s cannot be kept in the recording; it will not replay\n",
-                         name);
+                "snarlwyrm: %s cannot be kept in the recording; it will not replay\n", name);
     }
     writer = std::make_unique<rec::Writer>(file);
     if (!writer->header(h)) {
         core::terminal_message("snarlwyrm: cannot write the recording %s (%s)\n", path,
-                     std::strerror(errno));
+                               std::strerror(errno));
         return false;
     }
     return true;

@@ -173,7 +173,8 @@ TEST(Recording, ACutAnywhereReadsAsTheWholePrefix) {
     // Cut inside a run of '=', each one counts.
     size_t run = text.find(" 6 ===");
     rec::Parsed in_run = read(text.substr(0, run + 6));
-    EXPECT_TRUE(same(in_run.events.back(), {retrace(384), InputKind::motion, 6, 0})) << "\" 6 ===\"";
+    EXPECT_TRUE(same(in_run.events.back(), {retrace(384), InputKind::motion, 6, 0}))
+        << "\" 6 ===\"";
     // Cut inside a line of motions, the items already ended by a space count.
     size_t line = text.find(" m 3,2 -3 -2 ");
     rec::Parsed p = read(text.substr(0, line + 11)); // " m 3,2 -3 -2" : "-2" may go on
@@ -238,7 +239,8 @@ TEST(Recording, KeysAndCalendarsReadBackAsWritten) {
                 << token;
         }
     }
-    for (int64_t seconds : {int64_t(0), int64_t(668347200), int64_t(951782400), int64_t(4102444799)}) {
+    for (int64_t seconds :
+         {int64_t(0), int64_t(668347200), int64_t(951782400), int64_t(4102444799)}) {
         int64_t back = -1;
         ASSERT_TRUE(rec::parse_calendar_text(rec::calendar_text(seconds), back));
         EXPECT_EQ(back, seconds) << rec::calendar_text(seconds);

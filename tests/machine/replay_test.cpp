@@ -31,9 +31,9 @@ std::string session(bool with_end = true, int zone_seconds = 0) {
     h.calendar_seconds = 668347200; // 1991-03-07T12:00:00 UTC
     h.has_zone = zone_seconds != 0;
     h.zone_seconds = zone_seconds;
-    h.files = {{"SNARL14.PIC", rec::StoredFile::State::content,
-                testsupport::read_file(PICTURE_FILE)},
-               {"snarl.dat", rec::StoredFile::State::absent, ""}};
+    h.files = {
+        {"SNARL14.PIC", rec::StoredFile::State::content, testsupport::read_file(PICTURE_FILE)},
+        {"snarl.dat", rec::StoredFile::State::absent, ""}};
     std::vector<std::vector<InputEvent>> batches;
     auto at = [&](uint64_t t, InputKind kind, int a = 0, int b = 0) {
         batches.push_back({{t, kind, a, b}});
@@ -168,8 +168,7 @@ TEST(RecordingReplay, AReplayThatEndsOtherwiseHasParted) {
     } cases[] = {
         {recording.substr(0, end) + "end 1\n", "the recorded one with 1", false},
         // The last Esc at the title never came: the game would go on past the end.
-        {recording.substr(0, last_event) + "+1 end 0\n", "goes on past the recording's end",
-         true},
+        {recording.substr(0, last_event) + "+1 end 0\n", "goes on past the recording's end", true},
     };
     for (const Case& c : cases) {
         testsupport::Run r = replay(c.text);
@@ -191,8 +190,8 @@ TEST(RecordingReplay, AMalformedLineIsReportedWithItsNumber) {
     int number = 1;
     for (int i = 0; i < 20; ++i, ++number)
         line_start = recording.find('\n', line_start) + 1;
-    std::string bad = recording.substr(0, line_start) + "+10 move ten 12\n" +
-                      recording.substr(line_start);
+    std::string bad =
+        recording.substr(0, line_start) + "+10 move ten 12\n" + recording.substr(line_start);
     testsupport::Run r = replay(bad);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("recording line " + std::to_string(number) + ": move needs X Y"),
@@ -206,12 +205,14 @@ TEST(RecordingReplay, FilesHereAreNotReplacedUnlessAsked) {
     std::string mine(380, 'm');
     testsupport::Run kept = replay(recording, {}, {{"snarl.dat", mine}});
     EXPECT_EQ(kept.status, 2);
-    EXPECT_NE(kept.err.find("snarl.dat here is not the recording's"), std::string::npos) << kept.err;
+    EXPECT_NE(kept.err.find("snarl.dat here is not the recording's"), std::string::npos)
+        << kept.err;
     EXPECT_EQ(kept.read("snarl.dat"), mine);
     testsupport::Run replaced = replay(recording, {"--overwrite"}, {{"snarl.dat", mine}});
     EXPECT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_EQ(replaced.read("snarl.dat").substr(0, 3), "REC");
-    testsupport::Run same = replay(recording, {}, {{"SNARL14.PIC", testsupport::read_file(PICTURE_FILE)}});
+    testsupport::Run same =
+        replay(recording, {}, {{"SNARL14.PIC", testsupport::read_file(PICTURE_FILE)}});
     EXPECT_EQ(same.status, 0) << "the recording's own picture is already in place: " << same.err;
 }
 
@@ -250,8 +251,9 @@ TEST(RecordingReplay, ACheckOfFrameHashesNamesTheFirstRetraceThatDiffers) {
         << r.err;
     r = check(hashes + all.back() + "*5\n");
     EXPECT_EQ(r.status, 4);
-    EXPECT_NE(r.err.find("diverges at retrace " + std::to_string(all.size() + 1) + ": the run ended"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("diverges at retrace " + std::to_string(all.size() + 1) + ": the run ended"),
+        std::string::npos)
         << r.err;
     EXPECT_EQ(check("not hashes\n").status, 2);
 }

@@ -21,7 +21,8 @@ const std::string golden = std::string(SOURCE_DIR) + "/tests/golden/";
 testsupport::Run replay(const std::string& name, std::vector<std::string> more = {}) {
     testsupport::RunOptions o;
     o.with_picture = false; // the recording brings its own
-    o.options = {"--replay", golden + name + ".rec", "--check-hashes", golden + name + ".hashes.gz"};
+    o.options = {"--replay", golden + name + ".rec", "--check-hashes",
+                 golden + name + ".hashes.gz"};
     o.options.insert(o.options.end(), more.begin(), more.end());
     testsupport::Run r = testsupport::run_headless(o);
     for (const auto& entry : fs::directory_iterator(r.dir)) {
@@ -67,7 +68,8 @@ TEST(Golden, AnInvincibleGameThroughLevelFivesInsectWave) {
         retraces += star == std::string::npos ? 1 : std::stoul(line.substr(star + 1));
     }
     ASSERT_GT(retraces, 50u * 70);
-    testsupport::Run at = replay("insect-wave", {"--text-at", std::to_string(retraces - 50 * 70), "level.txt"});
+    testsupport::Run at =
+        replay("insect-wave", {"--text-at", std::to_string(retraces - 50 * 70), "level.txt"});
     EXPECT_NE(at.read("level.txt").find("Lvl:5"), std::string::npos) << at.read("level.txt");
 }
 
