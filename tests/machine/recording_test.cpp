@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/machine/recording_support.h"
+
 namespace {
 
 namespace rec = machine::core::recording;
@@ -36,8 +38,7 @@ uint64_t retrace(uint64_t n) {
     return retrace_start_cycles(n);
 }
 
-// Batches of events let in together, in time order.
-using Batches = std::vector<std::vector<InputEvent>>;
+using recording_test::Batches;
 
 Batches sample_batches() {
     using K = InputKind;
@@ -70,23 +71,8 @@ Batches sample_batches() {
 }
 
 std::string write(const rec::Header& h, const Batches& batches, bool end = true) {
-    FILE* f = std::tmpfile();
-    rec::Writer w(f);
-    EXPECT_TRUE(w.header(h));
-    for (const auto& batch : batches) {
-        for (const InputEvent& e : batch)
-            w.event(e);
-        w.flush();
-    }
-    if (end) w.end(retrace(431), 0);
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    std::fclose(f);
-    return text;
+    return recording_test::write(h, batches,
+                                 end ? std::optional<uint64_t>(retrace(431)) : std::nullopt);
 }
 
 std::vector<InputEvent> flat(const Batches& batches) {

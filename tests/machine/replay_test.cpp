@@ -12,6 +12,7 @@
 #include "machine/core/recording.h"
 #include "machine/timer.h"
 #include "snarlwyrm_version.h"
+#include "tests/machine/recording_support.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -34,7 +35,7 @@ std::string session(bool with_end = true, int zone_seconds = 0) {
     h.files = {
         {"SNARL14.PIC", rec::StoredFile::State::content, testsupport::read_file(PICTURE_FILE)},
         {"snarl.dat", rec::StoredFile::State::absent, ""}};
-    std::vector<std::vector<InputEvent>> batches;
+    recording_test::Batches batches;
     auto at = [&](uint64_t t, InputKind kind, int a = 0, int b = 0) {
         batches.push_back({{t, kind, a, b}});
     };
@@ -55,23 +56,8 @@ std::string session(bool with_end = true, int zone_seconds = 0) {
     at(10000 * ms, InputKind::key, 13);
     at(10500 * ms, InputKind::key, 27);
     at(11500 * ms, InputKind::key, 27);
-    FILE* f = std::tmpfile();
-    rec::Writer w(f);
-    w.header(h);
-    for (auto& batch : batches) {
-        for (auto& e : batch)
-            w.event(e);
-        w.flush();
-    }
-    if (with_end) w.end(13000 * ms, 0);
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    std::fclose(f);
-    return text;
+    return recording_test::write(h, batches,
+                                 with_end ? std::optional<uint64_t>(13000 * ms) : std::nullopt);
 }
 
 testsupport::Run replay(const std::string& recording, std::vector<std::string> options = {},
