@@ -134,7 +134,7 @@ men_before=$(reserve_men away0.png) men_after=$(reserve_men away1.png)
 settled=$((away_from + 2 * 192000))
 loud=$(nonzero_floats "$settled" "$away_to")
 [ "$loud" -eq 0 ] || fail "the speaker was not silent while away: $loud samples of sound"
-note "10 s away: $((ticks_back - ticks_left)) ticks, $men_before men in reserve before and $men_after after, the picture unchanged, the speaker silent"
+note "10 s away: ticks $ticks_left before and $ticks_back after ($((ticks_back - ticks_left))), $men_before men in reserve before and $men_after after, the picture unchanged, the speaker silent"
 
 # ---- back ----------------------------------------------------------------------------
 x windowfocus --sync "$win"
@@ -157,7 +157,7 @@ shot after
 sleep 1
 mark
 [ "$(nonzero_floats "$away_to" "$audio_bytes")" -gt 0 ] || fail "the sound did not come back"
-note "back: the game went on after the click, $ran ticks in about a second; the sound came back"
+note "back: ticks $ticks_before_click before the click, $ticks a second after it ($ran); the sound came back"
 kill -TERM "$second_pid" 2> /dev/null
 x key Escape
 sleep 0.5
