@@ -147,6 +147,7 @@ point_at 160 170
 x click 1 # takes the mouse back
 sleep 1
 mark
+ticks_after_click=$ticks
 ran=$((ticks - ticks_before_click))
 [ "$away" -eq 0 ] || fail "the game still stands still after the click"
 # About a second of play, not a burst of the 5000 ticks spent away.
@@ -157,7 +158,7 @@ shot after
 sleep 1
 mark
 [ "$(nonzero_floats "$away_to" "$audio_bytes")" -gt 0 ] || fail "the sound did not come back"
-note "back: ticks $ticks_before_click before the click, $ticks a second after it ($ran); the sound came back"
+note "back: ticks $ticks_before_click before the click, $ticks_after_click a second after it ($ran); the sound came back"
 kill -TERM "$second_pid" 2> /dev/null
 x key Escape
 sleep 0.5
