@@ -11,6 +11,7 @@
 
 #include "game/game_state.h"
 #include "machine/console.h"
+#include "machine/core/recording.h"
 #include "machine/dos.h"
 #include "machine/testing.h"
 #include "platform/picture.h"
@@ -262,6 +263,66 @@ std::string check_data_file(const uint8_t* data, size_t size) {
     load_high_scores();
     if (image_of(high_scores) != image_of(entered))
         return "the saved table does not read back the same";
+    return "";
+}
+
+namespace {
+
+bool same_event(const machine::core::InputEvent& a, const machine::core::InputEvent& b) {
+    return a.cycles == b.cycles && a.kind == b.kind && a.a == b.a && a.b == b.b;
+}
+
+} // namespace
+
+std::string check_recording(const uint8_t* data, size_t size) {
+    namespace rec = machine::core::recording;
+    rec::Parsed first;
+    std::string error;
+    if (!rec::parse(std::string(reinterpret_cast<const char*>(data), size), first, error)) {
+        if (error.rfind("recording line ", 0) != 0) return "an error that names no line: " + error;
+        return "";
+    }
+    if (!first.header_complete) return first.events.empty() ? "" : "events before the header";
+    for (size_t i = 1; i < first.events.size(); ++i) {
+        if (first.events[i].cycles < first.events[i - 1].cycles) return "times that go back";
+    }
+    FILE* f = std::tmpfile();
+    if (!f) return "";
+    rec::Writer w(f);
+    w.header(first.header);
+    for (size_t i = 0; i < first.events.size(); ++i) {
+        w.event(first.events[i]);
+        if (i + 1 == first.events.size() || first.events[i + 1].cycles != first.events[i].cycles)
+            w.flush();
+    }
+    if (first.ended) w.end(first.end_cycles, first.end_status);
+    std::string text;
+    std::rewind(f);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    std::fclose(f);
+    rec::Parsed second;
+    if (!rec::parse(text, second, error)) return "what was written does not read: " + error;
+    const rec::Header &a = first.header, &b = second.header;
+    if (a.game_version != b.game_version || a.arguments != b.arguments ||
+        a.calendar_seconds != b.calendar_seconds || a.probes.cpu != b.probes.cpu ||
+        a.probes.fpu != b.probes.fpu || a.probes.video != b.probes.video ||
+        a.probes.mouse != b.probes.mouse || a.files.size() != b.files.size())
+        return "the header does not read back the same";
+    for (size_t i = 0; i < a.files.size(); ++i) {
+        if (a.files[i].name != b.files[i].name || a.files[i].state != b.files[i].state ||
+            a.files[i].bytes != b.files[i].bytes)
+            return "a file does not read back the same";
+    }
+    if (second.events.size() != first.events.size()) return "events lost or gained";
+    for (size_t i = 0; i < first.events.size(); ++i) {
+        if (!same_event(first.events[i], second.events[i])) return "an event does not read back";
+    }
+    if (second.ended != first.ended || (first.ended && (second.end_cycles != first.end_cycles ||
+                                                        second.end_status != first.end_status)))
+        return "the end does not read back";
     return "";
 }
 

@@ -18,4 +18,8 @@ std::string check_picture(const uint8_t* data, size_t size);
 // directory of its own; runs on the headless machine (it resets it).
 std::string check_data_file(const uint8_t* data, size_t size);
 
+// Reads the bytes as a recording. Whatever it reads (all of it, or the prefix before a cut)
+// must come back the same when written out again and read once more.
+std::string check_recording(const uint8_t* data, size_t size);
+
 } // namespace fuzz

@@ -6,19 +6,22 @@
 
 namespace machine::host {
 
-// Machine time in timer input cycles (1193182 a second) since the machine started.
-// Headless: virtual, moved only by wait_until. SDL: real time. Web: moved only by
-// wait_until, following the page's clock.
+// Machine time in timer input cycles (1193182 a second) since the machine started. It
+// moves only in wait_until, so that what the game computes takes no machine time:
+// headless, virtually; in a window or a page, following real time while it is there.
 uint64_t clock_cycles();
 
-// Sleeps until `cycles`, or until input arrives when `wake_on_input` is set.
+// Sleeps until `cycles`, or until input arrives when `wake_on_input` is set; machine time
+// is then `cycles`, or the moment the input came.
 void wait_until(uint64_t cycles, bool wake_on_input);
 
-// The earliest time at which input is known to come (headless scripts); UINT64_MAX
-// when unknown (a real user).
+// The earliest time at which input is known to come (a script's next event, a stretched
+// click's release); UINT64_MAX when unknown (a real user).
 uint64_t next_input_cycles();
 
 // Delivers the input that has arrived by now into the core (mouse, keys, window close).
+// A back end with a real user lets input in only at the first call after machine time
+// has moved, stamped with that time, so that a replay can find the moment again.
 void poll_input();
 
 // A retrace has begun: the picture in the core is what the display shows now.

@@ -11,16 +11,16 @@ jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DSNARLWYRM_FUZZ=ON -DSNARLWYRM_SANITIZE=ON \
     -DSNARLWYRM_SDL=OFF -DSNARLWYRM_BENCHMARKS=OFF -DSNARLWYRM_TESTS=ON -DSNARLWYRM_WERROR=ON \
     -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option >/dev/null
-cmake --build "$build" -j"$jobs" --target picture_fuzzer data_file_fuzzer
+cmake --build "$build" -j"$jobs" --target picture_fuzzer data_file_fuzzer recording_fuzzer
 status=0
-for target in picture data_file; do
+for target in picture data_file recording; do
     echo "== ${target}_fuzzer for ${seconds} s"
     mkdir -p "$build/fuzz/corpus/$target" "$build/fuzz/artifacts"
     "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$build/fuzz/artifacts/$target-" \
         "$build/fuzz/corpus/$target" "$top/fuzz/corpus/$target" 2>"$build/fuzz/$target.log" ||
         status=1
-    grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done)|ERROR|runtime error|data file:|picture decoder:' \
+    grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done)|ERROR|runtime error|data file:|picture decoder:|recording:' \
         "$build/fuzz/$target.log" || true
 done
 exit $status

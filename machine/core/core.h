@@ -65,6 +65,14 @@ void keyboard_push(uint8_t character, uint8_t scan);
 void mouse_reset_state();
 void mouse_absolute(int screen_x, int screen_y); // screen pixels, mode 0x13 scale
 void mouse_relative(int mickeys_x, int mickeys_y);
+// Where relative motion leaves the driver: its position and the fractions of a unit
+// carried. Two motions can be told as one only when their sum leaves the same state.
+struct MouseMotionState {
+    int x, y, remainder_x, remainder_y;
+    bool operator==(const MouseMotionState&) const = default;
+};
+MouseMotionState mouse_motion_state();
+MouseMotionState mouse_motion_from(MouseMotionState from, int mickeys_x, int mickeys_y);
 void mouse_button(int button, bool down);
 bool mouse_captured_mode();
 void speaker_reset();

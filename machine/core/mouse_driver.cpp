@@ -85,15 +85,27 @@ void mouse_absolute(int screen_x, int screen_y) {
     note_input_arrived();
 }
 
-void mouse_relative(int mickeys_x, int mickeys_y) {
+MouseMotionState mouse_motion_state() {
+    return {driver.x, driver.y, driver.remainder_x, driver.remainder_y};
+}
+
+MouseMotionState mouse_motion_from(MouseMotionState s, int mickeys_x, int mickeys_y) {
     // units = mickeys * 8 / ratio, the fractions carried to the next motion
-    int sx = driver.remainder_x + mickeys_x * 8;
-    int sy = driver.remainder_y + mickeys_y * 8;
-    driver.x += sx / driver.ratio_x;
-    driver.y += sy / driver.ratio_y;
-    driver.remainder_x = sx % driver.ratio_x;
-    driver.remainder_y = sy % driver.ratio_y;
-    clamp_position();
+    int sx = s.remainder_x + mickeys_x * 8;
+    int sy = s.remainder_y + mickeys_y * 8;
+    s.x = clamp(s.x + sx / driver.ratio_x, driver.min_x, driver.max_x);
+    s.y = clamp(s.y + sy / driver.ratio_y, driver.min_y, driver.max_y);
+    s.remainder_x = sx % driver.ratio_x;
+    s.remainder_y = sy % driver.ratio_y;
+    return s;
+}
+
+void mouse_relative(int mickeys_x, int mickeys_y) {
+    MouseMotionState s = mouse_motion_from(mouse_motion_state(), mickeys_x, mickeys_y);
+    driver.x = s.x;
+    driver.y = s.y;
+    driver.remainder_x = s.remainder_x;
+    driver.remainder_y = s.remainder_y;
     note_input_arrived();
 }
 

@@ -2,6 +2,7 @@
 #include "machine/core/render.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "machine/console.h"
 #include "machine/core/core.h"
@@ -90,7 +91,63 @@ void render_text(Picture& out, bool blink_on) {
     }
 }
 
+// A quick 64-bit hash for telling frames apart (not for security).
+class Hasher {
+  public:
+    void word(uint64_t w) {
+        h_ ^= w * 0x87C37B91114253D5ull;
+        h_ = (h_ << 31 | h_ >> 33) * 0x4CF5AD432745937Full;
+    }
+    void bytes(const uint8_t* p, size_t n) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            word(w);
+        }
+        uint64_t tail = n;
+        for (; i < n; ++i)
+            tail = tail << 8 | p[i];
+        word(tail);
+    }
+    uint64_t value() const {
+        uint64_t h = h_;
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return h;
+    }
+
+  private:
+    uint64_t h_ = 0x9E3779B97F4A7C15ull;
+};
+
 } // namespace
+
+uint64_t screen_hash() {
+    Hasher h;
+    uint8_t mode = current_mode();
+    h.word(mode);
+    if (mode == mode_vga_256) {
+        h.word(shown_display_on());
+        if (!shown_display_on()) return h.value();
+        h.bytes(shown_pixels(), vga_memory_bytes);
+        h.bytes(shown_dac(), 768);
+        h.word(mouse_pointer_visible());
+        if (mouse_pointer_visible())
+            h.word(uint64_t(uint32_t(mouse_pointer_x() / 2)) << 32 | uint32_t(mouse_pointer_y()));
+        return h.value();
+    }
+    int columns = console_columns();
+    h.word(uint64_t(columns));
+    h.bytes(reinterpret_cast<const uint8_t*>(console_cells()),
+            sizeof(TextCell) * size_t(columns) * text_rows);
+    bool cursor = console_cursor_shape() == CursorShape::normal;
+    h.word(cursor);
+    if (cursor) h.word(uint64_t(console_row()) << 32 | uint32_t(console_column()));
+    h.word(blink_phase());
+    return h.value();
+}
 
 bool blink_phase() {
     // The VGA blinks every 16 frames: on for 16, off for 16.

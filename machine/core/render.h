@@ -20,6 +20,11 @@ void render(Picture& out, bool blink_on);
 // Whether blinking characters show at the machine's time (about 1.9 times a second).
 bool blink_phase();
 
+// A hash of what the display shows at the last retrace: everything the picture is made
+// of (the frame, its palette and the pointer; or the text, its colours and the cursor),
+// and nothing it does not show.
+uint64_t screen_hash();
+
 // The characters of the text screen, one line per row, as UTF-8.
 std::string text_dump();
 // The text screen as it should stay on a terminal after the window closes: rows 1 to

@@ -110,6 +110,14 @@ class MouseCapture {
         return true;
     }
 
+    // In play, back in the window after it lost the focus: the machine stands still
+    // until the player takes the mouse back with a click, or a key.
+    bool waiting_for_click() const { return play_ && focused_ && !captured_ && !paused_; }
+    // A key in play takes the mouse back as a click does (and reaches the game).
+    void key_pressed() {
+        if (waiting_for_click()) captured_ = true;
+    }
+
     // Relative motion reaches the game only while captured; the pointer position only
     // in the menu with the window focused.
     bool relative_motion_counts() const { return captured_; }

@@ -121,8 +121,20 @@ class SpeakerStream {
     }
 
     // Audio thread: the next `count` samples, for a callback that runs at machine time
-    // `now_cycles`.
-    void fill(float* out, int count, uint64_t now_cycles) {
+    // `now_cycles`. While the machine is `held` (it stands still) the speaker fades to
+    // silence and the stream keeps its place; the note sounding comes back after it.
+    void fill(float* out, int count, uint64_t now_cycles, bool held = false) {
+        if (held) {
+            if (!held_) voice_.set_frequency(0);
+            held_ = true;
+            for (int i = 0; i < count; ++i)
+                out[i] = voice_.next();
+            return;
+        }
+        if (held_) {
+            held_ = false;
+            voice_.set_frequency(hz_);
+        }
         double target = double(now_cycles) - delay_;
         if (!started_) {
             time_ = target;
@@ -158,7 +170,8 @@ class SpeakerStream {
         for (int i = 0; i < count; ++i) {
             while (next_ < work_.size() && double(work_[next_].cycles) <= time_) {
                 uint32_t divisor = work_[next_++].divisor;
-                voice_.set_frequency(divisor ? double(pit_input_hz) / divisor : 0.0);
+                hz_ = divisor ? double(pit_input_hz) / divisor : 0.0;
+                voice_.set_frequency(hz_);
             }
             out[i] = voice_.next();
             time_ += step;
@@ -224,6 +237,8 @@ class SpeakerStream {
     std::vector<SpeakerChange> work_;
     size_t next_ = 0;
     SquareVoice voice_;
+    double hz_ = 0;     // what the speaker plays
+    bool held_ = false; // the machine stands still
     double delay_;
     double time_ = 0;
     double filtered_error_ = 0;

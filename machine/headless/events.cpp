@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "machine/core/core.h"
+#include "machine/core/input_event.h"
 #include "machine/core/png.h"
 #include "machine/core/render.h"
 #include "machine/core/terminal.h"
@@ -22,21 +23,29 @@ bool write_text(const std::string& path) {
 }
 
 void apply(const Event& e) {
+    using core::InputKind;
+    auto input = [&](InputKind kind) { core::deliver({e.cycles, kind, e.a, e.b}); };
     switch (e.command) {
     case Command::move:
-        core::mouse_absolute(e.a, e.b);
+        input(InputKind::move);
+        break;
+    case Command::motion:
+        input(InputKind::motion);
         break;
     case Command::press:
-        core::mouse_button(e.a, true);
+        input(InputKind::press);
         break;
     case Command::release:
-        core::mouse_button(e.a, false);
+        input(InputKind::release);
         break;
     case Command::key:
-        core::keyboard_push(uint8_t(e.a), 0);
+        input(InputKind::key);
         break;
     case Command::extended_key:
-        core::keyboard_push(0, uint8_t(e.a));
+        input(InputKind::extended_key);
+        break;
+    case Command::quit:
+        input(InputKind::quit);
         break;
     case Command::shot:
         if (!core::write_screen_png(e.file))
@@ -44,9 +53,6 @@ void apply(const Event& e) {
         break;
     case Command::text:
         if (!write_text(e.file)) core::terminal_message("text: cannot write %s\n", e.file.c_str());
-        break;
-    case Command::quit:
-        core::request_close();
         break;
     }
 }

@@ -8,7 +8,7 @@
 
 namespace machine::headless {
 
-enum class Command { move, press, release, key, extended_key, shot, text, quit };
+enum class Command { move, motion, press, release, key, extended_key, shot, text, quit };
 
 struct Event {
     uint64_t cycles = 0;
@@ -21,6 +21,13 @@ struct Event {
 struct State {
     uint64_t now = 0;
     uint64_t limit = UINT64_MAX; // --max-seconds, in cycles
+    // What stopping at the limit says (after "snarlwyrm-headless: ") and the status it
+    // gives; empty for the --max-seconds message.
+    std::string limit_message;
+    int limit_status = 124;
+    bool limit_hit = false;
+    // A check that has failed stops the program at its next wait with this status.
+    int stop_status = 0;
     std::vector<Event> events;
     size_t next_event = 0;
     FILE* speaker_log = nullptr;
@@ -34,6 +41,15 @@ struct State {
 };
 
 State& state();
+// The frame hashes: written (--frame-hashes), checked (--check-hashes), and captures of
+// chosen retraces (--shot-at, --text-at), all at every retrace the machine passes.
+bool write_frame_hashes_to(const std::string& path);
+bool check_frame_hashes_from(const std::string& path, std::string& error);
+void shot_at_retrace(uint64_t retrace, const std::string& path, bool text = false);
+void frame_hashes_at_retrace();
+// At the end of the run: the last run of hashes is written; a check still short of
+// its last retrace reports where the replay ended. False when the check failed.
+bool finish_frame_hashes();
 // Carries out one scripted event now.
 void apply(const Event& event);
 bool write_text(const std::string& path);

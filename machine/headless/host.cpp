@@ -21,12 +21,17 @@ uint64_t clock_cycles() {
 
 void wait_until(uint64_t cycles, bool) {
     auto& s = state();
+    if (s.stop_status) throw ProgramExit{s.stop_status};
     if (cycles > s.limit) {
         s.now = s.limit;
-        core::terminal_message("snarlwyrm-headless: stopped after %" PRIu64
-                               " seconds of virtual time\n",
-                               s.limit / pit_input_hz);
-        throw ProgramExit{124};
+        s.limit_hit = true;
+        if (s.limit_message.empty())
+            core::terminal_message("snarlwyrm-headless: stopped after %" PRIu64
+                                   " seconds of virtual time\n",
+                                   s.limit / pit_input_hz);
+        else
+            core::terminal_message("snarlwyrm-headless: %s\n", s.limit_message.c_str());
+        throw ProgramExit{s.limit_status};
     }
     if (cycles > s.now) s.now = cycles;
 }
@@ -46,6 +51,7 @@ void poll_input() {
 void display_needed() {}
 
 void retrace_started() {
+    headless::frame_hashes_at_retrace();
     if (state().retrace_observer) state().retrace_observer();
 }
 

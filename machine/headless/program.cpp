@@ -13,9 +13,12 @@
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
 #include "machine/core/power_on.h"
+#include "machine/core/recording.h"
+#include "machine/core/render.h"
 #include "machine/core/terminal.h"
 #include "machine/dos.h"
 #include "machine/headless/headless.h"
+#include "machine/headless/replay.h"
 #include "machine/headless/script.h"
 #include "machine/timer.h"
 #include "machine/video.h"
@@ -29,28 +32,27 @@ int usage(const char* why) {
                  "snarlwyrm-headless: %s\n"
                  "usage: snarlwyrm-headless [--script FILE] [--speaker-log FILE]\n"
                  "       [--date YYYY-MM-DDTHH:MM:SS] [--machine KEY=VALUE]...\n"
-                 "       [--max-seconds N] [-- GAME-ARGUMENTS]\n"
+                 "       [--max-seconds N] [--frame-hashes FILE] [--check-hashes FILE]\n"
+                 "       [--shot-at RETRACE FILE]... [--text-at RETRACE FILE]...\n"
+                 "       [-- GAME-ARGUMENTS]\n"
+                 "   or: snarlwyrm-headless --replay FILE [--overwrite] [--speaker-log FILE]\n"
+                 "       [--max-seconds N] [--frame-hashes FILE] [--check-hashes FILE]\n"
+                 "       [--shot-at RETRACE FILE]... [--text-at RETRACE FILE]...\n"
                  "       snarlwyrm-headless --version\n",
                  why);
     return 2;
 }
 
+int refuse(const std::string& why, int status) {
+    std::fprintf(stderr, "snarlwyrm-headless: %s\n", why.c_str());
+    return status;
+}
+
+// The DOS calendar: 1980 to 2099.
 bool parse_date(const char* text, int64_t& seconds) {
-    int y, mo, d, h, mi, s;
-    char tail;
-    if (std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
-        return false;
-    if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59)
-        return false;
-    // Days from the civil date (the inverse of the machine's calendar).
-    int yy = y - (mo <= 2);
-    int era = yy / 400;
-    int yoe = yy - era * 400;
-    int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    int64_t days = int64_t(era) * 146097 + doe - 719468;
-    seconds = days * 86400 + h * 3600 + mi * 60 + s;
-    return true;
+    int year = 0;
+    if (std::sscanf(text, "%4d", &year) != 1 || year < 1980 || year > 2099) return false;
+    return core::recording::parse_calendar_text(text, seconds);
 }
 
 bool parse_probe(const char* text) {
@@ -84,6 +86,8 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     s.limit = uint64_t(600) * pit_input_hz;
     const char* script = nullptr;
     const char* speaker_log = nullptr;
+    const char* replay = nullptr;
+    bool overwrite = false, settings_given = false, limit_given = false;
     int i = 1;
     for (; i < argc; ++i) {
         std::string opt = argv[i];
@@ -98,22 +102,59 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
         bool has_value = i + 1 < argc;
         if (opt == "--script" && has_value) {
             script = argv[++i];
+        } else if (opt == "--replay" && has_value) {
+            replay = argv[++i];
+        } else if (opt == "--overwrite") {
+            overwrite = true;
         } else if (opt == "--speaker-log" && has_value) {
             speaker_log = argv[++i];
         } else if (opt == "--date" && has_value) {
             int64_t seconds;
             if (!parse_date(argv[++i], seconds)) return usage("bad --date");
             core::set_calendar_start(seconds);
+            settings_given = true;
         } else if (opt == "--machine" && has_value) {
             if (!parse_probe(argv[++i])) return usage("bad --machine KEY=VALUE");
+            settings_given = true;
         } else if (opt == "--max-seconds" && has_value) {
             char* end = nullptr;
             double seconds = std::strtod(argv[++i], &end);
             if (*end || seconds <= 0) return usage("bad --max-seconds");
             s.limit = uint64_t(seconds * pit_input_hz);
+            limit_given = true;
+        } else if (opt == "--frame-hashes" && has_value) {
+            if (!headless::write_frame_hashes_to(argv[++i]))
+                return usage("cannot write the frame hashes");
+        } else if (opt == "--check-hashes" && has_value) {
+            std::string error;
+            if (!headless::check_frame_hashes_from(argv[++i], error)) return usage(error.c_str());
+        } else if ((opt == "--shot-at" || opt == "--text-at") && i + 2 < argc) {
+            char* end = nullptr;
+            unsigned long long retrace = std::strtoull(argv[++i], &end, 10);
+            if (*end || retrace == 0) return usage(("bad " + opt + " RETRACE").c_str());
+            headless::shot_at_retrace(retrace, argv[++i], opt == "--text-at");
         } else {
             return usage(("unknown option " + opt).c_str());
         }
+    }
+    std::vector<std::string> args;
+    for (; i < argc; ++i)
+        args.push_back(argv[i]);
+    if (replay) {
+        // The recording is the whole of the run's outside world.
+        if (script || settings_given || !args.empty())
+            return usage("--replay takes no --script, --date, --machine or game arguments");
+        uint64_t limit = s.limit;
+        std::string error;
+        int status = headless::prepare_replay(replay, overwrite, args, error);
+        if (status != 0) return refuse(error, status);
+        if (limit_given && limit < s.limit) {
+            s.limit = limit;
+            s.limit_message.clear();
+            s.limit_status = 124;
+        }
+    } else if (overwrite) {
+        return usage("--overwrite goes with --replay");
     }
     if (script) {
         std::ifstream in(script, std::ios::binary);
@@ -131,8 +172,8 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     std::vector<char*> game_args;
     static char program_name[] = "snarlwyrm";
     game_args.push_back(program_name);
-    for (; i < argc; ++i)
-        game_args.push_back(argv[i]);
+    for (std::string& a : args)
+        game_args.push_back(a.data());
     game_args.push_back(nullptr);
 
     int status = 0;
@@ -143,16 +184,24 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     } catch (const WindowClosed&) {
         status = 0;
     }
+    status &= 0xFF;
     // Captures still waiting in the script see the screen as the program left it.
-    for (; s.next_event < s.events.size(); ++s.next_event) {
+    for (; s.next_event < s.events.size() && !replay; ++s.next_event) {
         auto& e = s.events[s.next_event];
         if (e.command == headless::Command::shot || e.command == headless::Command::text)
             headless::apply(e);
     }
     if (s.mode_was_set && core::current_mode() != mode_vga_256) core::terminal_notice();
-    core::terminal().finish();
     if (s.speaker_log) std::fclose(s.speaker_log);
-    return status & 0xFF;
+    bool hashes_held = headless::finish_frame_hashes();
+    if (s.stop_status) {
+        status = s.stop_status; // the check has said where the run parted
+    } else {
+        status = headless::finish_replay(status);
+        if (!hashes_held) status = 4;
+    }
+    core::terminal().finish();
+    return status;
 }
 
 } // namespace machine

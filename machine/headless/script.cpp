@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "machine/core/cp437.h"
-#include "machine/keyboard.h"
+#include "machine/core/recording.h"
 #include "machine/timer.h"
 
 namespace machine::headless {
@@ -15,48 +15,11 @@ uint64_t ms_to_cycles(double ms) {
     return uint64_t(ms * pit_input_hz / 1000.0 + 0.5);
 }
 
-// Decodes one UTF-8 character from s at i, advancing i.
-uint32_t next_code_point(const std::string& s, size_t& i) {
-    unsigned char c = s[i++];
-    if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-    uint32_t u = c & (0x3F >> extra);
-    for (int k = 0; k < extra && i < s.size(); ++k)
-        u = u << 6 | (s[i++] & 0x3F);
-    return u;
-}
-
 bool parse_key(const std::string& k, Event& e) {
-    static const struct {
-        const char* name;
-        int value;
-        bool extended;
-    } names[] = {{"esc", key_esc, false},    {"enter", key_enter, false},
-                 {"space", ' ', false},      {"backspace", key_backspace, false},
-                 {"tab", key_tab, false},    {"up", scan_up, true},
-                 {"down", scan_down, true},  {"left", scan_left, true},
-                 {"right", scan_right, true}};
-    for (auto& n : names) {
-        if (k == n.name) {
-            e.command = n.extended ? Command::extended_key : Command::key;
-            e.a = n.value;
-            return true;
-        }
-    }
-    e.command = Command::key;
-    if (k.size() > 1 && k[0] == '#') {
-        char* end = nullptr;
-        long v = std::strtol(k.c_str() + 1, &end, 10);
-        if (*end || v < 0 || v > 255) return false;
-        e.a = int(v);
-        return true;
-    }
-    size_t i = 0;
-    if (k.empty()) return false;
-    uint32_t u = next_code_point(k, i);
-    int b = core::cp437_from_unicode(u);
-    if (i != k.size() || b < 0) return false;
-    e.a = b;
+    core::InputEvent key;
+    if (!core::recording::parse_key_token(k, key)) return false;
+    e.command = key.kind == core::InputKind::extended_key ? Command::extended_key : Command::key;
+    e.a = key.a;
     return true;
 }
 
@@ -127,7 +90,7 @@ bool parse_script(const std::string& text, std::vector<Event>& events, std::stri
             if (!parse_key(k, e)) return fail("unknown key '" + k + "'");
         } else if (command == "type") {
             for (size_t i = 0; i < rest.size();) {
-                int b = core::cp437_from_unicode(next_code_point(rest, i));
+                int b = core::cp437_from_unicode(core::recording::next_code_point(rest, i));
                 if (b < 0) return fail("a character code page 437 lacks");
                 Event k = e;
                 k.command = Command::key;

@@ -3,6 +3,7 @@
 
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
+#include "machine/core/input_event.h"
 #include "machine/core/power_on.h"
 #include "machine/headless/headless.h"
 #include "machine/keyboard.h"
@@ -34,16 +35,16 @@ uint64_t now_cycles() {
 }
 
 void move_mouse(int x, int y) {
-    core::mouse_absolute(x, y);
+    core::deliver({core::now(), core::InputKind::move, x, y});
 }
 void press_button(int button, bool down) {
-    core::mouse_button(button, down);
+    core::deliver({core::now(), down ? core::InputKind::press : core::InputKind::release, button});
 }
 void type_key(uint8_t byte) {
-    core::keyboard_push(byte, 0);
+    core::deliver({core::now(), core::InputKind::key, byte});
 }
 void type_extended(uint8_t scan) {
-    core::keyboard_push(key_extended, scan);
+    core::deliver({core::now(), core::InputKind::extended_key, scan});
 }
 void close_window() {
     core::request_close();

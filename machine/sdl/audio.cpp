@@ -51,7 +51,9 @@ std::atomic<uint64_t> samples_taken{0};
 void render(void* user, Uint8* bytes, int length) {
     auto* s = static_cast<SpeakerStream*>(user);
     samples_taken.fetch_add(uint64_t(length) / sizeof(float), std::memory_order_relaxed);
-    s->fill(reinterpret_cast<float*>(bytes), length / int(sizeof(float)), host::clock_cycles());
+    bool held = false;
+    uint64_t now = audio_clock(held);
+    s->fill(reinterpret_cast<float*>(bytes), length / int(sizeof(float)), now, held);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "machine/core/input_event.h"
 #include "machine/front/capture.h"
 #include "machine/sdl/input_latency.h"
 #include "machine/sdl/layout.h"
@@ -40,13 +41,48 @@ void place_pointer_if_due();
 // Makes the system match the capture state: relative mode, the system pointer.
 void apply_mouse(const MouseCapture& capture, bool pointer_over_picture);
 
-// Every event SDL has for us, into the machine, at most once a millisecond. Safe
-// before the window opens.
-void pump_events();
+// The window is minimised or hidden.
+bool window_minimised();
+// While the machine stands still: the last frame again where the window was uncovered.
+void redraw_if_needed();
+
+// Real time on a steady clock, in timer input cycles since the program started.
+uint64_t real_cycles();
+// Machine time 0 is now.
+void start_clock();
+// Machine time as the audio thread may read it: real time less the offset; `held` while
+// the machine stands still.
+uint64_t audio_clock(bool& held);
+// The window has no focus, is minimised, or waits for the click that takes the mouse
+// back for play: the machine stands still.
+bool machine_away();
+// Waits, the machine standing still, until the window is back (or closed).
+void stand_still();
+
+// Every event SDL has for us, to the gate, at most once a millisecond unless
+// `now_or_never`. Safe before the window opens.
+void pump_events(bool now_or_never = false);
 // SDL's event wait has just pumped the queue.
 void events_pumped();
 void handle_event(const SDL_Event& event);
 MouseCapture& capture();
+// The window's close was seen (it reaches the game at its next look at its input).
+bool close_seen();
+// Input waits at the gate; when a stretched release falls due (core::never if none).
+bool input_waiting();
+uint64_t next_release_due();
+// Machine time has moved: the game's next look at its input lets input in.
+void time_moved();
+
+// SNARLWYRM_RECORD: the session recorded to a file as it goes (record.cpp). Starts the
+// recording before the game runs; false, with a message, when it cannot.
+bool start_recording(int argc, char** argv);
+// An event let into the machine, and the end of its batch.
+void record(const core::InputEvent& event);
+void record_flush();
+// SNARLWYRM_FRAME_HASHES: the screen at this retrace.
+void frame_hash_at_retrace();
+void end_recording(int status);
 // apply_mouse with what input knows of the pointer.
 void sync_mouse();
 
@@ -70,7 +106,7 @@ struct RunFigures {
     uint64_t frames_presented_at_once = 0; // at the game's sleep, before the retrace
     uint64_t frames_unchanged = 0;
     uint64_t retraces_seen = 0;
-    // The first frame with a picture on it (the title), on the machine clock and on
+    // The first frame with a picture on it (the title), on the real clock since the start and on
     // the wall clock (nanoseconds since 1970), for the time from start to title.
     uint64_t first_picture_cycles = 0;
     uint64_t first_picture_wall_ns = 0;
@@ -82,6 +118,10 @@ struct RunFigures {
     bool fast_seen = false;
     uint64_t fast_first_retrace = 0, fast_last_retrace = 0;
     uint64_t fast_first_ticks = 0, fast_last_ticks = 0;
+    uint64_t fast_first_real = 0, fast_last_real = 0;
+    // Real time at the start, and the time the machine stood still, on the real clock.
+    uint64_t start_real = 0;
+    uint64_t still_cycles = 0;
 };
 RunFigures& figures();
 // SNARLWYRM_STATS: a SIGUSR1 asks for a line of the figures so far (at the next retrace),

@@ -1,15 +1,18 @@
-// Real time for the machine: a steady clock counted in timer input cycles, and waits
-// that sleep, coarse in SDL's event wait (so that input wakes them) and fine in a short
-// precise sleep, never spinning.
+// Time in the window: machine time, moved only by the game's waits (machine_clock.h),
+// over real time from a steady clock. A wait sleeps until the real moment its deadline
+// comes, coarsely in SDL's event wait (so that input wakes it) and finely in a short
+// precise sleep, never spinning; while the window is away it stands still.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "machine/core/core.h"
 #include "machine/host.h"
 #include "machine/sdl/backend.h"
+#include "machine/sdl/machine_clock.h"
 #include "machine/timer.h"
 
-namespace machine::host {
+namespace machine::sdl {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -20,9 +23,9 @@ Clock::time_point epoch() {
     return start;
 }
 
-Clock::time_point time_of(uint64_t cycles) {
-    uint64_t seconds = cycles / pit_input_hz;
-    uint64_t rest = cycles % pit_input_hz;
+Clock::time_point time_of(uint64_t real) {
+    uint64_t seconds = real / pit_input_hz;
+    uint64_t rest = real % pit_input_hz;
     return epoch() + std::chrono::seconds(seconds) +
            std::chrono::nanoseconds(rest * 1000000000 / pit_input_hz);
 }
@@ -30,28 +33,90 @@ Clock::time_point time_of(uint64_t cycles) {
 // Waits longer than this go to SDL's event wait; the rest is slept precisely.
 constexpr uint64_t coarse_cycles = pit_input_hz * 3 / 1000;
 
+MachineClock machine_time;
+// What the audio thread knows of the clock: the offset of machine time from real time,
+// and whether the machine stands still.
+std::atomic<uint64_t> audio_offset{0};
+std::atomic<bool> audio_held{false};
+
+void publish_offset() {
+    audio_offset.store(machine_time.offset(), std::memory_order_release);
+}
+
+void wait_over(uint64_t target, bool woken) {
+    if (machine_time.wait_ended(target, real_cycles(), woken)) time_moved();
+    publish_offset();
+}
+
 } // namespace
 
-uint64_t clock_cycles() {
+uint64_t real_cycles() {
     auto ns = uint64_t(
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - epoch()).count());
     return ns / 1000000000 * pit_input_hz + ns % 1000000000 * pit_input_hz / 1000000000;
+}
+
+void start_clock() {
+    machine_time.start(real_cycles());
+    publish_offset();
+}
+
+uint64_t audio_clock(bool& held) {
+    held = audio_held.load(std::memory_order_acquire);
+    uint64_t real = real_cycles();
+    uint64_t offset = audio_offset.load(std::memory_order_acquire);
+    return real > offset ? real - offset : 0;
+}
+
+void stand_still() {
+    uint64_t from = real_cycles();
+    audio_held.store(true, std::memory_order_release);
+    while (machine_away() && !close_seen()) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100)) {
+            handle_event(event);
+            while (SDL_PollEvent(&event))
+                handle_event(event);
+        }
+        events_pumped();
+        redraw_if_needed();
+        print_mark_if_asked();
+    }
+    uint64_t to = real_cycles();
+    machine_time.stood_still(from, to);
+    figures().still_cycles += to - from;
+    publish_offset();
+    audio_held.store(false, std::memory_order_release);
+}
+
+} // namespace machine::sdl
+
+namespace machine::host {
+
+uint64_t clock_cycles() {
+    return sdl::machine_time.now();
 }
 
 void wait_until(uint64_t cycles, bool wake_on_input) {
     // Before sleeping the game has finished what it was drawing.
     sdl::present_if_drawn(!wake_on_input);
     sdl::latency().slept();
-    uint64_t stamp = core::input_stamp();
     bool pumped = false;
     for (;;) {
-        if (core::closing()) return;
-        if (wake_on_input && core::input_stamp() != stamp) return;
-        uint64_t now = clock_cycles();
-        if (now >= cycles) return;
-        uint64_t left = cycles - now;
+        // A closing window takes no more of the player's time: the machine runs on to
+        // the game's next look at its input, where it learns of the close.
+        if (sdl::close_seen() || core::closing()) return sdl::wait_over(cycles, false);
+        if (sdl::machine_away()) {
+            sdl::stand_still();
+            continue;
+        }
+        if (wake_on_input && sdl::input_waiting()) return sdl::wait_over(cycles, true);
+        uint64_t now = sdl::real_cycles();
+        uint64_t due = sdl::machine_time.real_at(cycles);
+        if (now >= due) return sdl::wait_over(cycles, false);
+        uint64_t left = due - now;
         bool events = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-        if (events && left > coarse_cycles) {
+        if (events && left > sdl::coarse_cycles) {
             // Wake a millisecond early: the event wait is only as exact as that.
             uint64_t ms = left * 1000 / pit_input_hz - 1;
             SDL_Event event;
@@ -70,12 +135,15 @@ void wait_until(uint64_t cycles, bool wake_on_input) {
             pumped = true;
             continue;
         }
-        std::this_thread::sleep_until(time_of(cycles));
+        std::this_thread::sleep_until(sdl::time_of(due));
     }
 }
 
 uint64_t next_input_cycles() {
-    return core::never;
+    // A stretched release is the one input whose time is known ahead.
+    uint64_t due = sdl::next_release_due();
+    uint64_t now = sdl::machine_time.now();
+    return due == core::never ? due : due > now ? due : now + 1;
 }
 
 } // namespace machine::host

@@ -1,27 +1,29 @@
 // Keyboard, mouse and window events into the machine: keys as the BIOS delivers them,
 // the mouse as mickeys in play and as the pointer's place in the menu, the close button
-// as the end of the program.
+// as the end of the program. Events wait at the gate (input_gate.h) until the game next
+// looks at its input after one of its waits, and are recorded as they go in.
 #include "machine/core/core.h"
 #include "machine/core/cp437.h"
+#include "machine/core/input_event.h"
 #include "machine/host.h"
 #include "machine/keyboard.h"
 #include "machine/sdl/backend.h"
+#include "machine/sdl/input_gate.h"
 #include "machine/timer.h"
 
 namespace machine::sdl {
 namespace {
 
+using core::InputKind;
+
 MouseCapture mouse_capture;
+InputGate gate;
+bool close_requested = false;
+bool pointer_over_picture = false;
+
 uint64_t last_pump = 0;
 bool pumped_once = false;
 constexpr uint64_t pump_interval = pit_input_hz / 1000;
-
-// A click is seen as held for at least this long, however quickly the button came up:
-// the game looks at the buttons between other work (the menu zone by zone, play once a
-// step), as a player's finger is never faster than that on a real mouse.
-constexpr uint64_t shortest_click_cycles = pit_input_hz * 40 / 1000;
-uint64_t pressed_at[2] = {0, 0};
-bool release_waiting[2] = {false, false};
 
 // When the events being handled arrived, as far as we can tell: those that wake an
 // event wait came then; those found by a look at the queue came at the earliest just
@@ -29,46 +31,9 @@ bool release_waiting[2] = {false, false};
 // the player's).
 uint64_t arrival = 0;
 
-void arrived() {
-    latency().arrived(arrival, host::clock_cycles());
-}
-
-void release_held_clicks(uint64_t now) {
-    for (int b = 0; b < 2; ++b) {
-        if (release_waiting[b] && now - pressed_at[b] >= shortest_click_cycles) {
-            release_waiting[b] = false;
-            core::mouse_button(b, false);
-            arrived();
-        }
-    }
-}
-
-void button_to_game(int b, bool down) {
-    if (down) {
-        pressed_at[b] = host::clock_cycles();
-        release_waiting[b] = false;
-        core::mouse_button(b, true);
-        arrived();
-    } else if (host::clock_cycles() - pressed_at[b] < shortest_click_cycles) {
-        release_waiting[b] = true;
-    } else {
-        core::mouse_button(b, false);
-        arrived();
-    }
-}
-bool pointer_over_picture = false;
-
-// Extended keys come as 0 and then the scan code.
-constexpr uint8_t scan_up = 72, scan_down = 80, scan_left = 75, scan_right = 77;
-
-void push_key(uint8_t byte) {
-    core::keyboard_push(byte, 0);
-    arrived();
-}
-
-void push_extended(uint8_t scan) {
-    core::keyboard_push(0, scan);
-    arrived();
+void to_game(InputKind kind, int a = 0, int b = 0) {
+    gate.queue({0, kind, a, b});
+    latency().arrived(arrival, real_cycles());
 }
 
 void key_down(const SDL_KeyboardEvent& key) {
@@ -85,32 +50,33 @@ void key_down(const SDL_KeyboardEvent& key) {
     switch (code) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-        push_key(13);
+        to_game(InputKind::key, key_enter);
         break;
     case SDLK_ESCAPE:
-        push_key(27);
+        to_game(InputKind::key, key_esc);
         break;
     case SDLK_BACKSPACE:
-        push_key(8);
+        to_game(InputKind::key, key_backspace);
         break;
     case SDLK_TAB:
-        push_key(9);
+        to_game(InputKind::key, key_tab);
         break;
     case SDLK_UP:
-        push_extended(scan_up);
+        to_game(InputKind::extended_key, scan_up);
         break;
     case SDLK_DOWN:
-        push_extended(scan_down);
+        to_game(InputKind::extended_key, scan_down);
         break;
     case SDLK_LEFT:
-        push_extended(scan_left);
+        to_game(InputKind::extended_key, scan_left);
         break;
     case SDLK_RIGHT:
-        push_extended(scan_right);
+        to_game(InputKind::extended_key, scan_right);
         break;
     default:
-        break; // printable keys arrive as text
+        return; // printable keys arrive as text
     }
+    mouse_capture.key_pressed();
 }
 
 // Typed text is UTF-8; each character becomes its code page 437 byte, when it has one.
@@ -124,7 +90,10 @@ void text_typed(const char* text) {
         for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i)
             u = u << 6 | (*p++ & 0x3F);
         int byte = core::cp437_from_unicode(u);
-        if (byte > 0) push_key(uint8_t(byte));
+        if (byte > 0) {
+            to_game(InputKind::key, byte);
+            mouse_capture.key_pressed();
+        }
     }
 }
 
@@ -137,11 +106,46 @@ int button_index(uint8_t sdl_button) {
 void focus_changed(bool focused) {
     unsigned lifted = mouse_capture.set_focus(focused);
     for (int b = 0; b < 2; ++b) {
-        if (lifted & (1u << b)) {
-            release_waiting[b] = false;
-            core::mouse_button(b, false);
-        }
+        if (lifted & (1u << b)) gate.lift(b);
     }
+}
+
+// Lets a batch into the devices and into the recording. Motions in a row are recorded
+// as one where their sum leaves the driver where they did (no range reached on the way,
+// no fraction lost), and pointer places in a row as the last: a replay gives the game
+// the same positions at every look.
+void let_in(const std::vector<core::InputEvent>& batch) {
+    for (size_t i = 0; i < batch.size();) {
+        const core::InputEvent& e = batch[i];
+        size_t j = i;
+        if (e.kind == InputKind::motion) {
+            core::MouseMotionState before = core::mouse_motion_state();
+            core::InputEvent sum = e;
+            sum.a = sum.b = 0;
+            for (; j < batch.size() && batch[j].kind == InputKind::motion; ++j) {
+                core::deliver(batch[j]);
+                sum.a += batch[j].a;
+                sum.b += batch[j].b;
+            }
+            if (j - i > 1 &&
+                core::mouse_motion_from(before, sum.a, sum.b) == core::mouse_motion_state()) {
+                record(sum);
+            } else {
+                for (size_t k = i; k < j; ++k)
+                    record(batch[k]);
+            }
+        } else if (e.kind == InputKind::move) {
+            for (; j < batch.size() && batch[j].kind == InputKind::move; ++j)
+                core::deliver(batch[j]);
+            record(batch[j - 1]);
+        } else {
+            core::deliver(e);
+            record(e);
+            ++j;
+        }
+        i = j;
+    }
+    record_flush();
 }
 
 } // namespace
@@ -153,20 +157,40 @@ void sync_mouse() {
     apply_mouse(mouse_capture, pointer_over_picture);
 }
 
+bool machine_away() {
+    return window_is_open() &&
+           (window_minimised() || !mouse_capture.focused() || mouse_capture.waiting_for_click());
+}
+bool close_seen() {
+    return close_requested;
+}
+bool input_waiting() {
+    return gate.waiting();
+}
+uint64_t next_release_due() {
+    return gate.next_due();
+}
+void time_moved() {
+    gate.time_moved();
+}
+
 void handle_event(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        core::request_close();
+        if (!close_requested) to_game(InputKind::quit);
+        close_requested = true;
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-            core::request_close();
-        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            if (!close_requested) to_game(InputKind::quit);
+            close_requested = true;
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
             focus_changed(true);
-        else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             focus_changed(false);
-        else if (event.window.event == SDL_WINDOWEVENT_LEAVE)
+        } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
             pointer_over_picture = false;
+        }
         window_event(event.window);
         break;
     case SDL_RENDER_TARGETS_RESET:
@@ -182,15 +206,12 @@ void handle_event(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID) break;
         if (mouse_capture.relative_motion_counts()) {
-            if (event.motion.xrel || event.motion.yrel) {
-                core::mouse_relative(event.motion.xrel, event.motion.yrel);
-                arrived();
-            }
+            if (event.motion.xrel || event.motion.yrel)
+                to_game(InputKind::motion, event.motion.xrel, event.motion.yrel);
         } else if (mouse_capture.absolute_motion_counts()) {
             ScreenPoint p = screen_point_at(event.motion.x, event.motion.y, pointer_over_picture);
-            core::mouse_absolute(p.x, p.y);
+            to_game(InputKind::move, p.x, p.y);
             mouse_capture.pointer_moved();
-            arrived();
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -200,10 +221,10 @@ void handle_event(const SDL_Event& event) {
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
         if (down && mouse_capture.absolute_motion_counts()) { // a click without motion first
             ScreenPoint p = screen_point_at(event.button.x, event.button.y, pointer_over_picture);
-            core::mouse_absolute(p.x, p.y);
+            to_game(InputKind::move, p.x, p.y);
             mouse_capture.pointer_moved();
         }
-        if (mouse_capture.button(b, down)) button_to_game(b, down);
+        if (mouse_capture.button(b, down)) to_game(down ? InputKind::press : InputKind::release, b);
         break;
     }
     default:
@@ -212,17 +233,15 @@ void handle_event(const SDL_Event& event) {
     sync_mouse();
 }
 
-void pump_events() {
+void pump_events(bool now_or_never) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    uint64_t now = host::clock_cycles();
-    release_held_clicks(now);
     if (mouse_capture.play() && mouse_capture.paused() != core::frames_idle()) {
         mouse_capture.set_paused(core::frames_idle());
         sync_mouse();
     }
-    // A game polling the mouse in a tight loop would otherwise ask the display server
-    // for news thousands of times a millisecond; a millisecond's delay is not felt.
-    if (pumped_once && now - last_pump < pump_interval) return;
+    // A millisecond's delay between two looks at the queue is not felt.
+    uint64_t now = real_cycles();
+    if (!now_or_never && pumped_once && now - last_pump < pump_interval) return;
     arrival = pumped_once ? last_pump : now;
     pumped_once = true;
     last_pump = now;
@@ -233,7 +252,7 @@ void pump_events() {
 
 void events_pumped() {
     pumped_once = true;
-    last_pump = arrival = host::clock_cycles();
+    last_pump = arrival = real_cycles();
 }
 
 } // namespace machine::sdl
@@ -241,7 +260,13 @@ void events_pumped() {
 namespace machine::host {
 
 void poll_input() {
-    sdl::pump_events();
+    if (sdl::gate.open()) {
+        // The last look before input is let in: nothing that came before it waits longer.
+        sdl::pump_events(true);
+        std::vector<core::InputEvent> batch;
+        sdl::gate.take(clock_cycles(), batch);
+        if (!batch.empty()) sdl::let_in(batch);
+    }
     sdl::place_pointer_if_due();
     sdl::latency().asked();
 }
@@ -253,6 +278,8 @@ void mouse_mode_changed(bool relative) {
 
 void mouse_position_set(int screen_x, int screen_y) {
     sdl::capture().pointer_placed(screen_x, screen_y);
+    // Where the hand had moved before the driver placed its pointer is no longer news.
+    sdl::gate.drop(core::InputKind::move);
 }
 
 } // namespace machine::host

@@ -66,12 +66,10 @@ void listen_for_marks() {
 // One line, key=value, for people and for scripts/measure-window.sh.
 void print_stats(uint64_t start_cycles, uint64_t underruns, uint64_t late, bool sound) {
     const sdl::RunFigures& f = sdl::figures();
-    double seconds = double(host::clock_cycles() - start_cycles) / pit_input_hz;
+    double seconds = double(sdl::real_cycles() - start_cycles) / pit_input_hz;
     double fast_seconds = 0, tick_hz = 0, retrace_hz_seen = 0;
     if (f.fast_seen && f.fast_last_retrace > f.fast_first_retrace) {
-        fast_seconds = double(core::retrace_start_cycles(f.fast_last_retrace) -
-                              core::retrace_start_cycles(f.fast_first_retrace)) /
-                       pit_input_hz;
+        fast_seconds = double(f.fast_last_real - f.fast_first_real) / pit_input_hz;
         tick_hz = double(f.fast_last_ticks - f.fast_first_ticks) / fast_seconds;
         retrace_hz_seen = double(f.fast_last_retrace - f.fast_first_retrace) / fast_seconds;
     }
@@ -128,8 +126,8 @@ void print_mark_if_asked() {
         "input_events_shown=%llu input_latency_total_ms=%.3f input_latency_max_ms=%.3f "
         "input_latency_total_least_ms=%.3f input_latency_max_least_ms=%.3f "
         "audio_underruns=%llu late_speaker_changes=%llu audio_samples=%llu "
-        "shortest_gap_ms=%.3f longest_gap_ms=%.3f peak_rss_kb=%ld\n",
-        asked, double(host::clock_cycles() - program_start) / pit_input_hz,
+        "shortest_gap_ms=%.3f longest_gap_ms=%.3f peak_rss_kb=%ld still_seconds=%.3f away=%d\n",
+        asked, double(real_cycles() - program_start) / pit_input_hz,
         (unsigned long long)timer_ticks_delivered(), (unsigned long long)vga_retrace_count(),
         (unsigned long long)f.retraces_seen, (unsigned long long)f.frames_presented,
         (unsigned long long)f.frames_unchanged, cpu_seconds(), capture().play() ? 1 : 0,
@@ -138,7 +136,8 @@ void print_mark_if_asked() {
         milliseconds(double(l.at_least().max)), (unsigned long long)audio_underruns(),
         (unsigned long long)audio_late_changes(), (unsigned long long)audio_samples(),
         f.longest_gap ? milliseconds(double(f.shortest_gap)) : 0.0,
-        milliseconds(double(f.longest_gap)), peak_kilobytes());
+        milliseconds(double(f.longest_gap)), peak_kilobytes(),
+        double(f.still_cycles) / pit_input_hz, machine_away() ? 1 : 0);
     l.restart_max();
     f.shortest_gap = UINT64_MAX;
     f.longest_gap = 0;
@@ -149,16 +148,20 @@ void print_mark_if_asked() {
 int run_program(int argc, char** argv, ProgramEntry entry) {
     core::terminal(); // before the sound libraries quieten standard error for a moment
     sdl::log_to_terminal();
-    uint64_t start = host::clock_cycles();
+    uint64_t start = sdl::real_cycles();
     program_start = start;
+    sdl::figures().start_real = start;
     if (stats_wanted()) listen_for_marks();
-    // The calendar is the computer's own, and its dates are those of the player's zone.
-    core::set_calendar_start(int64_t(std::time(nullptr)) - int64_t(start / pit_input_hz));
+    // The calendar is the computer's own from machine time 0 on, and its dates are those
+    // of the player's zone.
+    core::set_calendar_start(int64_t(std::time(nullptr)));
+    core::power_on();
     core::set_calendar_local(true);
+    sdl::start_clock();
+    if (!sdl::start_recording(argc, argv)) return 1;
     // The display is brought up when the game first needs it, so that what the program
     // does before (its argument, its messages) does not depend on one.
     sdl::open_audio();
-    core::power_on();
 
     int status = 0;
     try {
@@ -169,6 +172,7 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
         status = 0;
     }
 
+    sdl::end_recording(status & 0xFF);
     bool sound = sdl::audio_playing();
     uint64_t underruns = sdl::audio_underruns(), late = sdl::audio_late_changes();
     sdl::close_window();

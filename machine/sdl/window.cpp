@@ -82,7 +82,7 @@ void note_first_picture() {
     if (!core::shown_display_on()) return;
     const uint8_t* px = core::shown_pixels();
     if (std::all_of(px, px + vga_memory_bytes, [](uint8_t p) { return p == 0; })) return;
-    f.first_picture_cycles = host::clock_cycles();
+    f.first_picture_cycles = real_cycles() - f.start_real;
     timespec wall{};
     clock_gettime(CLOCK_REALTIME, &wall);
     f.first_picture_wall_ns = uint64_t(wall.tv_sec) * 1000000000u + uint64_t(wall.tv_nsec);
@@ -101,7 +101,7 @@ void note_gap(uint64_t now) {
 void show(uint64_t period) {
     if (dirty) renderer.redraw_all();
     renderer.present(picture.rgb.data(), picture.width, picture.height);
-    note_gap(host::clock_cycles());
+    note_gap(real_cycles());
     std::swap(picture, shown);
     dirty = false;
     presented_in_period = period;
@@ -142,13 +142,17 @@ void note_timer_rate() {
     RunFigures& f = figures();
     if (timer_divisor() == 65536) return; // the BIOS rate: not the game's clock
     uint64_t retrace = vga_retrace_count();
+    // On the real clock, less the time the machine stood still: the rates it kept.
+    uint64_t real = real_cycles() - f.still_cycles;
     if (!f.fast_seen) {
         f.fast_seen = true;
         f.fast_first_retrace = retrace;
         f.fast_first_ticks = timer_ticks_delivered();
+        f.fast_first_real = real;
     }
     f.fast_last_retrace = retrace;
     f.fast_last_ticks = timer_ticks_delivered();
+    f.fast_last_real = real;
 }
 
 } // namespace
@@ -213,8 +217,8 @@ void invalidate_window() {
 
 void present_frame() {
     if (!window) return;
-    uint64_t now = host::clock_cycles();
-    uint64_t ending = core::retrace_index_at(now);
+    uint64_t now = real_cycles();
+    uint64_t ending = core::retrace_index_at(host::clock_cycles());
     if (ending > 0) --ending;
     // The period that ends here has had its frame; anything drawn since waits for the
     // game's next sleep.
@@ -239,8 +243,8 @@ void present_frame() {
 
 void present_if_drawn(bool frame_wait) {
     if (!window || core::current_mode() != mode_vga_256) return;
-    uint64_t now = host::clock_cycles();
-    uint64_t period = core::retrace_index_at(now);
+    uint64_t now = real_cycles();
+    uint64_t period = core::retrace_index_at(host::clock_cycles());
     if (presented_in_period == period) return;
     if (dirty || (frame_wait ? drawn_differs() : pointer_moved())) {
         core::latch_shown_frame();
@@ -250,6 +254,17 @@ void present_if_drawn(bool frame_wait) {
         ++figures().frames_presented_at_once;
     }
     latency().shown(now);
+}
+
+bool window_minimised() {
+    return window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+}
+
+void redraw_if_needed() {
+    if (!window || !dirty || shown.rgb.empty()) return;
+    renderer.redraw_all();
+    renderer.present(shown.rgb.data(), shown.width, shown.height);
+    dirty = false;
 }
 
 void window_event(const SDL_WindowEvent& event) {
@@ -350,6 +365,7 @@ InputLatency& latency() {
 namespace machine::host {
 
 void retrace_started() {
+    sdl::frame_hash_at_retrace();
     ++sdl::figures().retraces_seen;
     sdl::print_mark_if_asked();
     sdl::note_timer_rate();

@@ -52,6 +52,18 @@ TEST(FuzzCorpus, DataFilesLoadShowAndTakeANewEntry) {
     EXPECT_EQ(check(fuzz::check_data_file, table.substr(0, table.size() - 1)), "");
 }
 
+TEST(FuzzCorpus, RecordingsReadBackAsWritten) {
+    std::vector<fs::path> files = corpus("recording");
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        std::string text = testsupport::read_file(file.string());
+        EXPECT_EQ(check(fuzz::check_recording, text), "");
+        for (size_t cut = 0; cut < text.size(); ++cut)
+            ASSERT_EQ(check(fuzz::check_recording, text.substr(0, cut)), "") << "cut at " << cut;
+    }
+}
+
 // The check itself must see a save that goes wrong: here no write reaches the disk, so
 // the table on disk is not the one entered.
 TEST(FuzzCorpus, DataFileCheckSeesALostSave) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/console.h"
+#include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
 #include "machine/core/render.h"
 #include "machine/dos.h"
@@ -350,6 +351,90 @@ TEST_F(Devices, AnExtendedKeyHalfReadStillWaitsAndLeavesRoom) {
     EXPECT_EQ(machine::keyboard_read(), 0);
     machine::keyboard_discard(); // the whole key goes
     EXPECT_FALSE(machine::keyboard_key_waiting());
+}
+
+} // namespace
+
+namespace {
+
+// Motions told as one in a recording must leave the driver where the motions one by one
+// left it: the sum is exact unless a range was reached, or a fraction of a unit carried
+// across a change of sign was lost on the way.
+TEST_F(Devices, MotionsCanBeToldAsOneOnlyWhereTheirSumEndsTheSame) {
+    namespace core = machine::core;
+    struct Case {
+        const char* name;
+        bool play; // play's ratios (4 and 8) and ranges; else the driver's defaults
+        std::vector<std::pair<int, int>> motions;
+        bool one;
+    } cases[] = {
+        {"within the field", true, {{6, 0}, {12, -3}, {-4, 2}}, true},
+        {"against the right edge and back", true, {{300, 0}, {-50, 0}}, false},
+        {"up to the edge only", true, {{150, 0}, {4, 0}}, true},
+        {"fractions of one sign", false, {{1, 1}, {1, 1}, {3, 3}}, true},
+        {"a fraction lost across a change of sign", false, {{0, -3}, {0, 2}}, false},
+    };
+    for (const Case& c : cases) {
+        machine::testing::reset_machine();
+        if (c.play) {
+            call(0x07, 0, 0, 624);
+            call(0x08, 0, 144, 192);
+            call(0x04, 0, 316, 192);
+            call(0x0F, 0, 4, 8);
+        }
+        core::MouseMotionState before = core::mouse_motion_state();
+        int sx = 0, sy = 0;
+        for (auto [dx, dy] : c.motions) {
+            core::mouse_relative(dx, dy);
+            sx += dx;
+            sy += dy;
+        }
+        EXPECT_EQ(core::mouse_motion_from(before, sx, sy) == core::mouse_motion_state(), c.one)
+            << c.name;
+        // And the state one motion leaves is the driver's own.
+        machine::testing::reset_machine();
+        core::MouseMotionState start = core::mouse_motion_state();
+        core::mouse_relative(c.motions[0].first, c.motions[0].second);
+        EXPECT_TRUE(core::mouse_motion_from(start, c.motions[0].first, c.motions[0].second) ==
+                    core::mouse_motion_state())
+            << c.name;
+    }
+}
+
+// The frame hash changes with what is shown, and only with that.
+TEST_F(Devices, TheScreenHashFollowsWhatTheDisplayShows) {
+    namespace core = machine::core;
+    machine::bios_set_video_mode(machine::mode_vga_256);
+    machine::testing::advance_ms(20); // a retrace latches the frame
+    uint64_t blank = core::screen_hash();
+    machine::vga_memory()[1000] = 7;
+    EXPECT_EQ(core::screen_hash(), blank) << "drawn, not yet shown";
+    machine::testing::advance_ms(15);
+    uint64_t drawn = core::screen_hash();
+    EXPECT_NE(drawn, blank);
+    uint8_t grey[3] = {30, 30, 30};
+    machine::bios_set_dac_block(7, 1, grey);
+    machine::testing::advance_ms(15);
+    uint64_t recoloured = core::screen_hash();
+    EXPECT_NE(recoloured, drawn);
+    call(0x04, 0, 100, 50); // the pointer moves while hidden: nothing shows
+    EXPECT_EQ(core::screen_hash(), recoloured);
+    call(0x01);
+    uint64_t pointer = core::screen_hash();
+    EXPECT_NE(pointer, recoloured);
+    call(0x04, 0, 102, 50);
+    EXPECT_NE(core::screen_hash(), pointer);
+    call(0x02);
+    machine::bios_display_refresh(false);
+    machine::testing::advance_ms(15);
+    uint64_t off = core::screen_hash();
+    machine::vga_memory()[2000] = 9;
+    machine::testing::advance_ms(15);
+    EXPECT_EQ(core::screen_hash(), off) << "a blank display shows no change";
+    machine::bios_set_video_mode(machine::mode_text_80);
+    uint64_t text = core::screen_hash();
+    machine::console_write("A", 1);
+    EXPECT_NE(core::screen_hash(), text);
 }
 
 } // namespace

@@ -169,4 +169,24 @@ TEST(MouseCapture, ACaptureTakenBackBySystemLiftsButtonsAndWaitsForAClick) {
     EXPECT_FALSE(c.button(left, false));
 }
 
+// The machine stands still in play while the window waits for the mouse to come back.
+TEST(MouseCapture, BackFromAwayPlayWaitsForAClickOrAKey) {
+    MouseCapture c = focused_menu();
+    EXPECT_FALSE(c.waiting_for_click()); // the menu runs with the focus
+    c.set_play(true);
+    EXPECT_FALSE(c.waiting_for_click());
+    c.set_focus(false);
+    c.set_focus(true);
+    EXPECT_TRUE(c.waiting_for_click());
+    c.key_pressed();
+    EXPECT_TRUE(c.captured());
+    EXPECT_FALSE(c.waiting_for_click());
+    c.set_focus(false);
+    c.set_focus(true);
+    c.set_paused(true); // the game's own pause waits for the game's click
+    EXPECT_FALSE(c.waiting_for_click());
+    c.key_pressed();
+    EXPECT_FALSE(c.captured());
+}
+
 } // namespace

@@ -266,3 +266,30 @@ TEST(SpeakerStream, AStalledDeviceCatchesUpInOneJump) {
 }
 
 } // namespace
+
+namespace {
+
+// While the machine stands still the speaker fades to silence and the stream keeps its
+// place; when it goes on, the note that was sounding sounds again.
+TEST(SpeakerStream, AHeldMachineIsSilentAndItsNoteComesBack) {
+    Device d;
+    d.stream.push({d.ideal(0), 1193182 / 440});
+    for (int k = 0; k < 10; ++k)
+        d.callback(d.ideal(k));
+    ASSERT_GT(std::abs(d.out.back()), 0.0f) << "the note sounds";
+    double place = d.stream.time();
+    // Ten seconds away: the machine's clock stands, the device goes on asking.
+    std::vector<float> away(size_t(buffer) * 1000);
+    for (int k = 0; k < 1000; ++k)
+        d.stream.fill(away.data() + size_t(k) * buffer, buffer, d.ideal(10), true);
+    EXPECT_EQ(d.stream.time(), place);
+    for (size_t i = size_t(audio_rate) * 3; i < away.size(); ++i)
+        ASSERT_EQ(away[i], 0.0f) << "sample " << i << " of the time away";
+    for (int k = 10; k < 20; ++k)
+        d.callback(d.ideal(k));
+    auto [first, last] = sounding_span(std::vector<float>(d.out.end() - buffer * 5, d.out.end()));
+    EXPECT_EQ(first, 0) << "the note sounds again";
+    EXPECT_EQ(d.stream.underruns(), 0u) << "no time to catch up";
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+// Replaying a recording: its files put in place, its header taken as the machine's
+// settings and the game's arguments, its events as the input.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace machine::headless {
+
+struct ReplayOutcome {
+    bool active = false;
+    bool ended = false; // the recording reached its end line
+    int end_status = 0;
+    int last_line = 0;
+    size_t events = 0;
+};
+
+// Sets the replay up in the current directory. Returns 0 when it is ready, or the
+// runner's status with a message in `error`: 2 for a recording that cannot be read or
+// set up here, 3 for one cut short in its header.
+int prepare_replay(const std::string& path, bool overwrite, std::vector<std::string>& game_args,
+                   std::string& error);
+// After the run: whether it followed the recording to its end. Adjusts the status and
+// says where it parted, on standard error.
+int finish_replay(int status);
+
+} // namespace machine::headless

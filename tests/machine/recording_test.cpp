@@ -1,0 +1,237 @@
+// The recording format: what the window writes reads back as the same events and
+// files; motion stays compact; a text cut at any byte reads as its whole prefix; a
+// malformed line is named by its number.
+#include "machine/core/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/machine/recording_support.h"
+
+namespace {
+
+namespace rec = machine::core::recording;
+using machine::core::InputEvent;
+using machine::core::InputKind;
+using machine::core::retrace_start_cycles;
+
+rec::Header sample_header() {
+    rec::Header h;
+    h.game_version = "1.0.0";
+    h.arguments = {"-notest", "two words", "100%", "caf\xc3\xa9", ""};
+    h.calendar_seconds = 1714567296; // 2024-05-01T12:41:36
+    h.probes = {6, 2, 4, false};
+    std::string picture;
+    for (int i = 0; i < 19828; ++i)
+        picture += char(i * 7 % 251);
+    h.files = {{"SNARL14.PIC", rec::StoredFile::State::content, picture},
+               {"snarl.dat", rec::StoredFile::State::absent, ""},
+               {"empty.dat", rec::StoredFile::State::content, ""},
+               {"odd.dat", rec::StoredFile::State::unreadable, ""}};
+    return h;
+}
+
+uint64_t retrace(uint64_t n) {
+    return retrace_start_cycles(n);
+}
+
+using recording_test::Batches;
+
+Batches sample_batches() {
+    using K = InputKind;
+    Batches b;
+    b.push_back({{1000, K::move, 160, 100}});
+    b.push_back({{5000, K::move, 120, 188}, {5000, K::press, 0}});
+    b.push_back({{5000 + 47727, K::release, 0}});
+    // Play: a motion at every retrace, then a gap, then two at one moment.
+    for (uint64_t n = 300; n < 380; ++n) {
+        if (n == 360 || n == 361) continue; // two frames without motion
+        b.push_back({{retrace(n), K::motion, int(n % 7) - 3, n % 5 == 0 ? 2 : 0}});
+    }
+    for (uint64_t n = 381; n < 389; ++n) // the same motion frame after frame
+        b.push_back({{retrace(n), K::motion, 6, 0}});
+    b.push_back({{retrace(390), K::motion, 6, 0}, {retrace(390), K::motion, -600, 1}});
+    b.push_back({{retrace(391), K::press, 0}, {retrace(391), K::motion, 4, 0}});
+    // The insect wave's frames: a motion every four ticks, off the retraces, one missed.
+    for (int i = 0; i < 7; ++i)
+        if (i != 4) b.push_back({{retrace(400) + 777 + 9544 * uint64_t(i), K::motion, 3, -1}});
+    b.push_back({{retrace(400) + 777 + 9544 * 6 + 5000, K::motion, 3, -1}}); // a new step
+    b.push_back({{retrace(420) + 5, K::key, 27}, {retrace(420) + 5, K::extended_key, 72}});
+    std::vector<InputEvent> keys;
+    for (int byte = 0; byte < 256; ++byte)
+        keys.push_back({retrace(430), K::key, byte});
+    for (int scan : {72, 80, 75, 77, 0, 59, 255})
+        keys.push_back({retrace(430), K::extended_key, scan});
+    b.push_back(keys);
+    b.push_back({{retrace(431), K::quit}});
+    return b;
+}
+
+std::string write(const rec::Header& h, const Batches& batches, bool end = true) {
+    return recording_test::write(h, batches,
+                                 end ? std::optional<uint64_t>(retrace(431)) : std::nullopt);
+}
+
+std::vector<InputEvent> flat(const Batches& batches) {
+    std::vector<InputEvent> all;
+    for (const auto& b : batches)
+        all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
+
+bool same(const InputEvent& a, const InputEvent& b) {
+    return a.cycles == b.cycles && a.kind == b.kind && a.a == b.a && a.b == b.b;
+}
+
+rec::Parsed read(const std::string& text) {
+    rec::Parsed p;
+    std::string error;
+    EXPECT_TRUE(rec::parse(text, p, error)) << error;
+    return p;
+}
+
+TEST(Recording, WhatIsWrittenReadsBackAsTheSameSession) {
+    rec::Header h = sample_header();
+    Batches batches = sample_batches();
+    rec::Parsed p = read(write(h, batches));
+    ASSERT_TRUE(p.header_complete);
+    EXPECT_TRUE(p.ended);
+    EXPECT_FALSE(p.cut);
+    EXPECT_EQ(p.end_cycles, retrace(431));
+    EXPECT_EQ(p.header.game_version, h.game_version);
+    EXPECT_EQ(p.header.arguments, h.arguments);
+    EXPECT_EQ(p.header.calendar_seconds, h.calendar_seconds);
+    EXPECT_EQ(p.header.probes.cpu, 6);
+    EXPECT_EQ(p.header.probes.fpu, 2);
+    EXPECT_EQ(p.header.probes.video, 4);
+    EXPECT_FALSE(p.header.probes.mouse);
+    ASSERT_EQ(p.header.files.size(), h.files.size());
+    for (size_t i = 0; i < h.files.size(); ++i) {
+        EXPECT_EQ(p.header.files[i].name, h.files[i].name);
+        EXPECT_EQ(p.header.files[i].state, h.files[i].state);
+        EXPECT_EQ(p.header.files[i].bytes, h.files[i].bytes);
+    }
+    std::vector<InputEvent> want = flat(batches);
+    ASSERT_EQ(p.events.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(same(p.events[i], want[i])) << "event " << i;
+}
+
+TEST(Recording, MotionAtEveryRetraceTakesAFewBytesAFrame) {
+    std::string text = write(sample_header(), sample_batches());
+    // A line for 64 frames of play, each a number or two; the insect wave's steady step
+    // likewise; motions of one moment joined.
+    EXPECT_NE(text.find(" m 3,2 -3 -2 -1 0 1,2 2 3 -3 "), std::string::npos) << text;
+    EXPECT_NE(text.find(" . 6 ======= . 6+-600,1 \nr press left\nm 4 :"), std::string::npos);
+    EXPECT_NE(text.find("\nm 4 :153998 3,-1 :9544 === . == :5000 =\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" -1 . . 2 "), std::string::npos) << "n = 359, 360, 361, 362";
+    EXPECT_NE(text.find(" key esc\nkey up\n"), std::string::npos);
+    EXPECT_NE(text.find("\nargument two%20words\nargument 100%25\n"), std::string::npos);
+    EXPECT_NE(text.find("\ncalendar 2024-05-01T12:41:36\n"), std::string::npos);
+    // 80 frames of play in under four bytes a frame.
+    size_t play = text.find(" m 3,2 "), after = text.find("\nr press left");
+    ASSERT_LT(play, after);
+    EXPECT_LT(after - play, 80u * 4) << text.substr(play, after - play);
+}
+
+TEST(Recording, ACutAnywhereReadsAsTheWholePrefix) {
+    rec::Header h = sample_header();
+    Batches batches = sample_batches();
+    std::string text = write(h, batches);
+    std::vector<InputEvent> all = flat(batches);
+    size_t events_at = text.find("\nevents\n") + 8;
+    size_t previous = 0;
+    for (size_t cut = 0; cut < text.size(); ++cut) {
+        rec::Parsed p;
+        std::string error;
+        ASSERT_TRUE(rec::parse(text.substr(0, cut), p, error)) << "cut at " << cut << ": " << error;
+        ASSERT_TRUE(p.cut) << cut;
+        ASSERT_EQ(p.header_complete, cut >= events_at) << cut;
+        ASSERT_LE(p.events.size(), all.size());
+        ASSERT_GE(p.events.size(), previous) << "a longer prefix holds no fewer events";
+        for (size_t i = 0; i < p.events.size(); ++i)
+            ASSERT_TRUE(same(p.events[i], all[i])) << "cut at " << cut << ", event " << i;
+        previous = p.events.size();
+    }
+    // Cut inside a run of '=', each one counts.
+    size_t run = text.find(" 6 ===");
+    rec::Parsed in_run = read(text.substr(0, run + 6));
+    EXPECT_TRUE(same(in_run.events.back(), {retrace(384), InputKind::motion, 6, 0}))
+        << "\" 6 ===\"";
+    // Cut inside a line of motions, the items already ended by a space count.
+    size_t line = text.find(" m 3,2 -3 -2 ");
+    rec::Parsed p = read(text.substr(0, line + 11)); // " m 3,2 -3 -2" : "-2" may go on
+    EXPECT_TRUE(same(p.events.back(), {retrace(301), InputKind::motion, -3, 0}));
+    // Killed before its end line: every event, and cut.
+    p = read(write(h, batches, false));
+    EXPECT_TRUE(p.cut);
+    EXPECT_EQ(p.events.size(), all.size());
+}
+
+TEST(Recording, AMalformedLineIsNamedByItsNumber) {
+    const std::string head = "snarlwyrm recording 1\ngame 1.0.0\ncalendar 2024-05-01T12:00:00\n"
+                             "probes cpu=8 fpu=3 video=3 mouse=1\nevents\n";
+    struct Case {
+        std::string text;
+        int line;
+        const char* says;
+    } cases[] = {
+        {"snarlwyrm script 1\n", 1, "not a recording"},
+        {"snarlwyrm recording 2\n", 1, "newer"},
+        {"snarlwyrm recording 1\ngame 1.0.0\nevents\n", 3, "lacks"},
+        {"snarlwyrm recording 1\ncolour blue\n", 2, "unknown header line"},
+        {"snarlwyrm recording 1\nprobes cpu=9 fpu=3 video=3 mouse=1\n", 2, "bad probe"},
+        {"snarlwyrm recording 1\nfile ../snarl.dat absent\n", 2, "plain name"},
+        {"snarlwyrm recording 1\nfile snarl.dat 380 eNoDAAAAAAE=\n", 2, "bad contents"},
+        {"snarlwyrm recording 1\nfile a absent\nfile a absent\n", 3, "twice"},
+        {"snarlwyrm recording 1\ncalendar 2024-13-01T00:00:00\n", 2, "calendar"},
+        {head + "+10 move 1\n", 6, "move needs X Y"},
+        {head + "+10 move 1 2\n+x press left\n", 7, "bad time"},
+        {head + "r0 key a\n", 6, "bad time"},
+        {head + "+5 press middle\n", 6, "left or right"},
+        {head + "key xyz\n", 6, "unknown key"},
+        {head + "+5 m 1,\n", 6, "bad motion"},
+        {head + "+5 m 1 :0 2\n", 6, "bad step"},
+        {head + "+5 m :r\n", 6, "needs motions"},
+        {head + "+5 m = 1\n", 6, "'=' before a motion"},
+        {head + "+5\n", 6, "without an event"},
+        {head + "+5 jump\n", 6, "unknown event"},
+        {head + "end 0\n+5 key a\n", 7, "after its end"},
+        {head + "end 300\n", 6, "exit status"},
+    };
+    for (const Case& c : cases) {
+        rec::Parsed p;
+        std::string error;
+        EXPECT_FALSE(rec::parse(c.text, p, error)) << c.text;
+        EXPECT_EQ(error.rfind("recording line " + std::to_string(c.line) + ": ", 0), 0u)
+            << c.text << " -> " << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.text << " -> " << error;
+    }
+}
+
+TEST(Recording, KeysAndCalendarsReadBackAsWritten) {
+    for (InputKind kind : {InputKind::key, InputKind::extended_key}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            InputEvent key{0, kind, byte}, back;
+            std::string token = rec::key_token(key);
+            ASSERT_TRUE(rec::parse_key_token(token, back)) << token;
+            EXPECT_EQ(back.kind, kind) << token;
+            EXPECT_EQ(back.a, byte) << token;
+            EXPECT_EQ(token.find_first_of(" \t\n#", token[0] == '#' || token[0] == 'x' ? 2 : 0),
+                      std::string::npos)
+                << token;
+        }
+    }
+    for (int64_t seconds :
+         {int64_t(0), int64_t(668347200), int64_t(951782400), int64_t(4102444799)}) {
+        int64_t back = -1;
+        ASSERT_TRUE(rec::parse_calendar_text(rec::calendar_text(seconds), back));
+        EXPECT_EQ(back, seconds) << rec::calendar_text(seconds);
+    }
+    EXPECT_EQ(rec::calendar_text(951782400), "2000-02-29T00:00:00");
+}
+
+} // namespace
