@@ -1,7 +1,8 @@
-// Puts every device of the machine into its power-on state.
+// Puts every device of the machine into its power-on state, and runs the program on it.
 #include "machine/core/power_on.h"
 
 #include "machine/core/core.h"
+#include "machine/dos.h"
 
 namespace machine::core {
 
@@ -14,6 +15,18 @@ void power_on() {
     keyboard_reset();
     mouse_reset_state();
     dos_reset();
+}
+
+int run_entry(ProgramEntry entry, int argc, char** argv) {
+    int status = 0;
+    try {
+        status = entry(argc, argv);
+    } catch (const ProgramExit& e) {
+        status = e.status;
+    } catch (const WindowClosed&) {
+        status = 0;
+    }
+    return status & 0xFF;
 }
 
 } // namespace machine::core

@@ -1,8 +1,14 @@
-// The machine's power-on reset, used by the back ends before the program runs.
+// The machine's power-on reset, and the program's run on it: used by the back ends.
 #pragma once
+
+#include "machine/program.h"
 
 namespace machine::core {
 
 void power_on();
+
+// Runs the program and returns its exit status as DOS reports it (0..255): what it
+// returned, the status it ended with, or 0 when the window was closed.
+int run_entry(ProgramEntry entry, int argc, char** argv);
 
 } // namespace machine::core

@@ -176,15 +176,7 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
         game_args.push_back(a.data());
     game_args.push_back(nullptr);
 
-    int status = 0;
-    try {
-        status = entry(int(game_args.size() - 1), game_args.data());
-    } catch (const ProgramExit& e) {
-        status = e.status;
-    } catch (const WindowClosed&) {
-        status = 0;
-    }
-    status &= 0xFF;
+    int status = core::run_entry(entry, int(game_args.size() - 1), game_args.data());
     // Captures still waiting in the script see the screen as the program left it.
     for (; s.next_event < s.events.size() && !replay; ++s.next_event) {
         auto& e = s.events[s.next_event];

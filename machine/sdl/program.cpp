@@ -163,16 +163,9 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     // does before (its argument, its messages) does not depend on one.
     sdl::open_audio();
 
-    int status = 0;
-    try {
-        status = entry(argc, argv);
-    } catch (const ProgramExit& e) {
-        status = e.status;
-    } catch (const WindowClosed&) {
-        status = 0;
-    }
+    int status = core::run_entry(entry, argc, argv);
 
-    sdl::end_recording(status & 0xFF);
+    sdl::end_recording(status);
     bool sound = sdl::audio_playing();
     uint64_t underruns = sdl::audio_underruns(), late = sdl::audio_late_changes();
     sdl::close_window();
@@ -182,7 +175,7 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     if (sdl::window_was_opened() && core::current_mode() != mode_vga_256) core::terminal_notice();
     if (stats_wanted()) print_stats(start, underruns, late, sound);
     core::terminal().finish();
-    return status & 0xFF;
+    return status;
 }
 
 } // namespace machine

@@ -28,18 +28,11 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     core::set_calendar_local(true);
     core::power_on();
 
-    int status = 0;
-    try {
-        status = entry(argc, argv);
-    } catch (const ProgramExit& e) {
-        status = e.status;
-    } catch (const WindowClosed&) {
-        status = 0;
-    }
+    int status = core::run_entry(entry, argc, argv);
     web::program_ended();
     web::screen_may_have_changed(); // the last screen, drawn since the last retrace
-    page_program_ended(status & 0xFF);
-    return status & 0xFF;
+    page_program_ended(status);
+    return status;
 }
 
 } // namespace machine
