@@ -28,21 +28,34 @@ trap cleanup EXIT
 x() { timeout 5 xdotool "$@"; }
 alive() { [ -n "$game_pid" ] && kill -0 "$game_pid" 2> /dev/null; }
 
-# start_x_server: a private X server on a display number of its own choosing (no race
-# with other servers starting at the same time); exports DISPLAY.
+# start_x_server: a private X server; exports DISPLAY. Servers left to choose their own
+# number race when tests start side by side (the loser can take the winner's socket file
+# with it), so each takes a random number of its own, free of any socket, and another
+# when that one proves taken after all.
 start_x_server() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt 2> xvfb.log &
-    xvfb_pid=$!
-    local deadline=$(($(date +%s) + 10))
-    until [ -s display.txt ]; do
-        kill -0 "$xvfb_pid" 2> /dev/null || fail "Xvfb did not start: $(cat xvfb.log)"
-        [ "$(date +%s)" -lt "$deadline" ] || fail "Xvfb did not start within 10 s"
-        sleep 0.05
+    local attempt n
+    for attempt in 1 2 3 4 5 6 7 8; do
+        n=$(((RANDOM << 15 | RANDOM) % 30000 + 1000))
+        [ -e "/tmp/.X11-unix/X$n" ] && continue
+        : > display.txt
+        Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt 2> xvfb.log &
+        xvfb_pid=$!
+        local deadline=$(($(date +%s) + 10))
+        until [ -s display.txt ] || ! kill -0 "$xvfb_pid" 2> /dev/null; do
+            [ "$(date +%s)" -lt "$deadline" ] || fail "Xvfb did not start within 10 s"
+            sleep 0.05
+        done
+        if [ -s display.txt ] && kill -0 "$xvfb_pid" 2> /dev/null; then
+            DISPLAY=:$n
+            export DISPLAY
+            unset WAYLAND_DISPLAY
+            x getdisplaygeometry > /dev/null || fail "cannot reach the X server at $DISPLAY"
+            return 0
+        fi
+        wait "$xvfb_pid" 2> /dev/null
+        xvfb_pid=""
     done
-    DISPLAY=:$(head -1 display.txt)
-    export DISPLAY
-    unset WAYLAND_DISPLAY
-    x getdisplaygeometry > /dev/null || fail "cannot reach the X server at $DISPLAY"
+    fail "Xvfb did not start on a display of its own: $(cat xvfb.log)"
 }
 
 # find_window [SECONDS]: waits for the game's window, focuses it as a window manager
