@@ -14,34 +14,21 @@
 # check fails.
 set -uo pipefail
 
+tag=e2e-install
+top=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" != --inside ]; then
-    build=$(cd "${1:-${BUILD_DIR:-build}}" 2> /dev/null && pwd) ||
-        { echo "e2e-install: no build directory ${1:-${BUILD_DIR:-build}}" >&2; exit 2; }
-    for f in snarlwyrm snarlwyrm-headless SNARL14.PIC; do
-        [ -e "$build/$f" ] || { echo "e2e-install: $build/$f is missing" >&2; exit 2; }
-    done
-    for tool in Xvfb xdotool xprop import convert compare timeout; do
-        command -v "$tool" > /dev/null ||
-            { echo "e2e-install: needs $tool (scripts/install-deps.sh installs it)" >&2; exit 2; }
-    done
-    work=$(mktemp -d "${TMPDIR:-/tmp}/snarlwyrm-e2e-install.XXXXXX")
-    # The whole run, X server included, is one process group under this deadline.
-    timeout -k 5 150 "$0" --inside "$work" "$build"
-    status=$?
-    [ $status -eq 124 ] && echo "e2e-install: FAILED: the run took longer than 150 s" >&2
-    if [ $status -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "e2e-install: screenshots and logs kept in $work" >&2
-    fi
-    exit $status
+    . "$top/scripts/lib/outer.sh"
+    need_build "${1:-}"
+    export SNARLWYRM_HEADLESS_EXE=$build/snarlwyrm-headless SNARLWYRM_PICTURE=$build/SNARL14.PIC
+    need_files "$build/snarlwyrm" "$build/snarlwyrm-headless" "$build/SNARL14.PIC"
+    need_tools Xvfb xdotool xprop import convert compare timeout
+    run_inside 150 "$build"
+    exit
 fi
 
 # ---- the run ------------------------------------------------------------------------
 work=$2 build=$3
-top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$work" || exit 2
-tag=e2e-install
 # shellcheck source=lib/xsession.sh
 . "$top/scripts/lib/xsession.sh"
 
@@ -57,36 +44,7 @@ player_name=BOT
 # ---- what the headless runner shows -------------------------------------------------
 # A game from the title to its name entry, and, with the table that game saved, the
 # status line of the next game.
-headless() { # DIR: runs DIR/session.txt in DIR
-    (cd "$1" && "$build/snarlwyrm-headless" --script session.txt --max-seconds 60 -- -notest \
-        > stdout.txt 2> stderr.txt) || fail "the headless reference run in $1 failed: $(cat "$1/stderr.txt")"
-}
-mkdir -p headless
-cp "$build/SNARL14.PIC" headless/
-cat > headless/session.txt << EOF
-@500 move 160 100
-+10 shot title.png
-+10 move 120 188
-+10 press left
-+120 release left
-+500 shot game.png
-+10 press left
-+3000 release left
-+10 key esc
-+300 key space
-+500 shot names.png
-+10 type $player_name
-+10 key enter
-+10 key enter
-+300 key esc
-+500 move 280 188
-+10 press left
-+120 release left
-EOF
-headless headless
-for f in title game names; do
-    [ -s "headless/$f.png" ] || fail "the headless reference run made no $f.png"
-done
+reference_game headless "$player_name"
 
 # start NAME PREFIX: the installed command of PREFIX, from the unrelated directory, as the
 # player's own session would start it.
@@ -156,33 +114,8 @@ note "the window carries the icon; its class $wm_class is the desktop entry's; t
 # A game: fire until the score moves, Esc, a key, a name.
 click_at 120 188
 wait_game game headless/game.png
-shot fire0
-x mousedown 1
-scored=0
-deadline=$(($(date +%s) + 10))
-step=24
-while [ "$(date +%s)" -lt "$deadline" ]; do
-    sleep 0.2
-    shot fire1
-    if [ "$(differing fire0.png fire1.png 80x8+0+0)" -gt 0 ]; then
-        scored=1
-        break
-    fi
-    x mousemove_relative -- $step 0 # along the field, in case a column is empty
-    step=$((-step))
-done
-x mouseup 1
-[ $scored -eq 1 ] || fail "holding the button for 10 s did not change the score (fire0.png, fire1.png)"
-x key Escape
-deadline=$(($(date +%s) + 5))
-shot over0
-while :; do # the game has stopped when nothing moves any more
-    sleep 0.25
-    shot over1
-    [ "$(differing over0.png over1.png)" -eq 0 ] && break
-    [ "$(date +%s)" -lt "$deadline" ] || fail "Esc did not end the game (over0.png, over1.png)"
-    mv over1.png over0.png
-done
+fire_until_scored
+ended_by_esc
 x key space
 # The table's headings and the rows below the new entry, as the headless runner shows them.
 names_ok() {
@@ -229,7 +162,7 @@ cat > headless2/session.txt << EOF
 +10 press left
 +120 release left
 EOF
-headless headless2
+headless_run headless2
 status_line_ok headless2/game.png headless/game.png &&
     fail "the saved score does not show on the headless runner's status line (headless2/game.png)"
 

@@ -12,35 +12,21 @@
 # (scripts/install-deps.sh). The scratch directory is kept when a check fails.
 set -uo pipefail
 
+tag=e2e-record
+top=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" != --inside ]; then
-    build=$(cd "${1:-${BUILD_DIR:-build}}" 2> /dev/null && pwd) ||
-        { echo "e2e-record: no build directory ${1:-${BUILD_DIR:-build}}" >&2; exit 2; }
+    . "$top/scripts/lib/outer.sh"
+    need_build "${1:-}"
     export SNARLWYRM_EXE=${SNARLWYRM_EXE:-$build/snarlwyrm}
     export SNARLWYRM_HEADLESS_EXE=${SNARLWYRM_HEADLESS_EXE:-$build/snarlwyrm-headless}
     export SNARLWYRM_PICTURE=${SNARLWYRM_PICTURE:-$build/SNARL14.PIC}
-    for f in "$SNARLWYRM_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"; do
-        [ -e "$f" ] || { echo "e2e-record: $f is missing" >&2; exit 2; }
-    done
-    for tool in Xvfb xdotool import convert timeout cmp; do
-        command -v "$tool" > /dev/null ||
-            { echo "e2e-record: needs $tool (scripts/install-deps.sh installs it)" >&2; exit 2; }
-    done
-    work=$(mktemp -d "${TMPDIR:-/tmp}/snarlwyrm-record.XXXXXX")
-    timeout -k 5 120 "$0" --inside "$work"
-    status=$?
-    [ $status -eq 124 ] && echo "e2e-record: FAILED: the run took longer than 120 s" >&2
-    if [ $status -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "e2e-record: the recording, replays and logs are kept in $work" >&2
-    fi
-    exit $status
+    need_files "$SNARLWYRM_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"
+    need_tools Xvfb xdotool import convert timeout cmp
+    run_inside 120
+    exit
 fi
 
-work=$2
-top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$work" || exit 2
-tag=e2e-record
+cd "$2" || exit 2
 # shellcheck source=lib/xsession.sh
 . "$top/scripts/lib/xsession.sh"
 start_x_server

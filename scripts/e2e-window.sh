@@ -17,37 +17,22 @@
 # scratch directory; it is kept, with the screenshots, when a check fails.
 set -uo pipefail
 
+tag=e2e-window
+top=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" != --inside ]; then
-    build=$(cd "${1:-${BUILD_DIR:-build}}" 2> /dev/null && pwd) ||
-        { echo "e2e-window: no build directory ${1:-${BUILD_DIR:-build}}" >&2; exit 2; }
+    . "$top/scripts/lib/outer.sh"
+    need_build "${1:-}"
     export SNARLWYRM_EXE=${SNARLWYRM_EXE:-$build/snarlwyrm}
     export SNARLWYRM_HEADLESS_EXE=${SNARLWYRM_HEADLESS_EXE:-$build/snarlwyrm-headless}
     export SNARLWYRM_PICTURE=${SNARLWYRM_PICTURE:-$build/SNARL14.PIC}
-    for f in "$SNARLWYRM_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"; do
-        [ -e "$f" ] || { echo "e2e-window: $f is missing" >&2; exit 2; }
-    done
-    for tool in Xvfb xdotool import convert compare identify timeout script; do
-        command -v "$tool" > /dev/null ||
-            { echo "e2e-window: needs $tool (scripts/install-deps.sh installs it)" >&2; exit 2; }
-    done
-    work=$(mktemp -d "${TMPDIR:-/tmp}/snarlwyrm-e2e.XXXXXX")
-    # The whole run, X server included, is one process group under this deadline.
-    timeout -k 5 120 "$0" --inside "$work"
-    status=$?
-    [ $status -eq 124 ] && echo "e2e-window: FAILED: the run took longer than 120 s" >&2
-    if [ $status -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "e2e-window: screenshots and logs kept in $work" >&2
-    fi
-    exit $status
+    need_files "$SNARLWYRM_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"
+    need_tools Xvfb xdotool import convert compare identify timeout script
+    run_inside 120
+    exit
 fi
 
 # ---- the run ------------------------------------------------------------------------
-work=$2
-top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$work" || exit 2
-tag=e2e-window
+cd "$2" || exit 2
 # shellcheck source=lib/xsession.sh
 . "$top/scripts/lib/xsession.sh"
 start_x_server
@@ -56,35 +41,8 @@ start_x_server
 # Pointer in the middle of the sky, the PLAY zone clicked, a few seconds of fire from
 # the start place, Esc, a key, a name, the QUIT zone.
 player_name=BOT
-mkdir -p headless
-cp "$SNARLWYRM_PICTURE" headless/SNARL14.PIC
 cp "$SNARLWYRM_PICTURE" SNARL14.PIC
-cat > headless/session.txt << EOF
-@500 move 160 100
-+10 shot title.png
-+10 move 120 188
-+10 press left
-+120 release left
-+500 shot game.png
-+10 press left
-+3000 release left
-+10 key esc
-+300 key space
-+500 shot names.png
-+10 type $player_name
-+10 key enter
-+10 key enter
-+300 shot saved.png
-+10 key esc
-+500 move 280 188
-+10 press left
-+120 release left
-EOF
-(cd headless && "$SNARLWYRM_HEADLESS_EXE" --script session.txt --max-seconds 60 -- -notest \
-    > stdout.txt 2> stderr.txt) || fail "the headless reference run failed: $(cat headless/stderr.txt)"
-for f in title game names saved; do
-    [ -s "headless/$f.png" ] || fail "the headless reference run made no $f.png"
-done
+reference_game headless "$player_name"
 
 # ---- the window ----------------------------------------------------------------------
 # A file of the player's own where the first screenshot would go.
@@ -220,38 +178,11 @@ x mousemove_relative -- 150 0
 note "the mouse is captured in play"
 
 # ---- 4. a held button fires ----------------------------------------------------------
-shot fire0
-x mousedown 1
-scored=0
-deadline=$(($(date +%s) + 10))
-step=24
-while [ "$(date +%s)" -lt "$deadline" ]; do
-    sleep 0.2
-    shot fire1
-    if [ "$(differing fire0.png fire1.png 80x8+0+0)" -gt 0 ]; then
-        scored=1
-        break
-    fi
-    # Along the field, in case a column is empty.
-    x mousemove_relative -- $step 0
-    step=$((-step))
-done
-x mouseup 1
-[ $scored -eq 1 ] || fail "holding the button for 10 s did not change the score (fire0.png, fire1.png)"
+fire_until_scored
 note "a held button fired and scored"
 
 # ---- 5. Esc, the wait for a key, the name entry --------------------------------------
-x key Escape
-# The game has stopped when nothing moves any more.
-deadline=$(($(date +%s) + 5))
-shot over0
-while :; do
-    sleep 0.25
-    shot over1
-    [ "$(differing over0.png over1.png)" -eq 0 ] && band_is_brown over1.png && break
-    [ "$(date +%s)" -lt "$deadline" ] || fail "Esc did not end the game (over0.png, over1.png)"
-    mv over1.png over0.png
-done
+ended_by_esc band_is_brown
 note "Esc ended the game"
 x key space
 # The name entry's table in the 40-column text mode: all but the new entry's row as the

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, when missing, and
-# the browser test's driver (tests/web, from its package-lock.json).
+# the browser test's driver (tests/web, from its package-lock.json). With --game, only
+# what building and playing the game needs (scripts/play.sh).
+#
+# usage: scripts/install-deps.sh [--game]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux
-          googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick
-          mount dpkg-dev lintian desktop-file-utils appstream man-db
-          emscripten chromium)
+game_only=0
+[ "${1:-}" = --game ] && game_only=1
+packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
+[ $game_only -eq 1 ] ||
+    packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+               xvfb xauth xdotool x11-utils imagemagick
+               mount dpkg-dev lintian desktop-file-utils appstream man-db
+               emscripten chromium)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-# Node.js may come from elsewhere than Debian, with npm inside it.
-command -v node > /dev/null || missing+=(nodejs)
-command -v npm > /dev/null || missing+=(npm)
+if [ $game_only -eq 0 ]; then
+    # Node.js may come from elsewhere than Debian, with npm inside it.
+    command -v node > /dev/null || missing+=(nodejs)
+    command -v npm > /dev/null || missing+=(npm)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     sudo=""
@@ -21,6 +30,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+
+[ $game_only -eq 1 ] && exit 0
 
 # The npm package that drives chromium, at the version the lock file pins.
 web_tests=$top/tests/web

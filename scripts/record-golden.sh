@@ -24,37 +24,25 @@ golden=$top/tests/golden
 all_names="title-options name-entry insect-wave"
 
 if [ "${1:-}" != --inside ]; then
+    tag=record-golden
+    . "$top/scripts/lib/outer.sh"
     hashes_only=0
     if [ "${1:-}" = --hashes-only ]; then
         hashes_only=1
         shift
     fi
-    build=$(cd "${1:-${BUILD_DIR:-build}}" 2> /dev/null && pwd) ||
-        { echo "record-golden: no build directory ${1:-${BUILD_DIR:-build}}" >&2; exit 2; }
+    need_build "${1:-}"
     shift $(($# > 0 ? 1 : 0))
     names=${*:-$all_names}
     export SNARLWYRM_EXE=$build/snarlwyrm SNARLWYRM_HEADLESS_EXE=$build/snarlwyrm-headless
     export SNARLWYRM_PICTURE=$build/SNARL14.PIC
-    for f in "$SNARLWYRM_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"; do
-        [ -e "$f" ] || { echo "record-golden: $f is missing" >&2; exit 2; }
-    done
-    for tool in Xvfb xdotool import convert compare timeout gzip; do
-        command -v "$tool" > /dev/null ||
-            { echo "record-golden: needs $tool (scripts/install-deps.sh installs it)" >&2; exit 2; }
-    done
+    need_files "$SNARLWYRM_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"
+    need_tools Xvfb xdotool import convert compare timeout gzip
     mkdir -p "$golden"
     status=0
     for name in $names; do
         case " $all_names " in *" $name "*) ;; *) echo "record-golden: no golden $name" >&2; exit 2 ;; esac
-        work=$(mktemp -d "${TMPDIR:-/tmp}/snarlwyrm-golden.XXXXXX")
-        timeout -k 5 400 "$0" --inside "$work" "$name" "$hashes_only"
-        s=$?
-        if [ $s -eq 0 ]; then
-            rm -rf "$work"
-        else
-            echo "record-golden: $name failed; its files are kept in $work" >&2
-            status=1
-        fi
+        run_inside 400 "$name" "$hashes_only" || { echo "record-golden: $name failed" >&2; status=1; }
     done
     exit $status
 fi

@@ -162,3 +162,80 @@ exited_in() {
     done
     return 0
 }
+
+# headless_run DIR: the headless runner ($SNARLWYRM_HEADLESS_EXE) plays DIR/session.txt
+# in DIR, its output in DIR/stdout.txt and DIR/stderr.txt.
+headless_run() {
+    (cd "$1" && "$SNARLWYRM_HEADLESS_EXE" --script session.txt --max-seconds 60 -- -notest \
+        > stdout.txt 2> stderr.txt) || fail "the headless reference run in $1 failed: $(cat "$1/stderr.txt")"
+}
+
+# reference_game DIR NAME: what the headless runner shows, in DIR, for the game the window
+# tests play: the pointer in the middle of the sky, the PLAY zone clicked, three seconds
+# of fire from the start place, Esc, a key, NAME typed into the table, Enter twice, Esc,
+# the QUIT zone; DIR/title.png, game.png, names.png (the name entry) and saved.png (the
+# table saved).
+reference_game() {
+    mkdir -p "$1" && cp "$SNARLWYRM_PICTURE" "$1/SNARL14.PIC" || fail "cannot make $1"
+    cat > "$1/session.txt" << SESSION
+@500 move 160 100
++10 shot title.png
++10 move 120 188
++10 press left
++120 release left
++500 shot game.png
++10 press left
++3000 release left
++10 key esc
++300 key space
++500 shot names.png
++10 type $2
++10 key enter
++10 key enter
++300 shot saved.png
++10 key esc
++500 move 280 188
++10 press left
++120 release left
+SESSION
+    headless_run "$1"
+    local f
+    for f in title game names saved; do
+        [ -s "$1/$f.png" ] || fail "the headless reference run made no $1/$f.png"
+    done
+}
+
+# fire_until_scored: holds the button, the shooter moved to and fro along the field in
+# case a column is empty, until the score changes (10 s at the most).
+fire_until_scored() {
+    local deadline=$(($(date +%s) + 10)) step=24
+    shot fire0
+    x mousedown 1
+    while [ "$(date +%s)" -lt "$deadline" ]; do
+        sleep 0.2
+        shot fire1
+        if [ "$(differing fire0.png fire1.png 80x8+0+0)" -gt 0 ]; then
+            x mouseup 1
+            return 0
+        fi
+        x mousemove_relative -- $step 0
+        step=$((-step))
+    done
+    x mouseup 1
+    fail "holding the button for 10 s did not change the score (fire0.png, fire1.png)"
+}
+
+# ended_by_esc [TEST]: Esc, then screenshots until two in a row are alike (and TEST passes
+# on the last one): the game has stopped. 5 s at the most.
+ended_by_esc() {
+    local deadline=$(($(date +%s) + 5))
+    x key Escape
+    shot over0
+    while :; do
+        sleep 0.25
+        shot over1
+        [ "$(differing over0.png over1.png)" -eq 0 ] && { [ $# -eq 0 ] || "$1" over1.png; } && return 0
+        [ "$(date +%s)" -lt "$deadline" ] || fail "Esc did not end the game (over0.png, over1.png)"
+        mv over1.png over0.png
+    done
+}
