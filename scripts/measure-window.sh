@@ -35,6 +35,10 @@ cat > "$work/inner.sh" << 'INNER'
 set -u
 build=$1 seconds=$2 work=$3
 cd "$work"
+# The game's settings of this run alone; a count is a mickey at the default window.
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/snarlwyrm"
+echo 'mouse_speed = 3' > "$XDG_CONFIG_HOME/snarlwyrm/settings.ini"
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-disk} SDL_DISKAUDIOFILE=/dev/null
 now() { date +%s.%N; }
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat" 2> /dev/null || echo 0; }

@@ -47,13 +47,21 @@ class QuietStandardError {
 };
 
 std::atomic<uint64_t> samples_taken{0};
+std::atomic<float> volume{1.0f};
 
 void render(void* user, Uint8* bytes, int length) {
     auto* s = static_cast<SpeakerStream*>(user);
     samples_taken.fetch_add(uint64_t(length) / sizeof(float), std::memory_order_relaxed);
     bool held = false;
     uint64_t now = audio_clock(held);
-    s->fill(reinterpret_cast<float*>(bytes), length / int(sizeof(float)), now, held);
+    auto* out = reinterpret_cast<float*>(bytes);
+    int count = length / int(sizeof(float));
+    s->fill(out, count, now, held);
+    float v = volume.load(std::memory_order_relaxed);
+    if (v != 1.0f) {
+        for (int i = 0; i < count; ++i)
+            out[i] *= v;
+    }
 }
 
 } // namespace
@@ -91,6 +99,13 @@ void close_audio() {
 
 void push_speaker_change(uint64_t cycles, uint32_t divisor) {
     if (stream) stream->push({cycles, divisor});
+}
+
+void set_volume(int percent) {
+    // Loudness is heard on a scale of its own: the level falls as the square of the
+    // setting, so that each step down sounds about as much quieter as the last.
+    float share = float(percent < 0 ? 0 : percent > 100 ? 100 : percent) / 100.0f;
+    volume.store(share * share, std::memory_order_relaxed);
 }
 
 bool audio_playing() {

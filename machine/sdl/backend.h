@@ -4,11 +4,16 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "machine/core/input_event.h"
 #include "machine/front/capture.h"
 #include "machine/sdl/input_latency.h"
 #include "machine/sdl/layout.h"
+
+namespace machine::front {
+struct Settings;
+}
 
 namespace machine::sdl {
 
@@ -21,6 +26,7 @@ bool start_video();
 void open_window();
 void close_window();
 bool window_is_open();
+SDL_Window* the_window();
 bool window_was_opened();
 // At each retrace: shows the latched frame when it differs from what is on the screen
 // and the period that ends has not had its frame yet.
@@ -94,6 +100,38 @@ uint64_t audio_underruns();
 uint64_t audio_late_changes();
 // Samples the device has taken (its real rate, against the 48000 a second asked for).
 uint64_t audio_samples();
+
+// The newer ways in (controls.cpp): the settings file, read at the start (its problems
+// on standard error); the pads; the mouse's speed in play; the keys that steer.
+void start_controls();
+const front::Settings& window_settings();
+void start_pads();
+void stop_pads();
+// Host counts of relative motion into mickeys at the mouse's speed, the fraction kept.
+void scale_motion(int counts_x, int counts_y, int& mickeys_x, int& mickeys_y);
+// Motion gathered while the mouse was free is dropped: its fraction too.
+void motion_dropped();
+// An arrow key, Space or Enter where it steers or clicks; false when it is a plain key.
+bool steering_key(const SDL_KeyboardEvent& key, bool down);
+// A typed character the window keeps ([ and ] change the mouse's speed; Space in play).
+bool text_taken(uint8_t c);
+void left_pressed_at(int x);
+void pointer_moved_by_hand();
+void pad_event(const SDL_Event& event);
+// Machine time has moved: the steering's motion since the last look.
+void steer();
+// Into the game, through the same doors as the window's own mouse and keys (input.cpp).
+void game_key(uint8_t value, bool extended);
+void game_button(int button, bool down);
+void game_pointer_to(int x, int y);
+void game_motion(int mickeys_x, int mickeys_y);
+// The picture's width in the window, in the units of mouse motion (window.cpp).
+double picture_width();
+// A note in the window's title bar for a few seconds (title_bar.cpp).
+void title_note(const std::string& text);
+void title_bar_tick();
+// The speaker's loudness, 0 to 100 (audio.cpp).
+void set_volume(int percent);
 
 // SDL's log goes to standard error through the terminal's line, like every message.
 void log_to_terminal();

@@ -47,6 +47,7 @@ void key_down(const SDL_KeyboardEvent& key) {
         if (!key.repeat) save_screenshot();
         return;
     }
+    if (steering_key(key, true)) return;
     switch (code) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
@@ -90,7 +91,7 @@ void text_typed(const char* text) {
         for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i)
             u = u << 6 | (*p++ & 0x3F);
         int byte = core::cp437_from_unicode(u);
-        if (byte > 0) {
+        if (byte > 0 && !text_taken(uint8_t(byte))) {
             to_game(InputKind::key, byte);
             mouse_capture.key_pressed();
         }
@@ -200,18 +201,23 @@ void handle_event(const SDL_Event& event) {
     case SDL_KEYDOWN:
         if (mouse_capture.keys_count()) key_down(event.key);
         break;
+    case SDL_KEYUP:
+        if (mouse_capture.keys_count()) steering_key(event.key, false);
+        break;
     case SDL_TEXTINPUT:
         if (mouse_capture.keys_count()) text_typed(event.text.text);
         break;
     case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID) break;
         if (mouse_capture.relative_motion_counts()) {
-            if (event.motion.xrel || event.motion.yrel)
-                to_game(InputKind::motion, event.motion.xrel, event.motion.yrel);
+            int mx = 0, my = 0;
+            scale_motion(event.motion.xrel, event.motion.yrel, mx, my);
+            if (mx || my) to_game(InputKind::motion, mx, my);
         } else if (mouse_capture.absolute_motion_counts()) {
             ScreenPoint p = screen_point_at(event.motion.x, event.motion.y, pointer_over_picture);
             to_game(InputKind::move, p.x, p.y);
             mouse_capture.pointer_moved();
+            pointer_moved_by_hand();
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -223,14 +229,44 @@ void handle_event(const SDL_Event& event) {
             ScreenPoint p = screen_point_at(event.button.x, event.button.y, pointer_over_picture);
             to_game(InputKind::move, p.x, p.y);
             mouse_capture.pointer_moved();
+            pointer_moved_by_hand();
+            if (b == 0) left_pressed_at(p.x);
         }
         if (mouse_capture.button(b, down)) to_game(down ? InputKind::press : InputKind::release, b);
         break;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+        pad_event(event);
+        break;
     default:
         break;
     }
     sync_mouse();
+}
+
+void game_key(uint8_t value, bool extended) {
+    to_game(extended ? InputKind::extended_key : InputKind::key, value);
+    mouse_capture.key_pressed();
+}
+
+void game_button(int button, bool down) {
+    if (mouse_capture.button(button, down))
+        to_game(down ? InputKind::press : InputKind::release, button);
+}
+
+void game_pointer_to(int x, int y) {
+    if (!mouse_capture.absolute_motion_counts()) return;
+    to_game(InputKind::move, x, y);
+    // The system pointer goes there too, so that the two never disagree.
+    mouse_capture.pointer_placed(x, y);
+}
+
+void game_motion(int mickeys_x, int mickeys_y) {
+    if (mouse_capture.relative_motion_counts()) to_game(InputKind::motion, mickeys_x, mickeys_y);
 }
 
 void pump_events(bool now_or_never) {
@@ -248,6 +284,8 @@ void pump_events(bool now_or_never) {
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle_event(event);
+    steer();
+    title_bar_tick();
 }
 
 void events_pumped() {

@@ -17,6 +17,7 @@
 #include "machine/core/screenshot.h"
 #include "machine/core/terminal.h"
 #include "machine/dos.h"
+#include "machine/front/settings.h"
 #include "machine/host.h"
 #include "machine/mouse.h"
 #include "machine/sdl/backend.h"
@@ -170,6 +171,8 @@ bool start_video() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    start_controls();
+    start_pads();
     return true;
 }
 
@@ -177,6 +180,11 @@ void open_window() {
     if (window) return;
     int w, h;
     default_size(w, h);
+    const front::Settings& settings = window_settings();
+    if (settings.window_width > 0) {
+        w = settings.window_width;
+        h = settings.window_height;
+    }
     window = SDL_CreateWindow("Snarlwyrm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window || !renderer.create(window)) {
@@ -193,6 +201,7 @@ void open_window() {
     capture().set_focus((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0);
     SDL_StartTextInput();
     apply_mouse(capture(), false);
+    if (settings.fullscreen) toggle_fullscreen();
 }
 
 void close_window() {
@@ -200,6 +209,7 @@ void close_window() {
     SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StopTextInput();
+    stop_pads();
     renderer.destroy();
     SDL_DestroyWindow(window);
     window = nullptr;
@@ -207,6 +217,9 @@ void close_window() {
 
 bool window_is_open() {
     return window != nullptr;
+}
+SDL_Window* the_window() {
+    return window;
 }
 bool window_was_opened() {
     return opened_once;
@@ -304,6 +317,12 @@ WindowScale window_scale() {
     return s;
 }
 
+double picture_width() {
+    if (!window) return 0;
+    WindowScale s = window_scale();
+    return letterbox(s.window_w, s.window_h).w;
+}
+
 ScreenPoint screen_point_at(int window_x, int window_y, bool& over) {
     over = false;
     if (!window) return {};
@@ -329,7 +348,10 @@ void apply_mouse(const MouseCapture& capture, bool pointer_over_picture) {
     if (relative != applied.relative) {
         SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
         // Whatever moved while the mouse was free is not the player's aim.
-        if (relative) SDL_GetRelativeMouseState(nullptr, nullptr);
+        if (relative) {
+            SDL_GetRelativeMouseState(nullptr, nullptr);
+            motion_dropped();
+        }
         applied.relative = relative;
     }
     // Over the picture the driver draws its own pointer; two would be one too many.

@@ -4,6 +4,12 @@
 # directory first, where the screenshots and logs go.
 
 started=$(date +%s.%N)
+# The game's settings file of this run alone, never the player's. These scripts steer by
+# counts meant as mickeys: at the default window (three times the picture) that is mouse
+# speed 3. A script that tests the settings writes its own.
+export XDG_CONFIG_HOME="$PWD/config"
+mkdir -p "$XDG_CONFIG_HOME/snarlwyrm"
+echo 'mouse_speed = 3' > "$XDG_CONFIG_HOME/snarlwyrm/settings.ini"
 game_pid=""
 xvfb_pid=""
 win=""

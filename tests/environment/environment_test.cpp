@@ -75,6 +75,8 @@ Session run_in(const std::string& dir, const std::string& script, const char* sd
 #ifdef SDL_EXE
         // Sound and display drivers that SDL tries and unloads keep blocks the leak
         // checker of a sanitizer build can no longer name; they are not the game's.
+        // The settings of this run alone, never the player's.
+        command += "XDG_CONFIG_HOME=" + quoted(dir + "/config") + " ";
         command += "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 " +
                    std::string(sdl_under) + " " + quoted(SDL_EXE) + " -notest";
 #endif

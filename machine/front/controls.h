@@ -1,0 +1,311 @@
+// The ways in that a PC of the day did not have (a gamepad, the arrow keys and Space in
+// play, Enter in the title menu) turned into what it had: the mouse's two buttons, its
+// motion, the pointer's place and keys in the BIOS buffer. The game sees only those, so
+// its code stays as it is and a recording of a pad session replays exactly. Shared by the
+// window and the page, which tell it what screen is up and give it their events; neither
+// SDL nor the browser here.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "machine/front/steering.h"
+#include "machine/keyboard.h"
+
+namespace machine::front {
+
+// What the game is showing, as far as its input goes.
+enum class Screen {
+    play,    // the mouse is held and steers the shooter
+    waiting, // play stands still: the pause (a click resumes) or the key after the last man
+    title,   // the title menu's pointer and its four buttons
+    field,   // a field of the high-score table is being typed (the cursor shows)
+    text,    // another text screen: the options, the table
+    other,   // nothing here takes input but the keyboard
+};
+
+// The title's bottom band: four buttons side by side, 80 pixels each (OPTIONS, PLAY,
+// SCORES, QUIT from the left).
+constexpr int title_buttons = 4;
+constexpr int title_button_width = 80;
+constexpr int title_band_top = 176;
+constexpr int title_button_y = 188;
+constexpr int title_scores_button = 2;
+
+inline int title_button_at(int x) {
+    return std::clamp(x / title_button_width, 0, title_buttons - 1);
+}
+inline int title_button_centre(int button) {
+    return button * title_button_width + title_button_width / 2;
+}
+// The pointer's place after a step left or right from (x, y): the next button's middle,
+// staying at the first and the last; from off the band, the button above which it is.
+inline int title_step(int x, int y, bool right) {
+    int b = title_button_at(x);
+    if (y >= title_band_top) b = std::clamp(b + (right ? 1 : -1), 0, title_buttons - 1);
+    return title_button_centre(b);
+}
+
+// Initials as an arcade cabinet takes them: Up and Down change the letter under the
+// cursor (A to Z and space), Left and Right move the cursor. The game's field overtypes
+// at its cursor and wraps after its third letter, so every change is said in keys alone:
+// the three letters typed again from the cursor, the changed one first, which leaves the
+// field's cursor where it was.
+class Initials {
+  public:
+    static constexpr int length = 3;
+
+    void begin() {
+        letters_ = {' ', ' ', ' '};
+        cursor_ = 0;
+    }
+    // A key the field took from elsewhere (the keyboard): the field's cursor moved on.
+    void typed(char c) {
+        letters_[size_t(cursor_)] = c;
+        cursor_ = (cursor_ + 1) % length;
+    }
+    // The keys that change the letter under the cursor to the next (or the one before).
+    std::string change(bool next) {
+        char& c = letters_[size_t(cursor_)];
+        int i = c == ' ' ? 26 : (c >= 'A' && c <= 'Z') ? c - 'A' : 26;
+        i = (i + (next ? 1 : 26)) % 27;
+        c = i == 26 ? ' ' : char('A' + i);
+        std::string keys;
+        for (int k = 0; k < length; ++k)
+            keys += letters_[size_t((cursor_ + k) % length)];
+        return keys;
+    }
+    // The keys that move the field's cursor one letter right (or left): the letters passed
+    // over, typed again as they are.
+    std::string move(bool right) {
+        int steps = right ? 1 : length - 1;
+        std::string keys;
+        for (int k = 0; k < steps; ++k)
+            keys += letters_[size_t((cursor_ + k) % length)];
+        cursor_ = (cursor_ + steps) % length;
+        return keys;
+    }
+    const std::array<char, length>& letters() const { return letters_; }
+    int cursor() const { return cursor_; }
+
+  private:
+    std::array<char, length> letters_ = {' ', ' ', ' '};
+    int cursor_ = 0;
+};
+
+// Where the translations go: the back end's own mouse and keyboard, through the same
+// doors as the real ones (who owns the mouse still decides what reaches the game).
+class ControlSink {
+  public:
+    virtual ~ControlSink() = default;
+    virtual void key(uint8_t character) = 0;
+    virtual void extended_key(uint8_t scan) = 0;
+    virtual void button(int button, bool down) = 0;
+    // The title menu's pointer to screen pixel (x, y).
+    virtual void pointer_to(int x, int y) = 0;
+    // Where the driver's pointer is now, in screen pixels.
+    virtual void pointer_at(int& x, int& y) = 0;
+};
+
+enum class PadButton { a, b, x, y, back, start, up, down, left, right, fire, other };
+enum class SteeringKey { up, down, left, right, space, enter };
+
+class Controls {
+  public:
+    Steering& steering() { return steering_; }
+
+    // The screen the events that follow meet. Leaving play lets go of all steering; a
+    // field that begins starts its initials afresh.
+    void screen_is(Screen screen) {
+        if (screen == screen_) return;
+        if (screen_ == Screen::play) steering_.stop();
+        if (screen == Screen::field) {
+            initials_.begin();
+            name_field_ = fields_seen_ == 0;
+            ++fields_seen_;
+        }
+        if (screen == Screen::text && screen_ == Screen::field) table_after_ = true;
+        if (screen == Screen::title || screen == Screen::play) {
+            fields_seen_ = 0;
+            table_after_ = false;
+        }
+        screen_ = screen;
+    }
+    Screen screen() const { return screen_; }
+
+    // A left press on the title at column x (from any device): SCORES shows the table.
+    void title_pressed(int x) { table_after_ = title_button_at(x) == title_scores_button; }
+    // A key typed into a field from the keyboard.
+    void field_typed(uint8_t c) {
+        if (screen_ != Screen::field) return;
+        if (c == key_enter || c == key_esc)
+            name_field_ = false;
+        else if (c >= 32)
+            initials_.typed(char(c));
+    }
+
+    // A key of the keyboard that steers or clicks on this screen; false when it is an
+    // ordinary key (it then goes to the buffer as it always did).
+    bool steering_key(SteeringKey k, bool down, bool repeat, ControlSink& sink) {
+        if (screen_ == Screen::play) {
+            if (k == SteeringKey::space) {
+                if (!repeat) sink.button(0, down);
+                return true;
+            }
+            if (k == SteeringKey::enter) return false;
+            set_direction(Steering::keys, direction_of(k), down);
+            return true;
+        }
+        if (screen_ == Screen::title) {
+            if (k == SteeringKey::left || k == SteeringKey::right) {
+                if (down) step_title(sink, k == SteeringKey::right);
+                return true;
+            }
+            if (k == SteeringKey::enter) {
+                if (!repeat) click_title(sink, down);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A button of a gamepad went down or up.
+    void pad_button(PadButton b, bool down, ControlSink& sink) {
+        unsigned dir = b == PadButton::up      ? Steering::up
+                       : b == PadButton::down  ? Steering::down
+                       : b == PadButton::left  ? Steering::left
+                       : b == PadButton::right ? Steering::right
+                                               : 0;
+        switch (screen_) {
+        case Screen::play:
+            if (dir) set_direction(Steering::pad, dir, down);
+            else if (b == PadButton::a || b == PadButton::fire) sink.button(0, down);
+            else if (b == PadButton::start) sink.button(1, down);
+            else if (b == PadButton::back && down) sink.key(key_esc);
+            break;
+        case Screen::waiting:
+            // The pause ends with a click; the end of the game waits for any key.
+            if (b == PadButton::start) sink.button(1, down);
+            if (down) sink.key(b == PadButton::back ? key_esc : key_enter);
+            break;
+        case Screen::title:
+            if (b == PadButton::left || b == PadButton::right) {
+                if (down) step_title(sink, b == PadButton::right);
+            } else if (b == PadButton::a || b == PadButton::start) {
+                click_title(sink, down);
+            } else if (b == PadButton::back && down) {
+                sink.key(key_esc);
+            }
+            break;
+        case Screen::field:
+            if (!down) break;
+            if (b == PadButton::a || b == PadButton::start) {
+                name_field_ = false;
+                sink.key(key_enter);
+            } else if (b == PadButton::back || b == PadButton::b) {
+                name_field_ = false;
+                sink.key(key_esc);
+            } else if (name_field_ && dir) {
+                std::string keys = dir == Steering::up     ? initials_.change(true)
+                                   : dir == Steering::down ? initials_.change(false)
+                                                           : initials_.move(dir == Steering::right);
+                for (char c : keys)
+                    sink.key(uint8_t(c));
+            }
+            break;
+        case Screen::text:
+            if (!down) break;
+            if (table_after_) {
+                sink.key(key_esc); // the table waits for Esc: any button
+            } else if (dir) {
+                sink.extended_key(dir == Steering::up     ? scan_up
+                                  : dir == Steering::down ? scan_down
+                                  : dir == Steering::left ? scan_left
+                                                          : scan_right);
+            } else if (b == PadButton::a || b == PadButton::start) {
+                sink.key(key_enter);
+            } else if (b == PadButton::back || b == PadButton::b) {
+                sink.key(key_esc);
+            }
+            break;
+        case Screen::other:
+            if (down && b == PadButton::back) sink.key(key_esc);
+            break;
+        }
+    }
+
+    // A stick's deflection (-1..1 each way, y down). In play it steers; elsewhere a push
+    // past half way is a D-pad press, and coming back releases it.
+    void pad_stick(double x, double y, ControlSink& sink) {
+        if (screen_ == Screen::play) {
+            steering_.set_stick(x, y);
+            return;
+        }
+        steering_.set_stick(0, 0);
+        unsigned now = 0;
+        if (x < -0.5) now |= Steering::left;
+        if (x > 0.5) now |= Steering::right;
+        if (y < -0.5) now |= Steering::up;
+        if (y > 0.5) now |= Steering::down;
+        for (unsigned bit : {Steering::left, Steering::right, Steering::up, Steering::down}) {
+            if ((now & bit) != (stick_held_ & bit)) pad_button(button_of(bit), now & bit, sink);
+        }
+        stick_held_ = now;
+    }
+
+    // Machine time passed in play: the steering's motion, in mickeys.
+    void advance(double seconds, int& mickeys_x, int& mickeys_y) {
+        mickeys_x = mickeys_y = 0;
+        if (screen_ != Screen::play) return;
+        steering_.advance(seconds, mickeys_x, mickeys_y);
+    }
+
+    const Initials& initials() const { return initials_; }
+
+  private:
+    static unsigned direction_of(SteeringKey k) {
+        return k == SteeringKey::up     ? Steering::up
+               : k == SteeringKey::down ? Steering::down
+               : k == SteeringKey::left ? Steering::left
+                                        : Steering::right;
+    }
+    static PadButton button_of(unsigned bit) {
+        return bit == Steering::left    ? PadButton::left
+               : bit == Steering::right ? PadButton::right
+               : bit == Steering::up    ? PadButton::up
+                                        : PadButton::down;
+    }
+    void set_direction(Steering::Source source, unsigned dir, bool down) {
+        unsigned h = steering_.held(source);
+        steering_.set_held(source, down ? h | dir : h & ~dir);
+    }
+    void step_title(ControlSink& sink, bool right) {
+        int x, y;
+        sink.pointer_at(x, y);
+        sink.pointer_to(title_step(x, y, right), title_button_y);
+    }
+    // A click where the pointer is; off the band it first goes to the button above which
+    // it stands, so that a click from the pad always means a button.
+    void click_title(ControlSink& sink, bool down) {
+        if (down) {
+            int x, y;
+            sink.pointer_at(x, y);
+            if (y < title_band_top) {
+                x = title_button_centre(title_button_at(x));
+                sink.pointer_to(x, title_button_y);
+            }
+            title_pressed(x);
+        }
+        sink.button(0, down);
+    }
+
+    Screen screen_ = Screen::other;
+    Steering steering_;
+    Initials initials_;
+    unsigned stick_held_ = 0;
+    int fields_seen_ = 0;
+    bool name_field_ = false;
+    bool table_after_ = false;
+};
+
+} // namespace machine::front

@@ -1,0 +1,345 @@
+// The newer ways in, turned into the PC's mouse and keys: the mouse's speed with its
+// fraction carried, velocity steering, the title's pointer stepping from button to
+// button, initials entered as an arcade takes them, and which screen takes what.
+#include "machine/front/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "machine/front/mouse_speed.h"
+#include "machine/front/screen.h"
+#include "machine/front/steering.h"
+
+namespace {
+
+using namespace machine::front;
+
+TEST(MotionScale, NoFractionIsLostHoweverSlow) {
+    MotionScale s;
+    s.set_factor(0.1);
+    long total = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        int x, y;
+        s.scale(1, 0, x, y);
+        total += x;
+    }
+    EXPECT_EQ(total, 100000);
+    // Back the other way the carried fraction counts too: 25 tenths back leave -2 and a half.
+    long back = 0;
+    for (int i = 0; i < 25; ++i) {
+        int x, y;
+        s.scale(-1, 0, x, y);
+        back += x;
+    }
+    EXPECT_EQ(back, -2);
+}
+
+TEST(MotionScale, FractionalCountsAddUp) {
+    MotionScale s;
+    s.set_factor(1.0 / 3); // the speed 1 at the default window, three times the picture
+    int x = 0, y = 0, sum_x = 0, sum_y = 0;
+    for (int i = 0; i < 303; ++i) { // 50.5 and -25.25 mickeys
+        s.scale(0.5, -0.25, x, y); // a touchpad's or Wayland's parts of a count
+        sum_x += x;
+        sum_y += y;
+    }
+    EXPECT_EQ(sum_x, 50);
+    EXPECT_EQ(sum_y, -25);
+}
+
+TEST(MouseSpeed, SpeedOneFollowsThePicturesScale) {
+    EXPECT_DOUBLE_EQ(mickeys_per_count(1.0, 960), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(mickeys_per_count(2.0, 1440), 2.0 * 320 / 1440);
+    EXPECT_DOUBLE_EQ(mickeys_per_count(0.5, 0), 0.5); // no window: counts as they come
+}
+
+TEST(MouseSpeed, StepsStopAtTheEnds) {
+    EXPECT_DOUBLE_EQ(mouse_speed_step(1.0, true), 1.1);
+    EXPECT_DOUBLE_EQ(mouse_speed_step(1.0, false), 0.9);
+    EXPECT_DOUBLE_EQ(mouse_speed_step(1.05, true), 1.1); // from between two steps
+    EXPECT_DOUBLE_EQ(mouse_speed_step(1.05, false), 1.0);
+    EXPECT_DOUBLE_EQ(mouse_speed_step(10, true), 10);
+    EXPECT_DOUBLE_EQ(mouse_speed_step(0.1, false), 0.1);
+    EXPECT_EQ(speed_text(1.25), "1.25");
+    EXPECT_EQ(speed_text(2.0), "2");
+    EXPECT_EQ(speed_text(0.1), "0.1");
+}
+
+TEST(Steering, DeadZoneThenACurveToFullDeflection) {
+    EXPECT_EQ(stick_response(0.2, 0.2), 0);
+    EXPECT_EQ(stick_response(-0.1, 0.2), 0);
+    EXPECT_DOUBLE_EQ(stick_response(1.0, 0.2), 1.0);
+    EXPECT_DOUBLE_EQ(stick_response(-1.0, 0.2), -1.0);
+    EXPECT_DOUBLE_EQ(stick_response(0.6, 0.2), 0.25); // half way past the zone: a quarter
+    EXPECT_LT(stick_response(0.3, 0.2), 0.3 - 0.2);   // fine near the middle
+}
+
+TEST(Steering, FullDeflectionIsTheShootersTopSpeed) {
+    Steering s;
+    s.set_dead_zone(0.2);
+    s.set_stick(1.0, -1.0);
+    int total_x = 0, total_y = 0;
+    for (int frame = 0; frame < 70; ++frame) { // about a second, frame by frame
+        int x, y;
+        s.advance(1 / machine::retrace_hz, x, y);
+        total_x += x;
+        total_y += y;
+        EXPECT_LE(x, 6) << "never faster than six pixels a frame";
+    }
+    EXPECT_NEAR(total_x, 420, 1);
+    EXPECT_NEAR(total_y, -420, 1);
+    s.set_speed(0.5);
+    int x, y;
+    s.advance(1.0, x, y);
+    EXPECT_NEAR(x, 210, 1);
+}
+
+TEST(Steering, AHeldDirectionWinsOverTheStickAndStopLetsGo) {
+    Steering s;
+    s.set_stick(-1.0, 0);
+    s.set_held(Steering::keys, Steering::right);
+    double vx, vy;
+    s.velocity(vx, vy);
+    EXPECT_EQ(vx, 1.0);
+    EXPECT_EQ(vy, 0.0); // the stick's y is still its own
+    s.set_held(Steering::pad, Steering::left);
+    s.velocity(vx, vy);
+    EXPECT_EQ(vx, 0.0); // left and right together: no motion
+    s.stop();
+    EXPECT_FALSE(s.moving());
+}
+
+TEST(TitleMenu, StepsGoFromButtonToButtonAndStopAtTheEnds) {
+    struct Case {
+        int x, y;
+        bool right;
+        int to;
+    } cases[] = {
+        {160, 100, true, 200}, // off the band: to the button below it first
+        {160, 100, false, 200},
+        {40, 188, true, 120},
+        {120, 188, true, 200},
+        {280, 188, true, 280}, // the last button stays
+        {40, 188, false, 40},  // and the first
+        {200, 190, false, 120},
+        {319, 199, false, 200},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(title_step(c.x, c.y, c.right), c.to) << c.x << "," << c.y << " " << c.right;
+}
+
+// The game's field: overtypes at its position and wraps after the last letter.
+struct Field {
+    std::string slot = "   ";
+    int pos = 0;
+    void type(const std::string& keys) {
+        for (char c : keys) {
+            slot[size_t(pos)] = c;
+            pos = (pos + 1) % 3;
+        }
+    }
+};
+
+TEST(Initials, UpDownAndLeftRightSpellANameWithKeysAlone) {
+    Initials in;
+    in.begin();
+    Field f;
+    f.type(in.change(true)); // A
+    EXPECT_EQ(f.slot, "A  ");
+    EXPECT_EQ(f.pos, 0) << "the field's cursor stays on the letter";
+    f.type(in.change(true)); // B
+    f.type(in.move(true));
+    EXPECT_EQ(f.pos, 1);
+    f.type(in.change(false)); // Z, down from a blank
+    f.type(in.change(false)); // Y
+    f.type(in.move(true));
+    f.type(in.move(true)); // past the end: back to the first
+    EXPECT_EQ(f.pos, 0);
+    f.type(in.move(false)); // and left from the first to the last
+    EXPECT_EQ(f.pos, 2);
+    f.type(in.change(true));
+    EXPECT_EQ(f.slot, "BYA");
+    EXPECT_EQ(f.pos, in.cursor());
+    // A Z goes on to a blank and then to A again.
+    Initials z;
+    z.begin();
+    Field g;
+    g.type(z.change(false));
+    g.type(z.change(true));
+    EXPECT_EQ(g.slot, "   ");
+    g.type(z.change(true));
+    EXPECT_EQ(g.slot, "A  ");
+}
+
+TEST(Initials, KeysTypedElsewhereKeepTheLettersInStep) {
+    Initials in;
+    in.begin();
+    Field f;
+    f.type("Q");
+    in.typed('Q');
+    f.type(in.change(true)); // the second letter becomes A
+    EXPECT_EQ(f.slot, "QA ");
+    EXPECT_EQ(f.pos, 1);
+}
+
+// What the controls give the machine, as lines: "key 13", "ext 75", "press 0",
+// "release 1", "to 120,188".
+struct Recorder : ControlSink {
+    std::vector<std::string> out;
+    int x = 160, y = 100;
+    void key(uint8_t c) override { out.push_back("key " + std::to_string(c)); }
+    void extended_key(uint8_t s) override { out.push_back("ext " + std::to_string(s)); }
+    void button(int b, bool down) override {
+        out.push_back(std::string(down ? "press " : "release ") + std::to_string(b));
+    }
+    void pointer_to(int px, int py) override {
+        x = px;
+        y = py;
+        out.push_back("to " + std::to_string(px) + "," + std::to_string(py));
+    }
+    void pointer_at(int& px, int& py) override {
+        px = x;
+        py = y;
+    }
+    std::vector<std::string> take() { return std::exchange(out, {}); }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST(Controls, InPlayTheArrowsSteerAndSpaceFiresWithoutAKey) {
+    Controls c;
+    Recorder r;
+    c.screen_is(Screen::play);
+    EXPECT_TRUE(c.steering_key(SteeringKey::right, true, false, r));
+    EXPECT_TRUE(c.steering_key(SteeringKey::right, true, true, r)); // the repeat too
+    EXPECT_TRUE(c.steering_key(SteeringKey::space, true, false, r));
+    EXPECT_TRUE(c.steering_key(SteeringKey::space, true, true, r));
+    EXPECT_TRUE(c.steering_key(SteeringKey::space, false, false, r));
+    EXPECT_EQ(r.take(), (Lines{"press 0", "release 0"})) << "no key reaches the buffer";
+    int x, y;
+    c.advance(1.0, x, y);
+    EXPECT_NEAR(x, 420, 1);
+    EXPECT_EQ(y, 0);
+    // The game stops for the key after the last man: the arrows are keys again, and
+    // nothing steers.
+    c.screen_is(Screen::waiting);
+    EXPECT_FALSE(c.steering_key(SteeringKey::left, true, false, r));
+    c.advance(1.0, x, y);
+    EXPECT_EQ(x, 0);
+    c.screen_is(Screen::play);
+    c.advance(1.0, x, y);
+    EXPECT_EQ(x, 0) << "the key held before is let go";
+}
+
+TEST(Controls, TheTitleTakesLeftRightAndEnterAsThePointersSteps) {
+    Controls c;
+    Recorder r;
+    c.screen_is(Screen::title);
+    EXPECT_TRUE(c.steering_key(SteeringKey::right, true, false, r));
+    EXPECT_TRUE(c.steering_key(SteeringKey::right, false, false, r));
+    EXPECT_TRUE(c.steering_key(SteeringKey::right, true, false, r));
+    EXPECT_TRUE(c.steering_key(SteeringKey::enter, true, false, r));
+    EXPECT_TRUE(c.steering_key(SteeringKey::enter, false, false, r));
+    EXPECT_EQ(r.take(), (Lines{"to 200,188", "to 280,188", "press 0", "release 0"}));
+    EXPECT_FALSE(c.steering_key(SteeringKey::up, true, false, r)) << "a plain key";
+    EXPECT_FALSE(c.steering_key(SteeringKey::space, true, false, r));
+}
+
+TEST(Controls, APadClickOffTheBandGoesToTheButtonFirst) {
+    Controls c;
+    Recorder r;
+    r.x = 100;
+    r.y = 50;
+    c.screen_is(Screen::title);
+    c.pad_button(PadButton::a, true, r);
+    c.pad_button(PadButton::a, false, r);
+    EXPECT_EQ(r.take(), (Lines{"to 120,188", "press 0", "release 0"}));
+}
+
+TEST(Controls, ThePadOnEveryScreen) {
+    struct Case {
+        Screen screen;
+        PadButton button;
+        Lines down, up;
+    } cases[] = {
+        {Screen::play, PadButton::a, {"press 0"}, {"release 0"}},
+        {Screen::play, PadButton::fire, {"press 0"}, {"release 0"}},
+        {Screen::play, PadButton::start, {"press 1"}, {"release 1"}},
+        {Screen::play, PadButton::back, {"key 27"}, {}},
+        {Screen::play, PadButton::up, {}, {}}, // steers
+        {Screen::waiting, PadButton::start, {"press 1", "key 13"}, {"release 1"}},
+        {Screen::waiting, PadButton::x, {"key 13"}, {}},
+        {Screen::waiting, PadButton::back, {"key 27"}, {}},
+        {Screen::title, PadButton::back, {"key 27"}, {}},
+        {Screen::text, PadButton::left, {"ext 75"}, {}},
+        {Screen::text, PadButton::down, {"ext 80"}, {}},
+        {Screen::text, PadButton::a, {"key 13"}, {}},
+        {Screen::text, PadButton::b, {"key 27"}, {}},
+        {Screen::field, PadButton::a, {"key 13"}, {}},
+        {Screen::field, PadButton::up, {"key 65", "key 32", "key 32"}, {}},
+        {Screen::field, PadButton::right, {"key 32"}, {}},
+        {Screen::other, PadButton::a, {}, {}},
+    };
+    for (const Case& k : cases) {
+        Controls c;
+        Recorder r;
+        c.screen_is(k.screen);
+        c.pad_button(k.button, true, r);
+        EXPECT_EQ(r.take(), k.down) << int(k.screen) << " " << int(k.button);
+        c.pad_button(k.button, false, r);
+        EXPECT_EQ(r.take(), k.up) << int(k.screen) << " " << int(k.button) << " up";
+    }
+}
+
+TEST(Controls, TheDateFieldTakesOnlyEnterAndTheTableAnyButton) {
+    Controls c;
+    Recorder r;
+    c.screen_is(Screen::waiting);
+    c.screen_is(Screen::field);
+    c.pad_button(PadButton::up, true, r);
+    c.pad_button(PadButton::a, true, r); // the name is done: the date follows
+    EXPECT_EQ(r.take(), (Lines{"key 65", "key 32", "key 32", "key 13"}));
+    c.pad_button(PadButton::up, true, r);
+    EXPECT_EQ(r.take(), Lines{}) << "the date is not spelt letter by letter";
+    c.pad_button(PadButton::a, true, r);
+    c.screen_is(Screen::text); // the table, waiting for Esc
+    c.pad_button(PadButton::x, true, r);
+    EXPECT_EQ(r.take(), (Lines{"key 13", "key 27"}));
+    // From the title, SCORES shows the table: any button leaves it; OPTIONS does not.
+    c.screen_is(Screen::title);
+    c.title_pressed(200);
+    c.screen_is(Screen::text);
+    c.pad_button(PadButton::a, true, r);
+    c.screen_is(Screen::title);
+    c.title_pressed(40);
+    c.screen_is(Screen::text);
+    c.pad_button(PadButton::a, true, r);
+    EXPECT_EQ(r.take(), (Lines{"key 27", "key 13"}));
+}
+
+TEST(Controls, TheStickInTheMenusIsADpad) {
+    Controls c;
+    Recorder r;
+    r.x = 40;
+    r.y = 188;
+    c.screen_is(Screen::title);
+    c.pad_stick(0.9, 0.1, r);
+    c.pad_stick(0.95, 0.0, r); // still pushed: no second step
+    c.pad_stick(0.1, 0.0, r);
+    c.pad_stick(0.8, 0.0, r);
+    EXPECT_EQ(r.take(), (Lines{"to 120,188", "to 200,188"}));
+}
+
+TEST(Screens, WhatTheMachineShowsSaysWhichScreenItIs) {
+    EXPECT_EQ(screen_of(true, false, 0x13, false, false), Screen::play);
+    EXPECT_EQ(screen_of(true, true, 0x13, false, false), Screen::waiting);
+    EXPECT_EQ(screen_of(false, false, 0x13, true, false), Screen::title);
+    EXPECT_EQ(screen_of(false, false, 0x13, false, false), Screen::other);
+    EXPECT_EQ(screen_of(false, false, 1, false, true), Screen::field);
+    EXPECT_EQ(screen_of(false, false, 1, false, false), Screen::text);
+}
+
+} // namespace
