@@ -17,7 +17,7 @@ uint64_t note_until = 0;
 void title_note(const std::string& text) {
     SDL_Window* w = the_window();
     if (!w) return;
-    SDL_SetWindowTitle(w, (std::string(title) + " \u2014 " + text).c_str());
+    SDL_SetWindowTitle(w, (std::string(title) + " - " + text).c_str());
     note_until = real_cycles() + note_cycles;
 }
 

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The window's newer controls under a virtual X display, with the keyboard and the mouse
+# as a player of today has them: the settings file (a bad line reported, the game still
+# starting, the window's size from it), the title menu with the arrow keys and Enter
+# alone, relative moves of known size giving the mickeys the mouse speed says, `]` and
+# `[` changing it with a note in the title bar (and keeping it in the file), the arrow
+# keys steering and Space firing without a key in the buffer, and the session, recorded,
+# replayed headless to the same end.
+#
+# usage: scripts/e2e-controls.sh [BUILD_DIR]   (default: ./build)
+# BUILD_DIR must hold snarlwyrm, snarlwyrm-headless and SNARL14.PIC; SNARLWYRM_EXE,
+# SNARLWYRM_HEADLESS_EXE and SNARLWYRM_PICTURE name them elsewhere. Needs Xvfb and xdotool
+# (scripts/install-deps.sh). The scratch directory is kept when a check fails.
+set -uo pipefail
+
+tag=e2e-controls
+top=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" != --inside ]; then
+    . "$top/scripts/lib/outer.sh"
+    need_build "${1:-}"
+    export SNARLWYRM_EXE=${SNARLWYRM_EXE:-$build/snarlwyrm}
+    export SNARLWYRM_HEADLESS_EXE=${SNARLWYRM_HEADLESS_EXE:-$build/snarlwyrm-headless}
+    export SNARLWYRM_PICTURE=${SNARLWYRM_PICTURE:-$build/SNARL14.PIC}
+    need_files "$SNARLWYRM_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"
+    need_tools Xvfb xdotool timeout cmp awk
+    run_inside 120
+    exit
+fi
+
+cd "$2" || exit 2
+# shellcheck source=lib/xsession.sh
+. "$top/scripts/lib/xsession.sh"
+start_x_server
+
+# A window twice the picture (640 wide), mouse speed 0.5: a count is a quarter mickey.
+settings=$XDG_CONFIG_HOME/snarlwyrm/settings.ini
+cat > "$settings" << 'SETTINGS'
+# the player's own comment
+mouse_speed = 0.5
+window_size = 640x480
+volume = loud
+SETTINGS
+
+cp "$SNARLWYRM_PICTURE" SNARL14.PIC
+LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
+    SNARLWYRM_RECORD=session.rec SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
+game_pid=$!
+find_window
+[ "$win_w" -eq 640 ] && [ "$win_h" -eq 480 ] ||
+    fail "the window is ${win_w}x$win_h, not the settings' 640x480"
+grep -qF "snarlwyrm: $settings:4: volume: \"loud\" is not a whole number from 0 to 100; using 100" game.err ||
+    fail "the bad line was not reported as it should be: $(cat game.err)"
+note "the settings' window size, and the bad line reported: $(grep -F settings.ini game.err)"
+
+# The mickeys the recording holds so far, as "DX DY" (the game's input, as the
+# replay gives it).
+mickeys() {
+    awk '{
+        i = 1
+        if ($1 ~ /^(\+[0-9]+|r[0-9]*)$/) i = 2
+        if ($i != "m") next
+        for (j = i + 1; j <= NF; j++) {
+            e = $j
+            if (e == "." || e ~ /^:/) continue
+            if (e ~ /^=+$/) { sx += length(e) * lx; sy += length(e) * ly; continue }
+            lx = 0; ly = 0
+            k = split(e, parts, "+")
+            for (p = 1; p <= k; p++) { split(parts[p], xy, ","); lx += xy[1]; ly += xy[2] }
+            sx += lx; sy += ly
+        }
+    } END { printf "%d %d\n", sx, sy }' session.rec
+}
+# moved_by DX DY FROM: the recording has DX DY mickeys more than FROM ("DX DY").
+moved_by() {
+    local want="$1 $2" from=$3 now dx dy
+    for _ in $(seq 40); do
+        read -r dx dy <<< "$(mickeys)"
+        now="$((dx - ${from% *})) $((dy - ${from#* }))"
+        [ "$now" = "$want" ] && return 0
+        sleep 0.05
+    done
+    echo "$now"
+    return 1
+}
+
+# ---- the title with the keyboard alone -----------------------------------------------
+sleep 1
+x key Right # from the middle of the sky: to the button below, SCORES
+sleep 0.2
+x key Left # PLAY
+sleep 0.2
+grep -q 'move 120 188$' session.rec || fail "Left and Right did not put the pointer on PLAY"
+x key Return
+sleep 1.5
+grep -q 'press left' session.rec || fail "Enter did not click PLAY"
+note "the title menu: Right, Left and Enter started a game"
+
+# ---- the mouse speed -----------------------------------------------------------------
+before=$(mickeys)
+for _ in $(seq 10); do
+    x mousemove_relative -- 40 0
+    sleep 0.02
+done
+got=$(moved_by 100 0 "$before") || fail "400 counts at speed 0.5 in a 640 window gave $got mickeys, not 100"
+note "400 counts to the right at speed 0.5, the picture 640 wide: 100 mickeys"
+
+x key bracketright
+sleep 0.3
+name=$(x getwindowname "$win")
+[ "$name" = "Snarlwyrm - Mouse speed 0.6  ([ slower, ] faster)" ] ||
+    fail "the title bar says \"$name\" after ]"
+grep -qx 'mouse_speed = 0.6' "$settings" || fail "the new speed is not kept: $(cat "$settings")"
+grep -qx '# the player'"'"'s own comment' "$settings" || fail "the player's comment was lost"
+before=$(mickeys)
+for _ in $(seq 10); do
+    x mousemove_relative -- -40 -10
+    sleep 0.02
+done
+got=$(moved_by -120 -30 "$before") || fail "at speed 0.6 the moves gave $got mickeys, not -120 -30"
+note "] made it 0.6 (\"$name\"), kept in the file; 400 counts left, 100 up: 120 and 30 mickeys"
+x key bracketleft
+x key bracketleft
+sleep 0.3
+grep -qx 'mouse_speed = 0.4' "$settings" || fail "[ twice did not make it 0.4: $(cat "$settings")"
+# The note goes after a few seconds; the game's own picture never had it.
+sleep 3.2
+name=$(x getwindowname "$win")
+[ "$name" = Snarlwyrm ] || fail "the title bar still says \"$name\" after a few seconds"
+note "[ twice: 0.4; the title bar is \"Snarlwyrm\" again after a few seconds"
+
+# ---- the keys that steer and fire ----------------------------------------------------
+before=$(mickeys)
+x keydown Right
+sleep 0.5
+x keyup Right
+sleep 0.3
+read -r dx dy <<< "$(mickeys)"
+dx=$((dx - ${before% *}))
+# Half a second at the shooter's top speed (about 420 pixels a second), give or take a
+# busy machine's frames.
+[ "$dx" -ge 150 ] && [ "$dx" -le 260 ] || fail "Right held for half a second moved $dx mickeys"
+presses=$(grep -c 'press left' session.rec)
+x keydown space
+sleep 0.4
+x keyup space
+sleep 0.3
+[ "$(grep -c 'press left' session.rec)" -gt "$presses" ] || fail "Space did not fire"
+grep -qE 'key (left|right|up|down|space)$' session.rec &&
+    fail "an arrow or Space reached the key buffer: $(grep 'key ' session.rec)"
+note "Right held for 0.5 s: $dx mickeys; Space fired; no key in the buffer"
+
+# ---- the end: Esc, a key, the name, the title's QUIT by the keys ---------------------
+x key Escape
+sleep 1
+# Nothing the arrows or Space did in play waits in the key buffer: the game still waits
+# for its key after the last man.
+[ "$(grep -c '^.*key ' session.rec)" -eq 1 ] || fail "keys other than Esc reached the game in play"
+x key x
+sleep 0.7
+x type --delay 80 KEY
+x key Return
+sleep 0.2
+x key Return
+sleep 0.5
+x key Escape
+sleep 0.7
+x key Right # from the middle of the sky: SCORES
+x key Right # QUIT
+x key Right # and no further
+sleep 0.2
+x key Return
+exited_in 10 || fail "the game did not end after QUIT chosen by the keys"
+wait "$game_pid"
+game_status=$?
+game_pid=""
+[ $game_status -eq 0 ] || fail "the game exited with status $game_status"
+[ "$(head -c 3 snarl.dat)" = KEY ] || fail "the name was not entered"
+note "Esc, a key, KEY entered, QUIT by Right, Right, Right, Enter"
+
+mkdir replay
+(cd replay && "$SNARLWYRM_HEADLESS_EXE" --replay ../session.rec > stdout.txt 2> stderr.txt)
+status=$?
+[ $status -eq 0 ] || fail "the replay ended with status $status: $(cat replay/stderr.txt)"
+cmp -s replay/snarl.dat snarl.dat || fail "the replay's snarl.dat differs from the window's"
+cmp -s replay/stdout.txt game.out || fail "the replay's standard output differs"
+note "replayed headless: the same status, standard output and snarl.dat"
+note "passed"
