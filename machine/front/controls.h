@@ -21,7 +21,7 @@ enum class Screen {
     title,   // the title menu's pointer and its four buttons
     field,   // a field of the high-score table is being typed (the cursor shows)
     text,    // another text screen: the options, the table
-    other,   // nothing here takes input but the keyboard
+    other,   // no pointer, no play: the wait for a key after a game
 };
 
 // The title's bottom band: four buttons side by side, 80 pixels each (OPTIONS, PLAY,
@@ -184,9 +184,10 @@ class Controls {
             else if (b == PadButton::back && down) sink.key(key_esc);
             break;
         case Screen::waiting:
+        case Screen::other:
             // The pause ends with a click; the end of the game waits for any key.
-            if (b == PadButton::start) sink.button(1, down);
-            if (down) sink.key(b == PadButton::back ? key_esc : key_enter);
+            if (b == PadButton::start && screen_ == Screen::waiting) sink.button(1, down);
+            if (down && !dir) sink.key(b == PadButton::back ? key_esc : key_enter);
             break;
         case Screen::title:
             if (b == PadButton::left || b == PadButton::right) {
@@ -227,9 +228,6 @@ class Controls {
             } else if (b == PadButton::back || b == PadButton::b) {
                 sink.key(key_esc);
             }
-            break;
-        case Screen::other:
-            if (down && b == PadButton::back) sink.key(key_esc);
             break;
         }
     }

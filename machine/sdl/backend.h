@@ -107,6 +107,9 @@ void start_controls();
 const front::Settings& window_settings();
 void start_pads();
 void stop_pads();
+// SNARLWYRM_VIRTUAL_PAD: the tests' pad, driven from a script (virtual_pad.cpp).
+void start_virtual_pad();
+void virtual_pad_tick();
 // Host counts of relative motion into mickeys at the mouse's speed, the fraction kept.
 void scale_motion(int counts_x, int counts_y, int& mickeys_x, int& mickeys_y);
 // Motion gathered while the mouse was free is dropped: its fraction too.

@@ -142,6 +142,7 @@ void start_pads() {
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
     // Pads already there arrive as SDL_CONTROLLERDEVICEADDED events too.
+    start_virtual_pad();
 }
 
 void stop_pads() {

@@ -281,6 +281,7 @@ void pump_events(bool now_or_never) {
     arrival = pumped_once ? last_pump : now;
     pumped_once = true;
     last_pump = now;
+    virtual_pad_tick();
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle_event(event);

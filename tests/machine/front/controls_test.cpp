@@ -281,7 +281,10 @@ TEST(Controls, ThePadOnEveryScreen) {
         {Screen::field, PadButton::a, {"key 13"}, {}},
         {Screen::field, PadButton::up, {"key 65", "key 32", "key 32"}, {}},
         {Screen::field, PadButton::right, {"key 32"}, {}},
-        {Screen::other, PadButton::a, {}, {}},
+        {Screen::waiting, PadButton::up, {}, {}}, // a direction is no key
+        {Screen::other, PadButton::a, {"key 13"}, {}},
+        {Screen::other, PadButton::start, {"key 13"}, {}},
+        {Screen::other, PadButton::back, {"key 27"}, {}},
     };
     for (const Case& k : cases) {
         Controls c;
