@@ -13,7 +13,7 @@ if [ "${1:-}" = --build-only ]; then
 fi
 port=${1:-8000}
 out=$top/build-web
-jobs=$(nproc)
+jobs=${SNARLWYRM_JOBS:-$(nproc)}
 
 "$top/scripts/install-deps.sh"
 # Debian's Emscripten finds its JavaScript tools here.

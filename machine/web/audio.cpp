@@ -62,6 +62,10 @@ EMSCRIPTEN_KEEPALIVE const float* snarl_audio_fill(int count) {
     if (size_t(count) > samples.size()) samples.resize(size_t(count));
     ++callbacks;
     stream->fill(samples.data(), count, machine_clock().machine());
+    if (float gain = volume_gain(); gain != 1.0f) {
+        for (int i = 0; i < count; ++i)
+            samples[size_t(i)] *= gain;
+    }
     return samples.data();
 }
 

@@ -22,7 +22,7 @@ EM_JS(void, page_apply_mouse, (int captured, int hide_cursor),
 namespace machine::web {
 namespace {
 
-enum class Kind { key, move, button, focus, lock_lost };
+enum class Kind { key, move, button, focus, lock_lost, steer_key, pad_button, pad_stick };
 
 struct Event {
     Kind kind;
@@ -80,8 +80,60 @@ void push_keys(const KeyAction& k) {
         core::keyboard_push(k.bytes[0], 0);
 }
 
+// Where the pad and the keys that steer go: the same doors as the page's own mouse and
+// keys.
+class PageSink : public front::ControlSink {
+  public:
+    void key(uint8_t character) override {
+        if (mouse_capture.keys_count()) core::keyboard_push(character, 0);
+    }
+    void extended_key(uint8_t scan) override {
+        if (mouse_capture.keys_count()) core::keyboard_push(key_extended, scan);
+    }
+    void button(int b, bool down) override {
+        if (mouse_capture.button(b, down)) button_to_game(b, down);
+    }
+    void pointer_to(int x, int y) override {
+        if (mouse_capture.absolute_motion_counts()) core::mouse_absolute(x, y);
+    }
+    void pointer_at(int& x, int& y) override {
+        x = mouse_pointer_x() >> 1;
+        y = mouse_pointer_y();
+    }
+} sink;
+
+// A key that steers where it steers, else the key it always was.
+void steering_key(front::SteeringKey k, bool down, bool repeat) {
+    if (!mouse_capture.keys_count()) return;
+    if (controls().steering_key(k, down, repeat, sink)) {
+        if (down) mouse_capture.key_pressed();
+        return;
+    }
+    if (!down) return;
+    switch (k) {
+    case front::SteeringKey::up: sink.extended_key(scan_up); break;
+    case front::SteeringKey::down: sink.extended_key(scan_down); break;
+    case front::SteeringKey::left: sink.extended_key(scan_left); break;
+    case front::SteeringKey::right: sink.extended_key(scan_right); break;
+    case front::SteeringKey::space: sink.key(' '); break;
+    case front::SteeringKey::enter: sink.key(key_enter); break;
+    }
+}
+
 void apply(const Event& e) {
+    if (e.kind == Kind::steer_key || e.kind == Kind::pad_button || e.kind == Kind::pad_stick ||
+        e.kind == Kind::key)
+        look_at_screen();
     switch (e.kind) {
+    case Kind::steer_key:
+        steering_key(front::SteeringKey(e.a), e.b != 0, e.c != 0);
+        break;
+    case Kind::pad_button:
+        if (mouse_capture.focused()) controls().pad_button(front::PadButton(e.a), e.b != 0, sink);
+        break;
+    case Kind::pad_stick:
+        if (mouse_capture.focused()) controls().pad_stick(e.a / 10000.0, e.b / 10000.0, sink);
+        break;
     case Kind::key:
         if (mouse_capture.keys_count()) {
             KeyAction k;
@@ -89,20 +141,27 @@ void apply(const Event& e) {
             k.count = e.c;
             k.bytes[0] = uint8_t(e.a);
             k.bytes[1] = uint8_t(e.b);
+            if (k.count == 1) controls().field_typed(k.bytes[0]);
             push_keys(k);
         }
         break;
     case Kind::move:
         // a, b: the screen pixel under the pointer; c, d: the motion since the last one.
         if (mouse_capture.relative_motion_counts()) {
-            if (e.c || e.d) core::mouse_relative(e.c, e.d);
+            int mx = 0, my = 0;
+            scale_motion(e.c, e.d, mx, my);
+            if (mx || my) core::mouse_relative(mx, my);
         } else if (mouse_capture.absolute_motion_counts()) {
             core::mouse_absolute(e.a, e.b);
         }
         break;
     case Kind::button: {
         bool down = e.c != 0;
-        if (down && mouse_capture.absolute_motion_counts()) core::mouse_absolute(e.a, e.b);
+        if (down && mouse_capture.absolute_motion_counts()) {
+            core::mouse_absolute(e.a, e.b);
+            look_at_screen();
+            if (e.d == 0 && controls().screen() == front::Screen::title) controls().title_pressed(e.a);
+        }
         if (mouse_capture.button(e.d, down)) button_to_game(e.d, down);
         break;
     }
@@ -126,6 +185,17 @@ void update_pause() {
 }
 
 bool program_running = true;
+
+// The keys that steer or click somewhere, by the browser's name: a SteeringKey, or -1.
+int steering_key_of(std::string_view name) {
+    if (name == "ArrowUp" || name == "Up") return int(front::SteeringKey::up);
+    if (name == "ArrowDown" || name == "Down") return int(front::SteeringKey::down);
+    if (name == "ArrowLeft" || name == "Left") return int(front::SteeringKey::left);
+    if (name == "ArrowRight" || name == "Right") return int(front::SteeringKey::right);
+    if (name == " ") return int(front::SteeringKey::space);
+    if (name == "Enter") return int(front::SteeringKey::enter);
+    return -1;
+}
 
 void queued(Event e) {
     if (!program_running) return; // the program has ended: nobody will look
@@ -158,6 +228,10 @@ void deliver_input() {
     for (const Event& e : queue)
         apply(e);
     queue.clear();
+    look_at_screen();
+    int mx = 0, my = 0;
+    steer(machine_clock().machine(), mx, my);
+    if ((mx || my) && mouse_capture.relative_motion_counts()) core::mouse_relative(mx, my);
     if (lock_escape.due(real_ms()) && mouse_capture.keys_count()) core::keyboard_push(key_esc, 0);
 }
 
@@ -202,11 +276,35 @@ EMSCRIPTEN_KEEPALIVE int snarl_key(int modifiers) {
     KeyAction k = key_action(std::string_view(key_name), m);
     if (k.kind == KeyAction::fullscreen) return 2;
     if (k.kind != KeyAction::keys) return 0;
+    int steering = steering_key_of(std::string_view(key_name));
+    if (steering >= 0) {
+        queued(Event{Kind::steer_key, steering, 1, (modifiers & 8) != 0, 0, 0});
+        return 1;
+    }
+    if (k.count == 1 && speed_key(k.bytes[0])) return 1;
     if (k.count == 1 && k.bytes[0] == machine::key_esc && !lock_escape.key(real_ms())) {
         return 1; // the Esc that left the pointer lock was given already
     }
     queued(Event{Kind::key, k.bytes[0], k.bytes[1], k.count, 0, 0});
     return 1;
+}
+
+// A key came up, by its name (in snarl_key_name): the keys that steer let go.
+EMSCRIPTEN_KEEPALIVE void snarl_key_up() {
+    using namespace machine::web;
+    key_name[sizeof key_name - 1] = 0;
+    int steering = steering_key_of(std::string_view(key_name));
+    if (steering >= 0) queued(Event{Kind::steer_key, steering, 0, 0, 0, 0});
+}
+
+// A gamepad's button (machine/front/controls.h's PadButton) went down or up.
+EMSCRIPTEN_KEEPALIVE void snarl_pad_button(int button, int down) {
+    machine::web::queued(Event{Kind::pad_button, button, down, 0, 0, 0});
+}
+
+// A gamepad's left stick, each way -1..1 (y down).
+EMSCRIPTEN_KEEPALIVE void snarl_pad_stick(double x, double y) {
+    machine::web::queued(Event{Kind::pad_stick, int(x * 10000), int(y * 10000), 0, 0, 0});
 }
 
 // The pointer moved: the screen pixel under it, and the motion (in the pointer's own

@@ -229,7 +229,7 @@ var Page = {
     if (!Page.listening() || e.isComposing) return;
     var name = Module._snarl_key_name();
     stringToUTF8(e.key || '', name, 32);
-    var modifiers = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.metaKey ? 4 : 0);
+    var modifiers = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.metaKey ? 4 : 0) | (e.repeat ? 8 : 0);
     var taken = Module._snarl_key(modifiers);
     if (taken === 2) {
       e.preventDefault();

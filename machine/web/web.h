@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "machine/front/capture.h"
+#include "machine/front/controls.h"
 #include "machine/web/clock.h"
 
 namespace machine::web {
@@ -35,6 +36,17 @@ void picture_latched();
 // The screen may show something new without a retrace (the program has ended, the mouse
 // moved while the machine stands still).
 void screen_may_have_changed();
+
+// The newer ways in (controls.cpp): the translation to the PC's mouse and keys, told
+// which screen is up first; relative motion at the mouse's speed; the steering's motion
+// up to machine time `now`; [ and ] (false when the key is not the page's).
+front::Controls& controls();
+void look_at_screen();
+void scale_motion(int counts_x, int counts_y, int& mickeys_x, int& mickeys_y);
+void steer(uint64_t now, int& mickeys_x, int& mickeys_y);
+bool speed_key(uint8_t c);
+// The speaker's loudness from the settings, as a factor.
+float volume_gain();
 
 void push_speaker_change(uint64_t cycles, uint32_t divisor);
 // The machine went away or came back: the sound stops with it.

@@ -1,0 +1,323 @@
+// The page played with the hands of today, in headless chromium: a whole session with a
+// gamepad alone (the Gamepad API fed from the test), and another with a finger alone on a
+// phone-sized touch screen (touches sent through the DevTools protocol, no mouse): the
+// title, steering, scoring, the pause, the end, a name, the table, and the scores and the
+// settings kept after a reload. Screenshots of the phone in both orientations in play are
+// kept in the scratch directory (SNARLWYRM_SHOTS names another place for them).
+//
+// usage: node --test tests/web/controls_test.mjs, with SNARLWYRM_WEB_DIR (the page:
+// build-web) set (scripts/test.sh sets it).
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { colourAt, differing, frame, launch, pagePoint, screenText, serve, sleep, stats, waitFor } from './harness.mjs';
+import { writePng } from './png.mjs';
+
+const webDir = process.env.SNARLWYRM_WEB_DIR;
+let work, server, browser;
+let failed = false;
+
+const PLAY = 0, WAITING = 1, TITLE = 2, FIELD = 3, TEXT = 4, OTHER = 5;
+const screenOf = (page) => page.evaluate(() => (window.snarlwyrm && window.snarlwyrm.ready ? Module._snarl_screen() : -1));
+async function waitForScreen(page, screen, what, ms = 8000) {
+  await waitFor(what, async () => (await screenOf(page)) === screen, ms,
+    async () => `screen ${await screenOf(page)}, ${JSON.stringify(await stats(page))}`);
+}
+
+function keep(name, f) {
+  fs.writeFileSync(path.join(work, `${name}.png`), writePng(f));
+}
+
+// The shooter's leftmost column in the player zone (-1 when not found), by the colour of
+// the reserve men on the status line.
+function shooterX(f) {
+  const body = colourAt(f, 88, 5);
+  for (let x = 0; x + 2 < 320; ++x) {
+    for (let y = 144; y < 200; ++y) {
+      if (colourAt(f, x, y) === body && colourAt(f, x + 1, y) === body && colourAt(f, x + 2, y) === body) return x;
+    }
+  }
+  return -1;
+}
+
+before(async () => {
+  assert.ok(webDir && fs.existsSync(webDir), 'SNARLWYRM_WEB_DIR must name the page\'s folder');
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'snarlwyrm-controls-'));
+  server = await serve(webDir);
+  browser = await launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+  if (work && !failed && !process.env.SNARLWYRM_SHOTS) fs.rmSync(work, { recursive: true, force: true });
+  else if (work) console.log(`controls test: frames and screenshots kept in ${work}`);
+});
+
+function step(name, body) {
+  test(name, async () => {
+    try {
+      await body();
+    } catch (error) {
+      failed = true;
+      throw error;
+    }
+  });
+}
+
+// ---- a gamepad alone ------------------------------------------------------------------
+// The page's navigator.getGamepads() gives one standard pad whose buttons and axes the
+// test sets.
+const fakePad = () => {
+  const pad = {
+    id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+    axes: [0, 0, 0, 0],
+  };
+  window.testPad = pad;
+  navigator.getGamepads = () => [pad];
+};
+const STANDARD = { a: 0, b: 1, x: 2, back: 8, start: 9, up: 12, down: 13, left: 14, right: 15, trigger: 7 };
+
+async function padButton(page, name, down) {
+  await page.evaluate(([i, d]) => {
+    window.testPad.buttons[i] = { pressed: d, touched: d, value: d ? 1 : 0 };
+  }, [STANDARD[name], down]);
+  await sleep(60);
+}
+async function tap(page, name, hold = 100) {
+  await padButton(page, name, true);
+  await sleep(hold);
+  await padButton(page, name, false);
+  await sleep(150);
+}
+async function stick(page, x, y) {
+  await page.evaluate(([ax, ay]) => { window.testPad.axes[0] = ax; window.testPad.axes[1] = ay; }, [x, y]);
+}
+
+step('a whole session with a gamepad alone, the scores kept after a reload', async () => {
+  const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+  await context.addInitScript(fakePad);
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  await page.goto(server.url);
+  await waitForScreen(page, TITLE, 'the title');
+  await sleep(300);
+  await tap(page, 'right'); // from the middle of the sky to the button below: SCORES
+  await tap(page, 'left'); // PLAY
+  await tap(page, 'a');
+  await waitForScreen(page, PLAY, 'a game started by the pad');
+  await sleep(800);
+
+  let f = await frame(page);
+  const start = shooterX(f);
+  await stick(page, 1, 0);
+  await sleep(400);
+  await stick(page, 0, 0);
+  await sleep(300);
+  f = await frame(page);
+  keep('pad-steered', f);
+  const moved = shooterX(f) - start;
+  assert.ok(moved >= 40, `the stick pushed right for 0.4 s moved the shooter ${moved} pixels from ${start}`);
+
+  const before = await frame(page);
+  await padButton(page, 'a', true);
+  await waitFor('a score from A held', async () => differing(before, await frame(page), [0, 0, 80, 8]) > 0, 8000);
+  await padButton(page, 'a', false);
+  const trigger = await frame(page);
+  await page.evaluate(() => { window.testPad.buttons[7] = { pressed: true, touched: true, value: 0.9 }; });
+  await waitFor('a score from the trigger', async () => differing(trigger, await frame(page), [0, 0, 80, 8]) > 0, 8000);
+  await page.evaluate(() => { window.testPad.buttons[7] = { pressed: false, touched: false, value: 0 }; });
+  await sleep(200);
+
+  await tap(page, 'start');
+  await waitForScreen(page, WAITING, 'a pause from Start');
+  const paused = await frame(page);
+  await sleep(500);
+  assert.equal(differing(paused, await frame(page)), 0, 'the paused game stands still');
+  await tap(page, 'start');
+  await waitForScreen(page, PLAY, 'play again after Start');
+
+  await tap(page, 'back'); // Esc: the game ends
+  await waitForScreen(page, OTHER, 'the wait for a key after Back');
+  await tap(page, 'x'); // any button
+  await waitForScreen(page, FIELD, 'the name entry');
+  for (const b of ['up', 'up', 'up', 'right', 'up', 'right', 'down']) await tap(page, b); // C A Z
+  await tap(page, 'a'); // the name
+  await tap(page, 'a'); // the date as proposed
+  await waitForScreen(page, TEXT, 'the table after the entry');
+  const table = await screenText(page);
+  assert.match(table, /CAZ/, `the name spelt with the pad is in the table:\n${table}`);
+  await tap(page, 'b'); // any button leaves it
+  await waitForScreen(page, TITLE, 'the title after the table');
+
+  await page.reload();
+  await waitForScreen(page, TITLE, 'the title after a reload');
+  await sleep(300);
+  await tap(page, 'right'); // SCORES
+  await tap(page, 'a');
+  await waitForScreen(page, TEXT, 'the table from SCORES');
+  assert.match(await screenText(page), /CAZ/, 'the pad\'s name is kept after a reload');
+  await tap(page, 'a'); // leaves the table as Esc does
+  await waitForScreen(page, TITLE, 'the title after the table from SCORES');
+  await tap(page, 'right'); // SCORES
+  await tap(page, 'right'); // QUIT
+  await tap(page, 'right'); // and no further
+  await tap(page, 'a');
+  await waitFor('the end after QUIT', async () => (await stats(page)).ended, 5000);
+  assert.equal((await stats(page)).exitStatus, 0);
+  await context.close();
+});
+
+// ---- a finger alone ---------------------------------------------------------------------
+// touchStart lists every finger down (the new ones start); touchMove the fingers that
+// move; touchEnd the fingers that come up (none: all of them).
+async function touch(cdp, type, points) {
+  await cdp.send('Input.dispatchTouchEvent', {
+    type,
+    touchPoints: points.map(([x, y, id]) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })),
+  });
+}
+async function fingerTap(cdp, x, y) {
+  await touch(cdp, 'touchStart', [[x, y, 1]]);
+  await sleep(100);
+  await touch(cdp, 'touchEnd', []);
+  await sleep(200);
+}
+async function tapScreen(page, cdp, sx, sy) {
+  const [x, y] = await pagePoint(page, sx, sy);
+  await fingerTap(cdp, x, y);
+}
+async function tapButton(page, cdp, label) {
+  const box = await page.evaluate((l) => {
+    const b = [...document.querySelectorAll('#hands button')].find((e) => e.textContent === l);
+    const r = b.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  }, label);
+  await fingerTap(cdp, box[0], box[1]);
+}
+
+// Nothing scrolls, the picture is whole inside the page and clear of the buttons.
+async function fitsTheScreen(page, name) {
+  const g = await page.evaluate(() => {
+    const c = document.getElementById('screen').getBoundingClientRect();
+    const h = document.getElementById('hands').getBoundingClientRect();
+    const s = document.scrollingElement;
+    return {
+      vw: innerWidth, vh: innerHeight, c: [c.left, c.top, c.right, c.bottom], h: [h.left, h.top, h.right, h.bottom],
+      scroll: [s.scrollWidth, s.scrollHeight],
+    };
+  });
+  const [l, t, r, b] = g.c;
+  assert.ok(l >= 0 && t >= 0 && r <= g.vw + 0.5 && b <= g.vh + 0.5, `${name}: the picture ${g.c} lies inside ${g.vw}x${g.vh}`);
+  assert.ok(g.scroll[0] <= g.vw && g.scroll[1] <= g.vh, `${name}: the page scrolls (${g.scroll})`);
+  const overlap = !(g.h[0] >= r || g.h[2] <= l || g.h[1] >= b || g.h[3] <= t);
+  assert.ok(!overlap, `${name}: the buttons ${g.h} lie on the picture ${g.c}`);
+  const side = Math.max(r - l, b - t);
+  assert.ok(side >= Math.min(g.vw, g.vh) * 0.95 || r - l >= (g.vw - 64) * 0.99 || b - t >= (g.vh - 64) * 0.99,
+    `${name}: the picture ${r - l}x${b - t} is as large as fits`);
+}
+
+step('a whole session with a finger alone on a phone, either way up', async () => {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  const cdp = await context.newCDPSession(page);
+  await page.goto(server.url);
+  await waitForScreen(page, TITLE, 'the title');
+  await fitsTheScreen(page, 'portrait');
+
+  // The settings panel, kept in the page's storage.
+  await tapButton(page, cdp, 'Settings');
+  assert.ok(await page.evaluate(() => !document.getElementById('settings-panel').hidden), 'the panel opens');
+  await page.evaluate(() => {
+    const input = document.querySelector('#settings-panel input[data-key=mouseSpeed]');
+    input.value = '1.5';
+    input.dispatchEvent(new Event('input'));
+  });
+  await tapButton(page, cdp, 'Settings');
+
+  await tapScreen(page, cdp, 120, 188); // PLAY
+  await waitForScreen(page, PLAY, 'a game started by a tap on PLAY');
+  await sleep(800);
+  let f = await frame(page);
+  const start = shooterX(f);
+  // A thumb's swipe: down, across a third of the picture, held there to fire.
+  const [x0, y0] = await pagePoint(page, 100, 120);
+  const width = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
+  await touch(cdp, 'touchStart', [[x0, y0, 1]]);
+  for (let i = 1; i <= 10; ++i) {
+    await touch(cdp, 'touchMove', [[x0 + (i * width) / 30, y0, 1]]);
+    await sleep(30);
+  }
+  await sleep(600);
+  f = await frame(page);
+  const moved = shooterX(f) - start;
+  // A third of the picture's width at speed 1.5: half the field's 320 pixels.
+  assert.ok(moved >= 60, `a finger's swipe across a third of the picture moved the shooter ${moved} pixels`);
+  const firing = f;
+  await waitFor('a score while the finger is down', async () => differing(firing, await frame(page), [0, 0, 80, 8]) > 0, 8000);
+  keep('phone-portrait-play', await frame(page));
+  fs.writeFileSync(path.join(work, 'phone-portrait.png'), await page.screenshot());
+
+  // A second finger's tap pauses, and another goes on.
+  const far = [x0 + width / 3, y0, 1];
+  await touch(cdp, 'touchStart', [far, [x0, y0 + 40, 2]]);
+  await sleep(100);
+  await touch(cdp, 'touchEnd', [[x0, y0 + 40, 2]]);
+  await waitForScreen(page, WAITING, 'a pause from a second finger');
+  await touch(cdp, 'touchStart', [far, [x0, y0 + 40, 3]]);
+  await sleep(100);
+  await touch(cdp, 'touchEnd', [[x0, y0 + 40, 3]]);
+  await waitForScreen(page, PLAY, 'play again after a second finger\'s tap');
+  await touch(cdp, 'touchEnd', []);
+
+  await page.setViewportSize({ width: 844, height: 390 });
+  await sleep(500);
+  await fitsTheScreen(page, 'landscape');
+  fs.writeFileSync(path.join(work, 'phone-landscape.png'), await page.screenshot());
+
+  await tapButton(page, cdp, 'Esc');
+  await waitForScreen(page, OTHER, 'the wait for a key after the Esc button');
+  await tapScreen(page, cdp, 160, 100); // the key
+  await waitForScreen(page, FIELD, 'the name entry');
+  await tapScreen(page, cdp, 160, 100); // the phone's keyboard comes up
+  assert.ok(await page.evaluate(() => document.activeElement && document.activeElement.id === 'typing'),
+    'the name field has the phone\'s keyboard');
+  await cdp.send('Input.insertText', { text: 'TOU' });
+  await sleep(200);
+  await page.keyboard.press('Enter'); // the keyboard's own Enter
+  await sleep(200);
+  await page.keyboard.press('Enter'); // and the date
+  await waitForScreen(page, TEXT, 'the table after the entry');
+  assert.match(await screenText(page), /TOU/, 'the name typed on the phone is in the table');
+  await tapScreen(page, cdp, 160, 100); // a tap leaves it
+  await waitForScreen(page, TITLE, 'the title again');
+  assert.ok(await page.evaluate(() => document.activeElement.id !== 'typing'), 'the keyboard went away');
+
+  // The options: a swipe is an arrow, a tap Enter on Exit.
+  await tapScreen(page, cdp, 40, 188);
+  await waitForScreen(page, TEXT, 'the options screen');
+  await sleep(300);
+  const options = await frame(page);
+  const [cx, cy] = await pagePoint(page, 160, 100);
+  for (let i = 0; i < 4; ++i) { // down to Exit
+    await touch(cdp, 'touchStart', [[cx, cy, 1]]);
+    await touch(cdp, 'touchMove', [[cx, cy + 60, 1]]);
+    await touch(cdp, 'touchEnd', []);
+    await sleep(150);
+  }
+  assert.ok(differing(options, await frame(page)) > 0, 'the swipes moved the selection');
+  await fingerTap(cdp, cx, cy);
+  await waitForScreen(page, TITLE, 'the title after Exit');
+
+  await page.reload();
+  await waitForScreen(page, TITLE, 'the title after a reload');
+  const kept = await page.evaluate(() => window.snarlwyrmControls.settings.mouseSpeed);
+  assert.equal(kept, 1.5, 'the settings are kept in the page\'s storage');
+  await tapScreen(page, cdp, 280, 188); // QUIT
+  await waitFor('the end after QUIT', async () => (await stats(page)).ended, 5000);
+  await context.close();
+});
