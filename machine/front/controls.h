@@ -30,6 +30,7 @@ constexpr int title_buttons = 4;
 constexpr int title_button_width = 80;
 constexpr int title_band_top = 176;
 constexpr int title_button_y = 188;
+constexpr int title_play_button = 1;
 constexpr int title_scores_button = 2;
 
 inline int title_button_at(int x) {
@@ -38,12 +39,17 @@ inline int title_button_at(int x) {
 inline int title_button_centre(int button) {
     return button * title_button_width + title_button_width / 2;
 }
-// The pointer's place after a step left or right from (x, y): the next button's middle,
-// staying at the first and the last; from off the band, the button above which it is.
+// The pointer's place after a step left or right from (x, y): the next button's middle
+// that way, staying at the first and the last (from off the band, the nearest middle
+// that way).
 inline int title_step(int x, int y, bool right) {
     int b = title_button_at(x);
-    if (y >= title_band_top) b = std::clamp(b + (right ? 1 : -1), 0, title_buttons - 1);
-    return title_button_centre(b);
+    if (y >= title_band_top) {
+        b += right ? 1 : -1;
+    } else if (right ? title_button_centre(b) <= x : title_button_centre(b) >= x) {
+        b += right ? 1 : -1;
+    }
+    return title_button_centre(std::clamp(b, 0, title_buttons - 1));
 }
 
 // Initials as an arcade cabinet takes them: Up and Down change the letter under the
@@ -282,14 +288,14 @@ class Controls {
         sink.pointer_at(x, y);
         sink.pointer_to(title_step(x, y, right), title_button_y);
     }
-    // A click where the pointer is; off the band it first goes to the button above which
-    // it stands, so that a click from the pad always means a button.
+    // A click where the pointer is; off the band it first goes to PLAY, so that a click
+    // from the pad or the keys always means a button, and the first one starts a game.
     void click_title(ControlSink& sink, bool down) {
         if (down) {
             int x, y;
             sink.pointer_at(x, y);
             if (y < title_band_top) {
-                x = title_button_centre(title_button_at(x));
+                x = title_button_centre(title_play_button);
                 sink.pointer_to(x, title_button_y);
             }
             title_pressed(x);

@@ -118,8 +118,11 @@ TEST(TitleMenu, StepsGoFromButtonToButtonAndStopAtTheEnds) {
         bool right;
         int to;
     } cases[] = {
-        {160, 100, true, 200}, // off the band: to the button below it first
-        {160, 100, false, 200},
+        {160, 100, true, 200}, // off the band: the nearest middle that way
+        {160, 100, false, 120},
+        {120, 50, true, 200},
+        {121, 50, false, 120},
+        {10, 50, false, 40},
         {40, 188, true, 120},
         {120, 188, true, 200},
         {280, 188, true, 280}, // the last button stays
@@ -248,10 +251,10 @@ TEST(Controls, TheTitleTakesLeftRightAndEnterAsThePointersSteps) {
     EXPECT_FALSE(c.steering_key(SteeringKey::space, true, false, r));
 }
 
-TEST(Controls, APadClickOffTheBandGoesToTheButtonFirst) {
+TEST(Controls, APadClickOffTheBandGoesToPlayFirst) {
     Controls c;
     Recorder r;
-    r.x = 100;
+    r.x = 250;
     r.y = 50;
     c.screen_is(Screen::title);
     c.pad_button(PadButton::a, true, r);
