@@ -70,10 +70,11 @@ mickeys() {
         }
     } END { printf "%d %d\n", sx, sy }' session.rec
 }
-# moved_by DX DY FROM: the recording has DX DY mickeys more than FROM ("DX DY").
+# moved_by DX DY FROM [TRIES]: the recording has DX DY mickeys more than FROM ("DX DY"),
+# within TRIES (default 40) looks 0.05 s apart.
 moved_by() {
     local want="$1 $2" from=$3 now dx dy
-    for _ in $(seq 40); do
+    for _ in $(seq "${4:-40}"); do
         read -r dx dy <<< "$(mickeys)"
         now="$((dx - ${from% *})) $((dy - ${from#* }))"
         [ "$now" = "$want" ] && return 0
@@ -127,6 +128,36 @@ sleep 3.2
 name=$(x getwindowname "$win")
 [ "$name" = Snarlwyrm ] || fail "the title bar still says \"$name\" after a few seconds"
 note "[ twice: 0.4; the title bar is \"Snarlwyrm\" again after a few seconds"
+
+# Moves of one count to the right at speed 0.2 in the 640 window, a tenth of a mickey
+# each: a tenth as many mickeys, no fraction lost. SNARLWYRM_MOVES sets how many (200000
+# by default; a million take about a minute). (SDL on X11 drops a raw
+# motion that repeats the one before within the same millisecond, taking it for a copy:
+# the moves go a count up and a count down by turns so that no two in a row are alike.)
+x key bracketleft key bracketleft key bracketleft
+sleep 0.3
+grep -qx 'mouse_speed = 0.2' "$settings" || fail "[ three times more did not make it 0.2: $(cat "$settings")"
+moves=${SNARLWYRM_MOVES:-200000}
+awk -v n="$moves" 'BEGIN { for (i = 0; i < n / 2; i++) { print "mousemove_relative -- 1 1\nmousemove_relative -- 1 -1"; if (i % 1000 == 999) print "sleep 0.04" } }' > million.xdo
+before=$(mickeys)
+started_moves=$(date +%s.%N)
+timeout 120 xdotool million.xdo || fail "xdotool could not make $moves moves"
+# Once the moves have all come (the count stands still), a tenth of them in mickeys. Under
+# so fast a burst the X server and SDL now and then lose a raw motion on the way (one in a
+# few hundred thousand): a mickey short is let pass; a fraction dropped at every move would
+# leave nothing at all.
+last=-1
+for _ in $(seq 200); do
+    read -r dx dy <<< "$(mickeys)"
+    dx=$((dx - ${before% *})) dy=$((dy - ${before#* }))
+    [ "$dx" -eq "$last" ] && break
+    last=$dx
+    sleep 0.2
+done
+[ "$dx" -le $((moves / 10)) ] && [ "$dx" -ge $((moves / 10 - 1)) ] && [ "$dy" -eq 0 ] ||
+    fail "$moves one-count moves at speed 0.2 in a 640 window gave $dx $dy mickeys, not $((moves / 10)) 0"
+rm -f million.xdo
+note "$moves one-count moves at a tenth of a mickey each: $dx mickeys ($(awk -v s="$started_moves" -v n="$(date +%s.%N)" 'BEGIN { printf "%.1f", n - s }') s)"
 
 # ---- the keys that steer and fire ----------------------------------------------------
 before=$(mickeys)
