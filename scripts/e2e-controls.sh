@@ -146,11 +146,16 @@ timeout 120 xdotool million.xdo || fail "xdotool could not make $moves moves"
 # so fast a burst the X server and SDL now and then lose a raw motion on the way (one in a
 # few hundred thousand): a mickey short is let pass; a fraction dropped at every move would
 # leave nothing at all.
-last=-1
-for _ in $(seq 200); do
+last=-1 still=0
+for _ in $(seq 300); do
     read -r dx dy <<< "$(mickeys)"
     dx=$((dx - ${before% *})) dy=$((dy - ${before#* }))
-    [ "$dx" -eq "$last" ] && break
+    if [ "$dx" -eq "$last" ] && [ "$dx" -gt 0 ]; then
+        still=$((still + 1))
+        [ $still -ge 3 ] && break
+    else
+        still=0
+    fi
     last=$dx
     sleep 0.2
 done
@@ -200,7 +205,8 @@ x key Right # QUIT
 x key Right # and no further
 sleep 0.2
 x key Return
-exited_in 10 || fail "the game did not end after QUIT chosen by the keys"
+# The sanitizer build takes a while to end after its burst of motion.
+exited_in 30 || fail "the game did not end after QUIT chosen by the keys"
 wait "$game_pid"
 game_status=$?
 game_pid=""

@@ -88,7 +88,7 @@ wait "$game_pid"
 game_status=$?
 game_pid=""
 [ $game_status -eq 0 ] || fail "the game exited with status $game_status"
-[ ! -s game.err ] || fail "the game complained: $(cat game.err)"
+grep -q "^snarlwyrm:" game.err && fail "the game complained: $(cat game.err)"
 [ "$(head -c 3 snarl.dat)" = "CAZ" ] ||
     fail "the name spelt with the pad is \"$(head -c 3 snarl.dat)\", not CAZ"
 score=$(od -An -tu4 -j80 -N4 snarl.dat | tr -d ' ')

@@ -71,6 +71,8 @@ void pump_events(bool now_or_never = false);
 // SDL's event wait has just pumped the queue.
 void events_pumped();
 void handle_event(const SDL_Event& event);
+// Relative motion from then on is taken as SDL makes it, before its queue.
+void take_motion_as_it_comes();
 MouseCapture& capture();
 // The window's close was seen (it reaches the game at its next look at its input).
 bool close_seen();

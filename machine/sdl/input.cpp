@@ -111,6 +111,23 @@ void focus_changed(bool focused) {
     }
 }
 
+void relative_motion(const SDL_MouseMotionEvent& motion) {
+    int mx = 0, my = 0;
+    scale_motion(motion.xrel, motion.yrel, mx, my);
+    if (mx || my) to_game(InputKind::motion, mx, my);
+}
+
+// Relative motion is taken as SDL makes it, before its queue: a fast mouse (or a burst of
+// motion while the game is busy) gives more events than SDL's queue holds, and those
+// that do not fit would be lost. What the game sees at its next look is the same, since
+// everything between two looks enters at once.
+int SDLCALL take_motion_early(void*, SDL_Event* event) {
+    if (event->type != SDL_MOUSEMOTION || event->motion.which == SDL_TOUCH_MOUSEID) return 1;
+    if (!mouse_capture.relative_motion_counts()) return 1;
+    relative_motion(event->motion);
+    return 0;
+}
+
 // Lets a batch into the devices and into the recording. Motions in a row are recorded
 // as one where their sum leaves the driver where they did (no range reached on the way,
 // no fraction lost), and pointer places in a row as the last: a replay gives the game
@@ -153,6 +170,9 @@ void let_in(const std::vector<core::InputEvent>& batch) {
 
 MouseCapture& capture() {
     return mouse_capture;
+}
+void take_motion_as_it_comes() {
+    SDL_SetEventFilter(take_motion_early, nullptr);
 }
 void sync_mouse() {
     apply_mouse(mouse_capture, pointer_over_picture);
@@ -210,9 +230,7 @@ void handle_event(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID) break;
         if (mouse_capture.relative_motion_counts()) {
-            int mx = 0, my = 0;
-            scale_motion(event.motion.xrel, event.motion.yrel, mx, my);
-            if (mx || my) to_game(InputKind::motion, mx, my);
+            relative_motion(event.motion);
         } else if (mouse_capture.absolute_motion_counts()) {
             ScreenPoint p = screen_point_at(event.motion.x, event.motion.y, pointer_over_picture);
             to_game(InputKind::move, p.x, p.y);

@@ -171,6 +171,7 @@ bool start_video() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    take_motion_as_it_comes();
     start_controls();
     start_pads();
     return true;
