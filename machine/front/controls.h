@@ -184,10 +184,14 @@ class Controls {
                                                : 0;
         switch (screen_) {
         case Screen::play:
-            if (dir) set_direction(Steering::pad, dir, down);
-            else if (b == PadButton::a || b == PadButton::fire) sink.button(0, down);
-            else if (b == PadButton::start) sink.button(1, down);
-            else if (b == PadButton::back && down) sink.key(key_esc);
+            if (dir)
+                set_direction(Steering::pad, dir, down);
+            else if (b == PadButton::a || b == PadButton::fire)
+                sink.button(0, down);
+            else if (b == PadButton::start)
+                sink.button(1, down);
+            else if (b == PadButton::back && down)
+                sink.key(key_esc);
             break;
         case Screen::waiting:
         case Screen::other:

@@ -14,8 +14,8 @@ namespace machine::front {
 
 // The steps `[` and `]` move through, and the range the settings accept.
 constexpr std::array<double, 25> mouse_speed_steps = {
-    0.1, 0.15, 0.2, 0.25, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1,
-    1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 3.5, 4.0, 5.0, 6.0, 8.0, 10.0};
+    0.1,  0.15, 0.2,  0.25, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1,
+    1.25, 1.5,  1.75, 2.0,  2.5, 3.0, 3.5, 4.0, 5.0, 6.0, 8.0, 10.0};
 constexpr double lowest_mouse_speed = 0.1;
 constexpr double highest_mouse_speed = 10.0;
 

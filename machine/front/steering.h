@@ -43,8 +43,7 @@ class Steering {
     // The velocity now, as shares of the top speed: a direction held wins over the stick.
     void velocity(double& x, double& y) const {
         unsigned h = held_[keys] | held_[pad];
-        x = (h & left) || (h & right) ? double(bool(h & right)) - double(bool(h & left))
-                                      : stick_x_;
+        x = (h & left) || (h & right) ? double(bool(h & right)) - double(bool(h & left)) : stick_x_;
         y = (h & up) || (h & down) ? double(bool(h & down)) - double(bool(h & up)) : stick_y_;
     }
     bool moving() const {

@@ -78,17 +78,28 @@ void change_mouse_speed(bool up) {
 
 front::PadButton pad_button_of(uint8_t b) {
     switch (b) {
-    case SDL_CONTROLLER_BUTTON_A: return front::PadButton::a;
-    case SDL_CONTROLLER_BUTTON_B: return front::PadButton::b;
-    case SDL_CONTROLLER_BUTTON_X: return front::PadButton::x;
-    case SDL_CONTROLLER_BUTTON_Y: return front::PadButton::y;
-    case SDL_CONTROLLER_BUTTON_BACK: return front::PadButton::back;
-    case SDL_CONTROLLER_BUTTON_START: return front::PadButton::start;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return front::PadButton::up;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return front::PadButton::down;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return front::PadButton::left;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return front::PadButton::right;
-    default: return front::PadButton::other;
+    case SDL_CONTROLLER_BUTTON_A:
+        return front::PadButton::a;
+    case SDL_CONTROLLER_BUTTON_B:
+        return front::PadButton::b;
+    case SDL_CONTROLLER_BUTTON_X:
+        return front::PadButton::x;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return front::PadButton::y;
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return front::PadButton::back;
+    case SDL_CONTROLLER_BUTTON_START:
+        return front::PadButton::start;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return front::PadButton::up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return front::PadButton::down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return front::PadButton::left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return front::PadButton::right;
+    default:
+        return front::PadButton::other;
     }
 }
 
@@ -165,14 +176,27 @@ bool steering_key(const SDL_KeyboardEvent& key, bool down) {
     look_at_screen();
     front::SteeringKey k;
     switch (key.keysym.sym) {
-    case SDLK_UP: k = front::SteeringKey::up; break;
-    case SDLK_DOWN: k = front::SteeringKey::down; break;
-    case SDLK_LEFT: k = front::SteeringKey::left; break;
-    case SDLK_RIGHT: k = front::SteeringKey::right; break;
-    case SDLK_SPACE: k = front::SteeringKey::space; break;
+    case SDLK_UP:
+        k = front::SteeringKey::up;
+        break;
+    case SDLK_DOWN:
+        k = front::SteeringKey::down;
+        break;
+    case SDLK_LEFT:
+        k = front::SteeringKey::left;
+        break;
+    case SDLK_RIGHT:
+        k = front::SteeringKey::right;
+        break;
+    case SDLK_SPACE:
+        k = front::SteeringKey::space;
+        break;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: k = front::SteeringKey::enter; break;
-    default: return false;
+    case SDLK_KP_ENTER:
+        k = front::SteeringKey::enter;
+        break;
+    default:
+        return false;
     }
     if (!controls.steering_key(k, down, key.repeat != 0, sink)) return false;
     if (down) capture().key_pressed();
@@ -227,9 +251,9 @@ void pad_event(const SDL_Event& event) {
             trigger_down = down;
         } else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ||
                    event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
-            controls.pad_stick(axis_share(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX)),
-                               axis_share(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY)),
-                               sink);
+            controls.pad_stick(
+                axis_share(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX)),
+                axis_share(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY)), sink);
         }
     }
 }

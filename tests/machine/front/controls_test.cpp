@@ -42,7 +42,7 @@ TEST(MotionScale, FractionalCountsAddUp) {
     s.set_factor(1.0 / 3); // the speed 1 at the default window, three times the picture
     int x = 0, y = 0, sum_x = 0, sum_y = 0;
     for (int i = 0; i < 303; ++i) { // 50.5 and -25.25 mickeys
-        s.scale(0.5, -0.25, x, y); // a touchpad's or Wayland's parts of a count
+        s.scale(0.5, -0.25, x, y);  // a touchpad's or Wayland's parts of a count
         sum_x += x;
         sum_y += y;
     }
@@ -117,19 +117,15 @@ TEST(TitleMenu, StepsGoFromButtonToButtonAndStopAtTheEnds) {
         int x, y;
         bool right;
         int to;
-    } cases[] = {
-        {160, 100, true, 200}, // off the band: the nearest middle that way
-        {160, 100, false, 120},
-        {120, 50, true, 200},
-        {121, 50, false, 120},
-        {10, 50, false, 40},
-        {40, 188, true, 120},
-        {120, 188, true, 200},
-        {280, 188, true, 280}, // the last button stays
-        {40, 188, false, 40},  // and the first
-        {200, 190, false, 120},
-        {319, 199, false, 200},
-    };
+    } cases[] =
+        {
+            {160, 100, true, 200}, // off the band: the nearest middle that way
+            {160, 100, false, 120}, {120, 50, true, 200},   {121, 50, false, 120},
+            {10, 50, false, 40},    {40, 188, true, 120},   {120, 188, true, 200},
+            {280, 188, true, 280}, // the last button stays
+            {40, 188, false, 40},  // and the first
+            {200, 190, false, 120}, {319, 199, false, 200},
+        };
     for (const Case& c : cases)
         EXPECT_EQ(title_step(c.x, c.y, c.right), c.to) << c.x << "," << c.y << " " << c.right;
 }

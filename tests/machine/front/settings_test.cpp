@@ -3,9 +3,9 @@
 // changed in place, a missing or unreadable file.
 #include "machine/front/settings.h"
 
-#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -87,7 +87,8 @@ TEST(Settings, AKeySetTwiceIsReportedAndTheLaterCounts) {
     std::vector<std::string> problems;
     Settings s = parse("volume = 10\n\nvolume = 20\n", problems);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0], "settings.ini:3: volume is set again (first on line 1); this line counts");
+    EXPECT_EQ(problems[0],
+              "settings.ini:3: volume is set again (first on line 1); this line counts");
     EXPECT_EQ(s.volume, 20);
 }
 
