@@ -257,13 +257,24 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   const moved = shooterX(f) - start;
   // A third of the picture's width at speed 1.5: half the field's 320 pixels.
   assert.ok(moved >= 60, `a finger's swipe across a third of the picture moved the shooter ${moved} pixels`);
+  // Fire while the finger stays down, moving it along the field and back in case the
+  // columns above the shooter are empty.
   const firing = f;
-  await waitFor('a score while the finger is down', async () => differing(firing, await frame(page), [0, 0, 80, 8]) > 0, 8000);
+  let fx = x0 + width / 3, step = width / 40, scored = false;
+  const deadline = Date.now() + 10000;
+  while (!scored && Date.now() < deadline) {
+    await sleep(200);
+    scored = differing(firing, await frame(page), [0, 0, 80, 8]) > 0;
+    if (fx + step > x0 + width / 3 || fx + step < x0 - width / 4) step = -step;
+    fx += step;
+    await touch(cdp, 'touchMove', [[fx, y0, 1]]);
+  }
+  assert.ok(scored, 'a finger held down fires and scores');
   keep('phone-portrait-play', await frame(page));
   fs.writeFileSync(path.join(work, 'phone-portrait.png'), await page.screenshot());
 
   // A second finger's tap pauses, and another goes on.
-  const far = [x0 + width / 3, y0, 1];
+  const far = [fx, y0, 1];
   await touch(cdp, 'touchStart', [far, [x0, y0 + 40, 2]]);
   await sleep(100);
   await touch(cdp, 'touchEnd', [[x0, y0 + 40, 2]]);
