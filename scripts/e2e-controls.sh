@@ -117,8 +117,9 @@ for _ in $(seq 10); do
     x mousemove_relative -- -40 -10
     sleep 0.02
 done
-got=$(moved_by -120 -30 "$before") || fail "at speed 0.6 the moves gave $got mickeys, not -120 -30"
-note "] made it 0.6 (\"$name\"), kept in the file; 400 counts left, 100 up: 120 and 30 mickeys"
+# Down the picture (480 high) a count is 0.6 * 200 / 480 of a pixel: 100 counts are 25.
+got=$(moved_by -120 -25 "$before") || fail "at speed 0.6 the moves gave $got mickeys, not -120 -25"
+note "] made it 0.6 (\"$name\"), kept in the file; 400 counts left, 100 up: 120 and 25 mickeys"
 x key bracketleft
 x key bracketleft
 sleep 0.3

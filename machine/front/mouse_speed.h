@@ -46,13 +46,16 @@ inline std::string speed_text(double speed) {
 // either direction, so a million motions of a tenth of a mickey are a hundred thousand.
 class MotionScale {
   public:
-    // Mickeys per count.
-    void set_factor(double factor) { factor_ = factor; }
-    double factor() const { return factor_; }
+    // Mickeys per count, across and down.
+    void set_factor(double factor) { factor_x_ = factor_y_ = factor; }
+    void set_factors(double across, double down) {
+        factor_x_ = across;
+        factor_y_ = down;
+    }
 
     void scale(double counts_x, double counts_y, int& mickeys_x, int& mickeys_y) {
-        mickeys_x = take(carry_x_, counts_x);
-        mickeys_y = take(carry_y_, counts_y);
+        mickeys_x = take(carry_x_, counts_x, factor_x_);
+        mickeys_y = take(carry_y_, counts_y, factor_y_);
     }
     // Motion from before the mouse was taken for play is not the player's aim.
     void drop_carry() { carry_x_ = carry_y_ = 0; }
@@ -61,21 +64,22 @@ class MotionScale {
     // The carry is counted in 2^-24 of a mickey, in whole numbers, so that adding up a
     // million small motions gathers no rounding error.
     static constexpr int64_t one = int64_t(1) << 24;
-    int take(int64_t& carry, double counts) {
-        carry += std::llround(counts * factor_ * double(one));
+    static int take(int64_t& carry, double counts, double factor) {
+        carry += std::llround(counts * factor * double(one));
         int64_t whole = carry / one; // toward zero: the fraction keeps its sign
         carry -= whole * one;
         return int(whole);
     }
-    double factor_ = 1.0;
+    double factor_x_ = 1.0, factor_y_ = 1.0;
     int64_t carry_x_ = 0, carry_y_ = 0;
 };
 
-// Mickeys per count for a speed, with the picture `picture_width` host units wide: at
-// speed 1 a count moves the target 320 / picture_width pixels, as it moves the pointer.
-inline double mickeys_per_count(double speed, double picture_width) {
-    if (picture_width <= 0) return speed;
-    return speed * 320.0 / picture_width;
+// Mickeys per count for a speed, with the picture `size` host units across (or down): at
+// speed 1 a count moves the target as far as it moves the pointer over the picture, 320
+// pixels across its width and 200 down its height (a mickey is a pixel in play).
+inline double mickeys_per_count(double speed, double size, int screen_pixels = 320) {
+    if (size <= 0) return speed;
+    return speed * screen_pixels / size;
 }
 
 } // namespace machine::front

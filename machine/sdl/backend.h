@@ -130,8 +130,8 @@ void game_key(uint8_t value, bool extended);
 void game_button(int button, bool down);
 void game_pointer_to(int x, int y);
 void game_motion(int mickeys_x, int mickeys_y);
-// The picture's width in the window, in the units of mouse motion (window.cpp).
-double picture_width();
+// The picture's size in the window, in the units of mouse motion (window.cpp).
+void picture_size(double& width, double& height);
 // A note in the window's title bar for a few seconds (title_bar.cpp).
 void title_note(const std::string& text);
 void title_bar_tick();

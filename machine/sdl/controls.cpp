@@ -18,6 +18,7 @@
 #include "machine/mouse.h"
 #include "machine/sdl/backend.h"
 #include "machine/timer.h"
+#include "machine/video.h"
 
 namespace machine::sdl {
 namespace {
@@ -163,7 +164,10 @@ void stop_pads() {
 }
 
 void scale_motion(int counts_x, int counts_y, int& mickeys_x, int& mickeys_y) {
-    mouse_scale.set_factor(front::mickeys_per_count(settings.mouse_speed, picture_width()));
+    double w = 0, h = 0;
+    picture_size(w, h);
+    mouse_scale.set_factors(front::mickeys_per_count(settings.mouse_speed, w, vga_width),
+                            front::mickeys_per_count(settings.mouse_speed, h, vga_height));
     mouse_scale.scale(counts_x, counts_y, mickeys_x, mickeys_y);
 }
 

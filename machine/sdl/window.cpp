@@ -318,10 +318,13 @@ WindowScale window_scale() {
     return s;
 }
 
-double picture_width() {
-    if (!window) return 0;
+void picture_size(double& width, double& height) {
+    width = height = 0;
+    if (!window) return;
     WindowScale s = window_scale();
-    return letterbox(s.window_w, s.window_h).w;
+    Rect r = letterbox(s.window_w, s.window_h);
+    width = r.w;
+    height = r.h;
 }
 
 ScreenPoint screen_point_at(int window_x, int window_y, bool& over) {

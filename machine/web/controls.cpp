@@ -12,6 +12,7 @@
 #include "machine/front/screen.h"
 #include "machine/front/settings.h"
 #include "machine/mouse.h"
+#include "machine/video.h"
 #include "machine/web/web.h"
 
 EM_JS(void, page_mouse_speed_changed, (double speed), { Controls.mouseSpeedChanged(speed); });
@@ -22,7 +23,7 @@ namespace {
 front::Controls the_controls;
 front::MotionScale mouse_scale;
 front::Settings settings;
-double picture_css_width = 0;
+double picture_css_width = 0, picture_css_height = 0;
 uint64_t last_steer = 0;
 bool steered_once = false;
 
@@ -40,7 +41,9 @@ void look_at_screen() {
 }
 
 void scale_motion(int counts_x, int counts_y, int& mickeys_x, int& mickeys_y) {
-    mouse_scale.set_factor(front::mickeys_per_count(settings.mouse_speed, picture_css_width));
+    mouse_scale.set_factors(
+        front::mickeys_per_count(settings.mouse_speed, picture_css_width, vga_width),
+        front::mickeys_per_count(settings.mouse_speed, picture_css_height, vga_height));
     mouse_scale.scale(counts_x, counts_y, mickeys_x, mickeys_y);
 }
 
@@ -86,9 +89,10 @@ EMSCRIPTEN_KEEPALIVE void snarl_settings(double mouse_speed, double pad_speed, d
     web::the_controls.steering().set_dead_zone(web::settings.pad_dead_zone);
 }
 
-// The picture's width on the page, in the units of the pointer's motion (CSS pixels).
-EMSCRIPTEN_KEEPALIVE void snarl_picture_width(double css_pixels) {
-    machine::web::picture_css_width = css_pixels;
+// The picture's size on the page, in the units of the pointer's motion (CSS pixels).
+EMSCRIPTEN_KEEPALIVE void snarl_picture_size(double width, double height) {
+    machine::web::picture_css_width = width;
+    machine::web::picture_css_height = height;
 }
 
 // The screen the game shows, as machine/front/controls.h numbers them: 0 play, 1 waiting,

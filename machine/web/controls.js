@@ -317,7 +317,10 @@ var Controls = {
     } else if (Controls.hands) {
       Controls.hands.removeAttribute('style');
     }
-    if (Page.ready) Module._snarl_picture_width(c.getBoundingClientRect().width || 0);
+    if (Page.ready) {
+      var r = c.getBoundingClientRect();
+      Module._snarl_picture_size(r.width || 0, r.height || 0);
+    }
   },
   button: function (label, title, action) {
     var b = document.createElement('button');

@@ -52,8 +52,15 @@ TEST(MotionScale, FractionalCountsAddUp) {
 
 TEST(MouseSpeed, SpeedOneFollowsThePicturesScale) {
     EXPECT_DOUBLE_EQ(mickeys_per_count(1.0, 960), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(mickeys_per_count(1.0, 720, 200), 200.0 / 720); // down: 200 rows
     EXPECT_DOUBLE_EQ(mickeys_per_count(2.0, 1440), 2.0 * 320 / 1440);
     EXPECT_DOUBLE_EQ(mickeys_per_count(0.5, 0), 0.5); // no window: counts as they come
+    MotionScale s;
+    s.set_factors(mickeys_per_count(1.0, 960), mickeys_per_count(1.0, 720, 200));
+    int x, y;
+    s.scale(96, 72, x, y); // a tenth of the picture each way
+    EXPECT_EQ(x, 32);
+    EXPECT_EQ(y, 20);
 }
 
 TEST(MouseSpeed, StepsStopAtTheEnds) {
