@@ -4,11 +4,8 @@
 // terminal with its control bytes escaped. SNARLWYRM_RECORD never names or replaces
 // anything but a recording.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -78,35 +75,31 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
 }
 
 struct Outcome {
-    int status = -1; // -1: ended by a signal (the time limit among them)
+    int status = -1;
     std::string err;
 };
 
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 // The runner in `dir` with these options, its output kept outside the directory, killed
-// after `seconds`; with `memory_mb`, under that limit of its address space.
-Outcome run(const std::string& dir, std::vector<std::string> options, unsigned seconds = 60,
-            size_t memory_mb = 0) {
+// after `seconds` (status 137); with `memory_mb`, under that limit of its address space
+// (the shell's ulimit -v, which sets the process's limit).
+Outcome run(const std::string& dir, const std::vector<std::string>& options,
+            unsigned seconds = 60, size_t memory_mb = 0) {
     std::string out = testsupport::scratch_directory();
-    pid_t child = ::fork();
-    if (child == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(120);
-        FILE* err = std::freopen((out + "/stderr.txt").c_str(), "w", stderr);
-        FILE* std_out = std::freopen((out + "/stdout.txt").c_str(), "w", stdout);
-        if (!err || !std_out) ::_exit(121);
-        if (memory_mb) {
-            rlimit limit{rlim_t(memory_mb) << 20, rlim_t(memory_mb) << 20};
-            ::setrlimit(RLIMIT_AS, &limit);
-        }
-        ::alarm(seconds);
-        std::vector<char*> argv{const_cast<char*>("snarlwyrm-headless")};
-        for (std::string& o : options)
-            argv.push_back(o.data());
-        argv.push_back(nullptr);
-        ::execv(HEADLESS_EXE, argv.data());
-        ::_exit(122);
-    }
-    int raw = 0;
-    ::waitpid(child, &raw, 0);
+    std::string command = "cd " + quoted(dir) + " && ";
+    if (memory_mb) command += "ulimit -v " + std::to_string(memory_mb * 1024) + " && ";
+    command += "exec timeout -s KILL " + std::to_string(seconds) + " " + quoted(HEADLESS_EXE);
+    for (const std::string& o : options)
+        command += " " + quoted(o);
+    command += " >" + quoted(out + "/stdout.txt") + " 2>" + quoted(out + "/stderr.txt") +
+               " </dev/null";
+    int raw = std::system(command.c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     o.err = testsupport::read_file(out + "/stderr.txt");
