@@ -298,7 +298,8 @@ std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path&
 // player's beside the game's: a recording refused leaves the folder as it was; one
 // accepted leaves the recording's two files (or their absence) and the player's file,
 // and the recording's events as the input.
-std::string check_replay_setup(const uint8_t* data, size_t size, const machine::core::recording::Parsed* parsed) {
+std::string check_replay_setup(const uint8_t* data, size_t size,
+                               const machine::core::recording::Parsed* parsed) {
     namespace rec = machine::core::recording;
     const fs::path here = fs::current_path();
     const fs::path folder = here / "replay-here";
@@ -353,7 +354,8 @@ std::string check_replay_setup(const uint8_t* data, size_t size, const machine::
     }
     if (!overwrite && before != after) {
         for (const auto& [name, bytes] : before) {
-            bool kept = std::find(after.begin(), after.end(), std::make_pair(name, bytes)) != after.end();
+            bool kept =
+                std::find(after.begin(), after.end(), std::make_pair(name, bytes)) != after.end();
             if (!kept) return "the set-up replaced " + name + " without --overwrite";
         }
     }

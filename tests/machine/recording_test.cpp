@@ -283,9 +283,9 @@ TEST(Recording, AnUntrustedRecordingIsHeldToItsBounds) {
 // the time, the next one after it.
 TEST(Recording, RetracesAreFoundExactlyForAnyTime) {
     using machine::core::retrace_index_at;
-    for (uint64_t t : {uint64_t(0), uint64_t(17044), uint64_t(17045), uint64_t(263000000000000),
-                       uint64_t(300000000000000), uint64_t(1) << 62, UINT64_MAX / 2,
-                       UINT64_MAX - 1193182000}) {
+    for (uint64_t t :
+         {uint64_t(0), uint64_t(17044), uint64_t(17045), uint64_t(263000000000000),
+          uint64_t(300000000000000), uint64_t(1) << 62, UINT64_MAX / 2, UINT64_MAX - 1193182000}) {
         uint64_t n = retrace_index_at(t);
         EXPECT_LE(retrace_start_cycles(n), t) << t;
         EXPECT_GT(retrace_start_cycles(n + 1), t) << t;

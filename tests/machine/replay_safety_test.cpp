@@ -89,16 +89,16 @@ std::string quoted(const std::string& s) {
 // The runner in `dir` with these options, its output kept outside the directory, killed
 // after `seconds` (status 137); with `memory_mb`, under that limit of its address space
 // (the shell's ulimit -v, which sets the process's limit).
-Outcome run(const std::string& dir, const std::vector<std::string>& options,
-            unsigned seconds = 60, size_t memory_mb = 0) {
+Outcome run(const std::string& dir, const std::vector<std::string>& options, unsigned seconds = 60,
+            size_t memory_mb = 0) {
     std::string out = testsupport::scratch_directory();
     std::string command = "cd " + quoted(dir) + " && ";
     if (memory_mb) command += "ulimit -v " + std::to_string(memory_mb * 1024) + " && ";
     command += "exec timeout -s KILL " + std::to_string(seconds) + " " + quoted(HEADLESS_EXE);
     for (const std::string& o : options)
         command += " " + quoted(o);
-    command += " >" + quoted(out + "/stdout.txt") + " 2>" + quoted(out + "/stderr.txt") +
-               " </dev/null";
+    command +=
+        " >" + quoted(out + "/stdout.txt") + " 2>" + quoted(out + "/stderr.txt") + " </dev/null";
     int raw = std::system(command.c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -134,7 +134,8 @@ TEST(ReplaySafety, OnlyTheGamesTwoFilesAreEverWritten) {
         std::string files;
         const char* says;
     } cases[] = {
-        {"file .bashrc 12 " + rec::pack("echo owned\n\n") + "\n", ".bashrc is not one of the game's"},
+        {"file .bashrc 12 " + rec::pack("echo owned\n\n") + "\n",
+         ".bashrc is not one of the game's"},
         {"file Makefile 4 " + rec::pack("all:") + "\n", "Makefile is not one of the game's"},
         {"file notes.txt absent\n", "notes.txt is not one of the game's"},
         {"file snarl.dat 16777216 " + rec::pack(std::string(1000, 'x')) + "\n",
@@ -164,8 +165,10 @@ TEST(ReplaySafety, ARefusedRecordingChangesNothing) {
     } cases[] = {
         // The picture would go in first, then snarl.dat is found to be the player's.
         {"a table of the player's", good, {}, 2},
-        {"a bad line at the end", good.substr(0, good.rfind("end 0")) + "+5 jump\n",
-         {"--overwrite"}, 2},
+        {"a bad line at the end",
+         good.substr(0, good.rfind("end 0")) + "+5 jump\n",
+         {"--overwrite"},
+         2},
         {"cut in its header", good.substr(0, 60), {"--overwrite"}, 3},
     };
     for (const Case& c : cases) {
