@@ -234,7 +234,7 @@ TEST(Recording, AnUntrustedRecordingIsHeldToItsBounds) {
         // A time past what the retrace arithmetic held wrapped and never ended.
         {head + "+300000000000000 key a\nr key b\nend 0\n", 6, "30 days"},
         {head + "+3000000000000 key a\n+200000000000 key b\n", 7, "30 days"},
-        {head + "+5 m 1 :3000000000000 . . 2\n", 6, "30 days"},
+        {head + "+5 m 1 :3000000000000 . .\n", 6, "30 days"},
         {head + "+5 m 1 :3000000000000 ==\n", 6, "30 days"},
         // Files other than the game's two, and larger than the game reads.
         {top + "file .bashrc 4 " + rec::pack("ls\n\n") + "\n", 2, "not one of the game's"},
