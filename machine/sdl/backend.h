@@ -4,11 +4,13 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "machine/core/input_event.h"
 #include "machine/front/capture.h"
 #include "machine/sdl/input_latency.h"
 #include "machine/sdl/layout.h"
+#include "machine/waiting.h"
 
 namespace machine::sdl {
 
@@ -40,6 +42,17 @@ ScreenPoint screen_point_at(int window_x, int window_y, bool& over);
 void place_pointer_if_due();
 // Makes the system match the capture state: relative mode, the system pointer.
 void apply_mouse(const MouseCapture& capture, bool pointer_over_picture);
+
+// The title: "Snarlwyrm", and what the game waits for after a colon (window_title.cpp);
+// set again at each retrace when that changed.
+std::string window_title(Waiting what);
+void show_waiting_in_title(SDL_Window* window);
+
+// A press at this window position lands inside the window. The window then takes the
+// keyboard's focus, as a window manager gives it on a click; X11's SDL tells of a focus
+// change some 200 ms late, and a press in that time is proof enough.
+bool inside_window(int window_x, int window_y);
+void take_input_focus();
 
 // The window is minimised or hidden.
 bool window_minimised();
