@@ -48,9 +48,9 @@ void apply_mouse(const MouseCapture& capture, bool pointer_over_picture);
 std::string window_title(Waiting what);
 void show_waiting_in_title(SDL_Window* window);
 
-// A press at this window position lands inside the window. The window then takes the
-// keyboard's focus, as a window manager gives it on a click; X11's SDL tells of a focus
-// change some 200 ms late, and a press in that time is proof enough.
+// A press at this window position lands inside the window: proof of the focus, whatever
+// the system says so far (a window manager gives the focus late, or none is there to give
+// it), so the window takes the keyboard's focus itself, as a click to focus would.
 bool inside_window(int window_x, int window_y);
 void take_input_focus();
 

@@ -179,7 +179,8 @@ void open_window() {
     if (window) return;
     int w, h;
     default_size(w, h);
-    window = SDL_CreateWindow(window_title(waiting()).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    window = SDL_CreateWindow(window_title(waiting()).c_str(), SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window || !renderer.create(window)) {
         core::terminal_message("snarlwyrm: cannot open the window (%s)\n", SDL_GetError());
