@@ -1,30 +1,37 @@
-// The window's title bar: "Snarlwyrm", and for a few seconds after a change a note of
-// it (the mouse's speed), so that nothing is drawn into the game's picture.
+// A note in the window's title bar for a few seconds after a change (the mouse's speed),
+// after the title window_title.cpp gives, so that nothing is drawn into the game's picture.
 #include <string>
 
 #include "machine/sdl/backend.h"
 #include "machine/timer.h"
+#include "machine/waiting.h"
 
 namespace machine::sdl {
 namespace {
 
-constexpr const char* title = "Snarlwyrm";
 constexpr uint64_t note_cycles = uint64_t(pit_input_hz) * 3;
 uint64_t note_until = 0;
+std::string note;
 
 } // namespace
+
+std::string title_note_suffix() {
+    return note.empty() ? std::string() : " - " + note;
+}
 
 void title_note(const std::string& text) {
     SDL_Window* w = the_window();
     if (!w) return;
-    SDL_SetWindowTitle(w, (std::string(title) + " - " + text).c_str());
+    note = text;
     note_until = real_cycles() + note_cycles;
+    SDL_SetWindowTitle(w, (window_title(waiting()) + title_note_suffix()).c_str());
 }
 
 void title_bar_tick() {
     if (!note_until || real_cycles() < note_until) return;
     note_until = 0;
-    if (SDL_Window* w = the_window()) SDL_SetWindowTitle(w, title);
+    note.clear();
+    if (SDL_Window* w = the_window()) SDL_SetWindowTitle(w, window_title(waiting()).c_str());
 }
 
 } // namespace machine::sdl
