@@ -52,9 +52,9 @@ tap() { printf '+%s press %s\n+120 release %s\n' "${2:-250}" "$1" "$1"; }
     echo '+100 axis triggerright 1'
     echo '+1500 axis triggerright 0'
     tap start 300  # pause
-    tap start 1500 # and on
-    echo '+500 axis leftx 1'
-    echo '+300 detach' # pulled out with the stick held: the steering stops
+    echo '+700 axis leftx 1' # pushed while paused: it steers as soon as play goes on
+    tap start 800  # and on (play goes on 0.3 s after the press)
+    echo '+600 detach' # pulled out with the stick held: the steering stops
     echo '+1000 attach'
     tap back 500  # Esc: the game ends
     tap x 1000    # the key the game waits for
@@ -97,8 +97,9 @@ score=$(od -An -tu4 -j80 -N4 snarl.dat | tr -d ' ')
 grep -qE 'key (left|right|up|down)$' session.rec && fail "a direction reached the key buffer"
 motion=$(grep -c ' m ' session.rec)
 [ "$motion" -gt 0 ] || fail "the stick did not steer"
-# From the resume to Esc the stick was held for 0.3 s before the pad was pulled out, and
-# 1.5 s after: a hundred-odd mickeys, not the 700 of a steering that went on.
+# From the resume to Esc the stick (pushed during the pause) was held for 0.4 s before the
+# pad was pulled out, and 1.5 s after: a hundred-odd mickeys, not none (a stick held
+# through the pause forgotten) nor the 700 of a steering that went on.
 after_resume=$(awk '/release right/ { n = 0; on = 1; next } / key esc$/ { print n; exit }
     on {
         i = ($1 ~ /^(\+[0-9]+|r[0-9]*)$/) ? 2 : 1
@@ -111,7 +112,7 @@ after_resume=$(awk '/release right/ { n = 0; on = 1; next } / key esc$/ { print 
         }
     }' session.rec)
 [ "$after_resume" -gt 60 ] && [ "$after_resume" -lt 250 ] ||
-    fail "from the resume to Esc the stick moved $after_resume mickeys: pulling the pad out did not stop it"
+    fail "from the resume to Esc the stick moved $after_resume mickeys: a stick held through the pause, or pulled out, was not followed"
 note "played with the pad alone: CAZ in the table with $score points, $motion lines of motion, paused and resumed, $after_resume mickeys before the pad was pulled out"
 
 mkdir replay

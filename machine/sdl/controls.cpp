@@ -63,8 +63,33 @@ front::Screen screen_now() {
                             console_cursor_shape() == CursorShape::normal);
 }
 
+double axis_share(Sint16 v);
+
+// Play goes on (after a pause, or a new life): a stick or a D-pad still held steers again
+// at once, without waiting for it to move.
+void pads_held_again() {
+    unsigned held = 0;
+    for (SDL_GameController* pad : pads) {
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT))
+            held |= front::Steering::left;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT))
+            held |= front::Steering::right;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP))
+            held |= front::Steering::up;
+        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN))
+            held |= front::Steering::down;
+        controls.pad_stick(axis_share(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX)),
+                           axis_share(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY)),
+                           sink);
+    }
+    controls.steering().set_held(front::Steering::pad, held);
+}
+
 void look_at_screen() {
+    front::Screen before = controls.screen();
     controls.screen_is(screen_now());
+    if (controls.screen() == front::Screen::play && before != front::Screen::play)
+        pads_held_again();
 }
 
 void change_mouse_speed(bool up) {
