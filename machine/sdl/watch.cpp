@@ -159,6 +159,19 @@ void anchor_here() {
     if (on) push_speaker_change(w.anchor_real, w.sounding);
 }
 
+// The frame of the last retrace, on the window and in SNARLWYRM_SHOWN_FRAMES.
+void show_frame() {
+    if (!window_is_open()) return;
+    w.last_present = real_cycles();
+    present_frame();
+    if (w.shown) { // read as it grows
+        std::fprintf(w.shown, "%" PRIu64 " %08x\n", core::retrace_index_at(w.now),
+                     core::frame_hash());
+        std::fflush(w.shown);
+    }
+    show_title();
+}
+
 void place_window() {
     SDL_Window* window = window_handle();
     if (w.placed || !window) return;
@@ -207,6 +220,7 @@ void key(const SDL_KeyboardEvent& k) {
             break;
         }
         w.paused = !w.paused;
+        if (w.paused) show_frame(); // above 1x the last one shown may be a little behind
         anchor_here();
         break;
     case SDLK_PLUS:
@@ -513,7 +527,7 @@ void wait_until(uint64_t cycles) {
         w.now = cycles;
         w.paused = w.pause_after_skip;
         anchor_here();
-        show_title();
+        show_frame();
         return;
     }
     pace(cycles);
@@ -532,16 +546,11 @@ void poll_input() {
 }
 
 void retrace_started() {
-    uint64_t retrace = core::retrace_index_at(w.now);
-    w.hashes.at_retrace(retrace);
-    if (!window_is_open()) return;
-    uint64_t real = real_cycles();
-    uint64_t every = skipping() ? skipping_frame_cycles : speeds[w.speed] > 1 ? fast_frame_cycles : 0;
-    if (every && real - w.last_present < every) return;
-    w.last_present = real;
-    present_frame();
-    if (w.shown) std::fprintf(w.shown, "%" PRIu64 " %08x\n", retrace, core::frame_hash());
-    show_title();
+    w.hashes.at_retrace(core::retrace_index_at(w.now));
+    uint64_t every = skipping()              ? skipping_frame_cycles
+                     : speeds[w.speed] > 1 ? fast_frame_cycles
+                                           : 0;
+    if (!every || real_cycles() - w.last_present >= every) show_frame();
 }
 
 void speaker_changed(uint64_t cycles, uint32_t divisor) {
