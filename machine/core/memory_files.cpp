@@ -115,7 +115,7 @@ long seek(int handle, long offset, SeekFrom from) {
     Open* o = find(handle);
     std::string* bytes = o ? bytes_of(*o) : nullptr;
     if (!bytes) return -1;
-    long base = from == SeekFrom::start ? 0
+    long base = from == SeekFrom::start     ? 0
                 : from == SeekFrom::current ? long(o->position)
                                             : long(bytes->size());
     if (offset < -base) return -1;

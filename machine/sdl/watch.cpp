@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -51,8 +52,6 @@ namespace rec = core::recording;
 // The status of a recording that cannot be watched here, or that the game parts from.
 constexpr int unreadable_status = 2;
 constexpr int out_of_step_status = 3;
-// Larger than a day of play.
-constexpr size_t largest_recording = 64u << 20;
 
 constexpr uint64_t skip_cycles = uint64_t(10) * pit_input_hz;
 constexpr int speeds[] = {1, 2, 4, 8};
@@ -346,45 +345,38 @@ void pace(uint64_t cycles) {
 }
 
 int read_recording(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        core::terminal_message("snarlwyrm: cannot read the recording %s\n", path);
+    std::string text, error;
+    if (!rec::read_recording_file(path, text, error)) {
+        core::terminal_message("snarlwyrm: %s\n", rec::shown(error).c_str());
         return unreadable_status;
     }
-    std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, size_t(in.gcount()));
-        if (text.size() > largest_recording) {
-            core::terminal_message("snarlwyrm: %s is larger than any recording (%zu MB)\n", path,
-                                   largest_recording >> 20);
-            return unreadable_status;
-        }
-    }
-    std::string error;
     rec::Parsed& r = w.recording;
     if (!rec::parse(text, r, error)) {
-        core::terminal_message("snarlwyrm: %s: %s\n", path, error.c_str());
+        core::terminal_message("snarlwyrm: %s: %s\n", w.path.c_str(), rec::shown(error).c_str());
         return unreadable_status;
     }
     if (!r.header_complete) {
         core::terminal_message("snarlwyrm: %s is cut short in its header (line %d): there is "
                                "nothing to watch\n",
-                               path, r.last_line + 1);
+                               w.path.c_str(), r.last_line + 1);
         return out_of_step_status;
     }
     if (r.header.game_version != SNARLWYRM_VERSION) {
+        size_t at = text.find("\ngame ");
+        long line = at == std::string::npos
+                        ? 0
+                        : std::count(text.begin(), text.begin() + long(at), '\n') + 2;
         core::terminal_message(
             "snarlwyrm: %s was recorded by version %s of the game and this is version %s: "
-            "it would not play the same here (its header, line 3)\n",
-            path, r.header.game_version.c_str(), SNARLWYRM_VERSION);
+            "it would not play the same here (its line %ld)\n",
+            w.path.c_str(), rec::shown(r.header.game_version).c_str(), SNARLWYRM_VERSION, line);
         return out_of_step_status;
     }
     for (const rec::StoredFile& f : r.header.files) {
         if (f.state == rec::StoredFile::State::unreadable) {
             core::terminal_message("snarlwyrm: %s: its %s could not be read when it was made, so "
                                    "the game cannot start as it did\n",
-                                   path, f.name.c_str());
+                                   w.path.c_str(), f.name.c_str());
             return unreadable_status;
         }
     }
@@ -547,7 +539,7 @@ void poll_input() {
 
 void retrace_started() {
     w.hashes.at_retrace(core::retrace_index_at(w.now));
-    uint64_t every = skipping()              ? skipping_frame_cycles
+    uint64_t every = skipping()            ? skipping_frame_cycles
                      : speeds[w.speed] > 1 ? fast_frame_cycles
                                            : 0;
     if (!every || real_cycles() - w.last_present >= every) show_frame();
@@ -559,11 +551,11 @@ void speaker_changed(uint64_t cycles, uint32_t divisor) {
 }
 
 int run(const char* path, ProgramEntry entry) {
-    w.path = path;
+    w.path = rec::shown(path); // as messages quote it
     int status = read_recording(path);
     if (status != 0) return status;
-    void* shared = ::mmap(nullptr, sizeof(Handoff), PROT_READ | PROT_WRITE,
-                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* shared =
+        ::mmap(nullptr, sizeof(Handoff), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) {
         core::terminal_message("snarlwyrm: cannot watch: no memory to share\n");
         return 1;
@@ -586,7 +578,7 @@ int run(const char* path, ProgramEntry entry) {
         }
         if (WIFEXITED(wait_status) && w.handoff->restart) continue;
         if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-        core::terminal_message("snarlwyrm: the play of %s ended by signal %d\n", path,
+        core::terminal_message("snarlwyrm: the play of %s ended by signal %d\n", w.path.c_str(),
                                WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0);
         return 1;
     }

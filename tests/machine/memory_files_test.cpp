@@ -2,7 +2,6 @@
 // same steps give the same answers and leave the same files, and while it is in use
 // nothing on the disk is read or written.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -76,7 +75,7 @@ TEST(MemoryFiles, TheStepsGiveWhatTheDirectoryGives) {
     std::string dir = testsupport::scratch_directory();
     testsupport::write_file(dir + "/snarl.dat", "scores");
     std::string was = std::filesystem::current_path();
-    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    std::filesystem::current_path(dir);
     std::vector<std::string> on_disk = steps();
     std::string disk_table = contents("snarl.dat"), disk_made = contents("made.dat");
     bool disk_new = std::filesystem::exists("new.dat");
@@ -84,7 +83,7 @@ TEST(MemoryFiles, TheStepsGiveWhatTheDirectoryGives) {
     // The same in memory, from a directory that holds other bytes under the same names.
     std::string other = testsupport::scratch_directory();
     testsupport::write_file(other + "/snarl.dat", "the player's own");
-    ASSERT_EQ(::chdir(other.c_str()), 0);
+    std::filesystem::current_path(other);
     mem::use({{"snarl.dat", "scores"}});
     std::vector<std::string> in_memory = steps();
     mem::FileSet files = mem::files();
@@ -92,7 +91,7 @@ TEST(MemoryFiles, TheStepsGiveWhatTheDirectoryGives) {
     EXPECT_EQ(contents("snarl.dat"), "the player's own");
     EXPECT_FALSE(std::filesystem::exists("made.dat"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
-    ASSERT_EQ(::chdir(was.c_str()), 0);
+    std::filesystem::current_path(was);
 
     EXPECT_EQ(in_memory, on_disk);
     mem::FileSet expected = {{"made.dat", disk_made}, {"snarl.dat", disk_table}};
