@@ -63,6 +63,7 @@ void poll_input() {
 }
 
 void retrace_started() {
+    web::recording_at_retrace();
     web::picture_latched();
 }
 
@@ -80,6 +81,7 @@ void speaker_changed(uint64_t cycles, uint32_t divisor) {
 
 void mouse_mode_changed(bool relative) {
     web::capture().set_play(relative);
+    web::recording_mouse_mode(relative);
 }
 
 // A page cannot move the system pointer; the driver's pointer follows the next motion.

@@ -27,8 +27,10 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     core::set_calendar_start(int64_t(std::time(nullptr)) - int64_t(start / pit_input_hz));
     core::set_calendar_local(true);
     core::power_on();
+    web::start_recording(argc, argv);
 
     int status = core::run_entry(entry, argc, argv);
+    web::end_recording(status);
     web::program_ended();
     web::screen_may_have_changed(); // the last screen, drawn since the last retrace
     page_program_ended(status);

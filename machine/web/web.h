@@ -37,6 +37,13 @@ void picture_latched();
 void screen_may_have_changed();
 
 void push_speaker_change(uint64_t cycles, uint32_t divisor);
+
+// The session's recording (recorder.cpp): begun before the program runs, told of each
+// retrace and of the mouse's set-up (play ending is a game ending), ended with its status.
+void start_recording(int argc, char** argv);
+void recording_at_retrace();
+void recording_mouse_mode(bool relative);
+void end_recording(int status);
 // The machine went away or came back: the sound stops with it.
 void audio_away(bool away);
 
