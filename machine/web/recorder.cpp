@@ -121,10 +121,17 @@ void start_recording(int argc, char** argv) {
     }
     std::fflush(r.out);
     core::set_input_observer(observed);
-    if (page_wants_frame_hashes()) {
-        FILE* out = open_memstream(&r.hashes_text, &r.hashes_size);
-        if (out) r.hashes.open_stream(out);
-    }
+    start_frame_hashes();
+}
+
+void start_frame_hashes() {
+    if (!page_wants_frame_hashes() || r.hashes.is_open()) return;
+    FILE* out = open_memstream(&r.hashes_text, &r.hashes_size);
+    if (out) r.hashes.open_stream(out);
+}
+
+void end_frame_hashes() {
+    r.hashes.close(); // its text is then whole
 }
 
 void recording_at_retrace() {
@@ -148,7 +155,7 @@ void end_recording(int status) {
     std::fflush(r.out);
     core::set_input_observer(nullptr);
     r.writer.reset();
-    r.hashes.close(); // its text is then whole
+    end_frame_hashes();
     page_recording_ready(1);
 }
 

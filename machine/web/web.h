@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "machine/front/capture.h"
+#include "machine/program.h"
 #include "machine/web/clock.h"
 
 namespace machine::web {
@@ -44,6 +45,24 @@ void start_recording(int argc, char** argv);
 void recording_at_retrace();
 void recording_mouse_mode(bool relative);
 void end_recording(int status);
+// The screen's hash at every retrace, when the page asks for them (its tests).
+void start_frame_hashes();
+void end_frame_hashes();
+
+// Watching a recording instead of playing (watch.cpp): whether the page gives one, the
+// run, and the host's time, input and sound while it plays.
+namespace watch {
+bool requested();
+bool active();
+int run(ProgramEntry entry);
+uint64_t clock_cycles();
+void wait_until(uint64_t cycles);
+uint64_t next_input_cycles();
+void poll_input();
+void speaker_changed(uint64_t cycles, uint32_t divisor);
+// The clock the sound follows while watching, and whether it is silent.
+uint64_t audio_clock(bool& held);
+} // namespace watch
 // The machine went away or came back: the sound stops with it.
 void audio_away(bool away);
 
