@@ -160,6 +160,8 @@ var Watch = {
       '<button id="watch-end" type="button" title="Esc">End</button>';
     document.body.appendChild(b);
     Watch.bar = b;
+    var again = document.getElementById('again');
+    if (again) again.textContent = 'Watch again';
     var on = function (id, f) { b.querySelector(id).addEventListener('click', f); };
     on('#watch-back', Watch.back);
     on('#watch-pause', function () { Watch.control(1); });
