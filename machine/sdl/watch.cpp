@@ -438,6 +438,8 @@ int check_end(int status) {
 int play(ProgramEntry entry) {
     Handoff& h = *w.handoff;
     bool from_start = !h.restart;
+    // Without a display there is nothing to watch on (and no game to part from).
+    if (!start_video()) return 1;
     w.active = true;
     set_up_machine();
     // What the game printed before its window opened is on the terminal already.
