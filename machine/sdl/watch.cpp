@@ -99,6 +99,10 @@ struct Watch {
     uint64_t anchor_machine = 0, anchor_real = 0;
     uint64_t last_look = 0, last_present = 0;
     uint32_t sounding = 0; // the speaker's divisor now, 0 when silent
+    // The retrace whose picture the display holds: the machine's time may have moved on
+    // past the next one at a wait before the machine has looked.
+    uint64_t latched_retrace = 0;
+    uint64_t shown_retrace = 0; // ... and the one the window shows
     bool placed = false;   // the window put where the play before left it
 
     core::FrameHashWriter hashes; // SNARLWYRM_FRAME_HASHES, for a play from the start
@@ -162,10 +166,10 @@ void anchor_here() {
 void show_frame() {
     if (!window_is_open()) return;
     w.last_present = real_cycles();
+    w.shown_retrace = w.latched_retrace;
     present_frame();
     if (w.shown) { // read as it grows
-        std::fprintf(w.shown, "%" PRIu64 " %08x\n", core::retrace_index_at(w.now),
-                     core::frame_hash());
+        std::fprintf(w.shown, "%" PRIu64 " %08x\n", w.latched_retrace, core::frame_hash());
         std::fflush(w.shown);
     }
     show_title();
@@ -319,6 +323,8 @@ void pace(uint64_t cycles) {
     for (;;) {
         end_if_asked();
         if (w.paused) {
+            // Paused, the window shows the frame the machine stands at.
+            if (w.shown_retrace != w.latched_retrace) show_frame();
             show_title();
             wait_for_events(100);
             if (!w.paused) anchor_here();
@@ -332,7 +338,8 @@ void pace(uint64_t cycles) {
                 anchor_here();
             }
             if (real - w.last_look >= event_look_cycles) look_at_events();
-            return;
+            if (!w.paused || w.ending) return;
+            continue; // a pause asked for just now holds here, on the frame shown
         }
         uint64_t left = due - real;
         if (left > pit_input_hz * 3 / 1000) {
@@ -540,7 +547,8 @@ void poll_input() {
 }
 
 void retrace_started() {
-    w.hashes.at_retrace(core::retrace_index_at(w.now));
+    w.latched_retrace = core::retrace_index_at(w.now);
+    w.hashes.at_retrace(w.latched_retrace);
     uint64_t every = skipping()            ? skipping_frame_cycles
                      : speeds[w.speed] > 1 ? fast_frame_cycles
                                            : 0;

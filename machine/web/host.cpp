@@ -67,6 +67,7 @@ void poll_input() {
 }
 
 void retrace_started() {
+    if (web::watch::active()) web::watch::retrace_started();
     web::recording_at_retrace();
     web::picture_latched();
 }

@@ -63,6 +63,9 @@ struct Watch {
     uint64_t anchor_machine = 0;
     double anchor_ms = 0, last_turn_ms = 0;
     uint32_t sounding = 0;
+    // The retrace whose picture the page holds (time may have moved past the next at a
+    // wait before the machine has looked).
+    uint64_t latched_retrace = 0;
 } w;
 
 uint64_t length() {
@@ -240,6 +243,10 @@ uint64_t clock_cycles() {
     return w.now;
 }
 
+void retrace_started() {
+    w.latched_retrace = core::retrace_index_at(w.now);
+}
+
 void wait_until(uint64_t cycles) {
     if (cycles > w.limit) {
         w.now = w.limit;
@@ -270,7 +277,8 @@ void wait_until(uint64_t cycles) {
                 anchor_here();
             }
             give_a_turn();
-            break;
+            if (!w.paused || w.ending) break;
+            continue; // a pause asked for during the turn holds here
         }
         page_watch_sleep(due - real);
         w.last_turn_ms = real_ms();
@@ -350,8 +358,9 @@ EMSCRIPTEN_KEEPALIVE void snarl_watch_skip_to(double cycles) {
 EMSCRIPTEN_KEEPALIVE double snarl_watch_now() {
     return double(w.now);
 }
+// The retrace whose picture is shown.
 EMSCRIPTEN_KEEPALIVE double snarl_watch_retrace() {
-    return double(machine::core::retrace_index_at(w.now));
+    return double(w.latched_retrace);
 }
 EMSCRIPTEN_KEEPALIVE double snarl_watch_length() {
     return double(length());

@@ -57,6 +57,7 @@ bool active();
 int run(ProgramEntry entry);
 uint64_t clock_cycles();
 void wait_until(uint64_t cycles);
+void retrace_started();
 uint64_t next_input_cycles();
 void poll_input();
 void speaker_changed(uint64_t cycles, uint32_t divisor);
