@@ -21,5 +21,7 @@ void set_calendar_local(bool local);
 void set_calendar_zone(int seconds_east);
 DosDate calendar_today();
 void fail_allocation_in(int nth);
+// The next sync of a folder fails, as on a disk that reports an error.
+void fail_next_folder_sync();
 
 } // namespace machine::core

@@ -57,8 +57,7 @@ namespace {
 // A control byte the PC's screen would have shown as a character, but a terminal would
 // obey (ESC above all): text quoted from a recording or an argument must not drive it.
 bool obeyed_by_terminals(uint8_t c) {
-    return (c < ' ' && c != '\n' && c != '\r' && c != '\t' && c != '\b' && c != '\a') ||
-           c == 0x7F;
+    return (c < ' ' && c != '\n' && c != '\r' && c != '\t' && c != '\b' && c != '\a') || c == 0x7F;
 }
 } // namespace
 

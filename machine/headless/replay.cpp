@@ -42,11 +42,13 @@ struct Placing {
 // replaced, never what a link leads to.
 bool already_here(const rec::StoredFile& f) {
     struct stat st;
-    if (::lstat(f.name.c_str(), &st) != 0) return errno == ENOENT && f.state != rec::StoredFile::State::content;
+    if (::lstat(f.name.c_str(), &st) != 0)
+        return errno == ENOENT && f.state != rec::StoredFile::State::content;
     if (f.state != rec::StoredFile::State::content) return false;
     int fd = ::open(f.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == f.bytes.size();
+    bool same =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == f.bytes.size();
     std::string bytes;
     char buffer[4096];
     while (same && bytes.size() <= f.bytes.size()) {
@@ -68,7 +70,8 @@ std::string make_beside(const std::string& name, const std::string& bytes) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int tries = 0; tries < 100; ++tries) {
         uint64_t n = 0;
-        if (::getentropy(&n, sizeof n) != 0) n = uint64_t(::getpid()) * 0x9E3779B97F4A7C15u + uint64_t(tries);
+        if (::getentropy(&n, sizeof n) != 0)
+            n = uint64_t(::getpid()) * 0x9E3779B97F4A7C15u + uint64_t(tries);
         std::string path = name + "-";
         for (int i = 0; i < 6; ++i, n /= sizeof letters - 1)
             path += letters[n % (sizeof letters - 1)];

@@ -234,7 +234,7 @@ TEST(Recording, AnUntrustedRecordingIsHeldToItsBounds) {
         // A time past what the retrace arithmetic held wrapped and never ended.
         {head + "+300000000000000 key a\nr key b\nend 0\n", 6, "30 days"},
         {head + "+3000000000000 key a\n+200000000000 key b\n", 7, "30 days"},
-        {head + "+5 m 1 :3000000000000 . . 2\n", 6, "30 days"},
+        {head + "+5 m 1 :3000000000000 . .\n", 6, "30 days"},
         {head + "+5 m 1 :3000000000000 ==\n", 6, "30 days"},
         // Files other than the game's two, and larger than the game reads.
         {top + "file .bashrc 4 " + rec::pack("ls\n\n") + "\n", 2, "not one of the game's"},
@@ -283,9 +283,9 @@ TEST(Recording, AnUntrustedRecordingIsHeldToItsBounds) {
 // the time, the next one after it.
 TEST(Recording, RetracesAreFoundExactlyForAnyTime) {
     using machine::core::retrace_index_at;
-    for (uint64_t t : {uint64_t(0), uint64_t(17044), uint64_t(17045), uint64_t(263000000000000),
-                       uint64_t(300000000000000), uint64_t(1) << 62, UINT64_MAX / 2,
-                       UINT64_MAX - 1193182000}) {
+    for (uint64_t t :
+         {uint64_t(0), uint64_t(17044), uint64_t(17045), uint64_t(263000000000000),
+          uint64_t(300000000000000), uint64_t(1) << 62, UINT64_MAX / 2, UINT64_MAX - 1193182000}) {
         uint64_t n = retrace_index_at(t);
         EXPECT_LE(retrace_start_cycles(n), t) << t;
         EXPECT_GT(retrace_start_cycles(n + 1), t) << t;
