@@ -27,8 +27,8 @@ bool start_video();
 void open_window();
 void close_window();
 bool window_is_open();
-SDL_Window* the_window();
 bool window_was_opened();
+SDL_Window* window_handle(); // nullptr while there is none
 // At each retrace: shows the latched frame when it differs from what is on the screen
 // and the period that ends has not had its frame yet.
 void present_frame();
@@ -76,6 +76,9 @@ uint64_t audio_clock(bool& held);
 bool machine_away();
 // Waits, the machine standing still, until the window is back (or closed).
 void stand_still();
+// What the audio thread takes for machine time from now on: real time less `offset`,
+// `held` while it stands still (a recording watched sets its own).
+void set_audio_clock(uint64_t offset, bool held);
 
 // Every event SDL has for us, to the gate, at most once a millisecond unless
 // `now_or_never`. Safe before the window opens.
@@ -144,11 +147,11 @@ void game_pointer_to(int x, int y);
 void game_motion(int mickeys_x, int mickeys_y);
 // The picture's size in the window, in the units of mouse motion (window.cpp).
 void picture_size(double& width, double& height);
-// A note in the window's title bar for a few seconds (title_bar.cpp), after the title;
-// what follows the title while it is shown.
-void title_note(const std::string& text);
-void title_bar_tick();
-std::string title_note_suffix();
+// The mouse speed's note in the title bar for a few seconds (title_speed.cpp), after the
+// title; what follows the title while it is shown.
+void speed_note(const std::string& text);
+void speed_note_tick();
+std::string speed_note_suffix();
 // The speaker's loudness, 0 to 100 (audio.cpp).
 void set_volume(int percent);
 

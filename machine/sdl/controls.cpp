@@ -95,7 +95,7 @@ void look_at_screen() {
 void change_mouse_speed(bool up) {
     settings.mouse_speed = front::mouse_speed_step(settings.mouse_speed, up);
     std::string value = front::speed_text(settings.mouse_speed);
-    title_note("Mouse speed " + value + "  ([ slower, ] faster)");
+    speed_note("Mouse speed " + value + "  ([ slower, ] faster)");
     if (!settings_file.empty() && !front::save_setting(settings_file, "mouse_speed", value))
         core::terminal_message("snarlwyrm: %s: cannot be written; the mouse speed is kept "
                                "until the game ends\n",

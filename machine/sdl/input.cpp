@@ -9,6 +9,7 @@
 #include "machine/keyboard.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/input_gate.h"
+#include "machine/sdl/watch.h"
 #include "machine/timer.h"
 
 namespace machine::sdl {
@@ -309,7 +310,7 @@ void pump_events(bool now_or_never) {
     while (SDL_PollEvent(&event))
         handle_event(event);
     steer();
-    title_bar_tick();
+    speed_note_tick();
 }
 
 void events_pumped() {
@@ -322,6 +323,7 @@ void events_pumped() {
 namespace machine::host {
 
 void poll_input() {
+    if (sdl::watch::active()) return sdl::watch::poll_input();
     if (sdl::gate.open()) {
         // The last look before input is let in: nothing that came before it waits longer.
         sdl::pump_events(true);
@@ -334,11 +336,13 @@ void poll_input() {
 }
 
 void mouse_mode_changed(bool relative) {
+    if (sdl::watch::active()) return; // a recording's mouse is not the viewer's
     sdl::capture().set_play(relative);
     sdl::sync_mouse();
 }
 
 void mouse_position_set(int screen_x, int screen_y) {
+    if (sdl::watch::active()) return;
     sdl::capture().pointer_placed(screen_x, screen_y);
     // Where the hand had moved before the driver placed its pointer is no longer news.
     sdl::gate.drop(core::InputKind::move);

@@ -1,37 +1,19 @@
-// A note in the window's title bar for a few seconds after a change (the mouse's speed),
-// after the title window_title.cpp gives, so that nothing is drawn into the game's picture.
-#include <string>
+// The window's title, set only when it changes (a window manager redraws it each time).
+#include "machine/sdl/title_bar.h"
 
 #include "machine/sdl/backend.h"
-#include "machine/timer.h"
-#include "machine/waiting.h"
 
 namespace machine::sdl {
-namespace {
 
-constexpr uint64_t note_cycles = uint64_t(pit_input_hz) * 3;
-uint64_t note_until = 0;
-std::string note;
-
-} // namespace
-
-std::string title_note_suffix() {
-    return note.empty() ? std::string() : " - " + note;
-}
-
-void title_note(const std::string& text) {
-    SDL_Window* w = the_window();
-    if (!w) return;
-    note = text;
-    note_until = real_cycles() + note_cycles;
-    SDL_SetWindowTitle(w, (window_title(waiting()) + title_note_suffix()).c_str());
-}
-
-void title_bar_tick() {
-    if (!note_until || real_cycles() < note_until) return;
-    note_until = 0;
-    note.clear();
-    if (SDL_Window* w = the_window()) SDL_SetWindowTitle(w, window_title(waiting()).c_str());
+void set_title_note(const std::string& note) {
+    static std::string shown;
+    static SDL_Window* shown_on = nullptr;
+    SDL_Window* window = window_handle();
+    if (!window || (window == shown_on && note == shown)) return;
+    shown = note;
+    shown_on = window;
+    std::string title = note.empty() ? "Snarlwyrm" : "Snarlwyrm - " + note;
+    SDL_SetWindowTitle(window, title.c_str());
 }
 
 } // namespace machine::sdl

@@ -17,7 +17,7 @@ std::string window_title(Waiting what) {
 }
 
 void show_waiting_in_title(SDL_Window* window) {
-    std::string title = window_title(waiting()) + title_note_suffix();
+    std::string title = window_title(waiting()) + speed_note_suffix();
     const char* now = SDL_GetWindowTitle(window);
     if (title != (now ? now : "")) SDL_SetWindowTitle(window, title.c_str());
 }
