@@ -381,7 +381,16 @@ step('the Esc key ends a game as in the window; the game\'s keys are its own in 
   await waitForStill('the game ended by Esc');
   await sleep(700);
   assert.equal((await frame(page)).width, 320, 'one Esc was taken for two');
-  await page.keyboard.press('Space'); // a score of 0 does not enter the table
+  await page.keyboard.press('Space'); // the key the game waits for
+  // Space fires in play: where its shot hit something, the score enters the table, and
+  // the entry is left as it is.
+  await sleep(700);
+  if ((await frame(page)).width !== 320) {
+    for (const key of ['Enter', 'Enter', 'Escape']) {
+      await page.keyboard.press(key);
+      await sleep(300);
+    }
+  }
   await waitForTitle('the title after the game');
   assert.ok(await page.isVisible('#recording'), 'after a game the page offers its recording');
   const s = await stats(page);
