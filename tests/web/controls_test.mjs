@@ -5,10 +5,14 @@
 // settings kept after a reload. Screenshots of the phone in both orientations in play are
 // kept in the scratch directory (SNARLWYRM_SHOTS names another place for them).
 //
+// Each session's recording, as the page keeps it, replays in the headless runner to the
+// same snarl.dat and the same screen at every retrace.
+//
 // usage: node --test tests/web/controls_test.mjs, with SNARLWYRM_WEB_DIR (the page:
-// build-web) set (scripts/test.sh sets it).
+// build-web) and SNARLWYRM_HEADLESS_EXE set (scripts/test.sh sets them).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -16,6 +20,7 @@ import { colourAt, differing, frame, launch, pagePoint, screenText, serve, sleep
 import { writePng } from './png.mjs';
 
 const webDir = process.env.SNARLWYRM_WEB_DIR;
+const headlessExe = process.env.SNARLWYRM_HEADLESS_EXE;
 let work, server, browser;
 let failed = false;
 
@@ -42,8 +47,29 @@ function shooterX(f) {
   return -1;
 }
 
+// The session that has just ended, from the page's own recording, played again headless:
+// the same snarl.dat and the same screen at every retrace as in the page.
+async function replayedExactly(page, label) {
+  const dir = path.join(work, `replay-${label}`);
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'session.rec'), await page.evaluate(() => window.snarlwyrm.recordingText()));
+  const table = Buffer.from(await page.evaluate(() => window.snarlwyrm.gameFile('snarl.dat')), 'base64');
+  fs.writeFileSync(path.join(dir, 'page-hashes.txt'), await page.evaluate(() => window.snarlwyrm.frameHashes()));
+  try {
+    execFileSync(headlessExe, ['--replay', 'session.rec', '--frame-hashes', 'hashes.txt'], { cwd: dir, stdio: 'pipe' });
+  } catch (error) {
+    assert.fail(`the replay of the ${label} session ended with status ${error.status}: ${error.stderr}`);
+  }
+  assert.ok(table.equals(fs.readFileSync(path.join(dir, 'snarl.dat'))), `the ${label} replay left another snarl.dat`);
+  const hashes = fs.readFileSync(path.join(dir, 'hashes.txt'));
+  assert.ok(hashes.equals(fs.readFileSync(path.join(dir, 'page-hashes.txt'))),
+    `the ${label} replay's screens part from the page's (${dir})`);
+  return hashes.toString().split('\n').length;
+}
+
 before(async () => {
   assert.ok(webDir && fs.existsSync(webDir), 'SNARLWYRM_WEB_DIR must name the page\'s folder');
+  assert.ok(headlessExe && fs.existsSync(headlessExe), 'SNARLWYRM_HEADLESS_EXE must name the headless runner');
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'snarlwyrm-controls-'));
   server = await serve(webDir);
   browser = await launch();
@@ -102,7 +128,7 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
   await context.addInitScript(fakePad);
   const page = await context.newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
-  await page.goto(server.url);
+  await page.goto(`${server.url}?frame-hashes`);
   await waitForScreen(page, TITLE, 'the title');
   await sleep(300);
   await tap(page, 'right'); // from the middle of the sky to the button below: SCORES
@@ -152,6 +178,14 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
   assert.match(table, /CAZ/, `the name spelt with the pad is in the table:\n${table}`);
   await tap(page, 'b'); // any button leaves it
   await waitForScreen(page, TITLE, 'the title after the table');
+  await tap(page, 'right'); // SCORES
+  await tap(page, 'right'); // QUIT
+  await tap(page, 'right'); // and no further
+  await tap(page, 'a');
+  await waitFor('the end after QUIT', async () => (await stats(page)).ended, 5000);
+  assert.equal((await stats(page)).exitStatus, 0);
+  const retraces = await replayedExactly(page, 'pad');
+  console.log(`# the pad's session replayed exactly: ${retraces} lines of frame hashes`);
 
   await page.reload();
   await waitForScreen(page, TITLE, 'the title after a reload');
@@ -162,12 +196,6 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
   assert.match(await screenText(page), /CAZ/, 'the pad\'s name is kept after a reload');
   await tap(page, 'a'); // leaves the table as Esc does
   await waitForScreen(page, TITLE, 'the title after the table from SCORES');
-  await tap(page, 'right'); // SCORES
-  await tap(page, 'right'); // QUIT
-  await tap(page, 'right'); // and no further
-  await tap(page, 'a');
-  await waitFor('the end after QUIT', async () => (await stats(page)).ended, 5000);
-  assert.equal((await stats(page)).exitStatus, 0);
   await context.close();
 });
 
@@ -225,7 +253,7 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   const page = await context.newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   const cdp = await context.newCDPSession(page);
-  await page.goto(server.url);
+  await page.goto(`${server.url}?frame-hashes`);
   await waitForScreen(page, TITLE, 'the title');
   await fitsTheScreen(page, 'portrait');
 
@@ -323,12 +351,14 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   assert.ok(differing(options, await frame(page)) > 0, 'the swipes moved the selection');
   await fingerTap(cdp, cx, cy);
   await waitForScreen(page, TITLE, 'the title after Exit');
+  await tapScreen(page, cdp, 280, 188); // QUIT
+  await waitFor('the end after QUIT', async () => (await stats(page)).ended, 5000);
+  const retraces = await replayedExactly(page, 'touch');
+  console.log(`# the finger's session replayed exactly: ${retraces} lines of frame hashes`);
 
   await page.reload();
   await waitForScreen(page, TITLE, 'the title after a reload');
   const kept = await page.evaluate(() => window.snarlwyrmControls.settings.mouseSpeed);
   assert.equal(kept, 1.5, 'the settings are kept in the page\'s storage');
-  await tapScreen(page, cdp, 280, 188); // QUIT
-  await waitFor('the end after QUIT', async () => (await stats(page)).ended, 5000);
   await context.close();
 });
