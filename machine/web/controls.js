@@ -265,11 +265,23 @@ var Controls = {
     Controls.input.value = '';
     for (var i = 0; i < text.length; ++i) Controls.key(text[i]);
   },
+  lastScreen: -1,
   watchScreen: function () {
-    if (Page.listening() && Controls.input && document.activeElement === Controls.input &&
-        Module._snarl_screen() !== Controls.FIELD) {
+    if (!Page.listening()) return;
+    var screen = Module._snarl_screen();
+    if (Controls.input && document.activeElement === Controls.input && screen !== Controls.FIELD) {
       Controls.typing(false);
     }
+    // Play goes on (after a pause, or a new life): a stick or a D-pad still held is told
+    // again at the next look at the pads, so that it steers without having to move.
+    if (screen === Controls.PLAY && Controls.lastScreen !== Controls.PLAY) {
+      for (var index in Controls.pads) {
+        var was = Controls.pads[index];
+        was.x = was.y = NaN;
+        ['up', 'down', 'left', 'right'].forEach(function (name) { was.buttons[name] = false; });
+      }
+    }
+    Controls.lastScreen = screen;
   },
 
   // ---- beside the picture: buttons and the settings panel ---------------------------

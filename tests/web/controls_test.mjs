@@ -148,13 +148,25 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
   const moved = shooterX(f) - start;
   assert.ok(moved >= 40, `the stick pushed right for 0.4 s moved the shooter ${moved} pixels from ${start}`);
 
-  const before = await frame(page);
+  // Fire held scores: the stick sweeps the shooter along the field meanwhile, in case
+  // the columns above it are empty.
+  const scoresWhileHeld = async (what) => {
+    const before = await frame(page);
+    let x = 0.6, scored = false;
+    const deadline = Date.now() + 10000;
+    for (let i = 0; !scored && Date.now() < deadline; ++i) {
+      await stick(page, i % 8 < 4 ? x : -x, 0);
+      await sleep(250);
+      scored = differing(before, await frame(page), [0, 0, 80, 8]) > 0;
+    }
+    await stick(page, 0, 0);
+    assert.ok(scored, `${what} held did not score`);
+  };
   await padButton(page, 'a', true);
-  await waitFor('a score from A held', async () => differing(before, await frame(page), [0, 0, 80, 8]) > 0, 8000);
+  await scoresWhileHeld('A');
   await padButton(page, 'a', false);
-  const trigger = await frame(page);
   await page.evaluate(() => { window.testPad.buttons[7] = { pressed: true, touched: true, value: 0.9 }; });
-  await waitFor('a score from the trigger', async () => differing(trigger, await frame(page), [0, 0, 80, 8]) > 0, 8000);
+  await scoresWhileHeld('the right trigger');
   await page.evaluate(() => { window.testPad.buttons[7] = { pressed: false, touched: false, value: 0 }; });
   await sleep(200);
 
@@ -163,8 +175,17 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
   const paused = await frame(page);
   await sleep(500);
   assert.equal(differing(paused, await frame(page)), 0, 'the paused game stands still');
+  // The stick pushed while paused steers as soon as play goes on.
+  const beforeResume = shooterX(paused);
+  await stick(page, -1, 0);
+  await sleep(300);
   await tap(page, 'start');
   await waitForScreen(page, PLAY, 'play again after Start');
+  await sleep(600);
+  const resumed = shooterX(await frame(page));
+  await stick(page, 0, 0);
+  assert.ok(resumed >= 0 && resumed <= beforeResume - 20,
+    `the stick held through the pause moved the shooter from ${beforeResume} to ${resumed}`);
 
   await tap(page, 'back'); // Esc: the game ends
   await waitForScreen(page, OTHER, 'the wait for a key after Back');
