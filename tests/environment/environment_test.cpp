@@ -202,18 +202,14 @@ std::string text_row(const std::string& dump, int row) {
 }
 
 TEST(BadFiles, DataFileThatCannotBeCreatedEndsWithTheMessage) {
-    // A folder or a pipe in the file's place, or a link into a folder that is not there,
-    // leaves nothing to read and nothing to create, as does a folder that cannot be
-    // written. The player may write the folder in all but the last; a pipe is not
-    // waited on, and is left as it was.
+    // A link into a folder that is not there leaves nothing to read and nothing to
+    // create, as does a folder that cannot be written. The player may write the folder
+    // in the first.
     struct Case {
         const char* what;
         void (*make)(const std::string& dir);
     };
     const Case cases[] = {
-        {"a folder named snarl.dat",
-         [](const std::string& d) { fs::create_directory(d + "/snarl.dat"); }},
-        {"a pipe named snarl.dat", [](const std::string& d) { make_fifo(d + "/snarl.dat"); }},
         {"a link to nowhere",
          [](const std::string& d) { fs::create_symlink(d + "/gone/snarl.dat", d + "/snarl.dat"); }},
         {"a folder that cannot be written",
@@ -233,6 +229,89 @@ TEST(BadFiles, DataFileThatCannotBeCreatedEndsWithTheMessage) {
         EXPECT_EQ(s.err, create_failed);
         EXPECT_EQ(fs::symlink_status(d.file("snarl.dat")).type(), kind) << "left as it was";
         EXPECT_EQ(names_in(d.path()).size(), kind == fs::file_type::not_found ? 1u : 2u);
+    }
+}
+
+// A table that is there but cannot be opened or read is never taken for a missing one:
+// the game ends before its title with one line that says which file, what failed and
+// why, and status 1, and the file is exactly as it was. Run as an unprivileged player,
+// for whom the permissions count.
+TEST(BadFiles, TableThatIsThereButCannotBeReadIsKept) {
+    const std::string cannot_open = "Error: Unable to open data file \"snarl.dat\": ";
+    const std::string cannot_read = "Error: Unable to read data file \"snarl.dat\": ";
+    const std::string shim = std::string("env LD_PRELOAD=") + quoted(READ_FAILURE_SHIM) +
+                             " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+                             "verify_asan_link_order=0 SNARLWYRM_READ_FAILS_AT=";
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& dir);
+        std::string under; // before the player's command
+        std::string message;
+        bool needs_root = false;
+    };
+    const Case cases[] = {
+        {"mode 0200, the player's own",
+         [](const std::string& d) { fs::permissions(d + "/snarl.dat", fs::perms::owner_write); },
+         "", cannot_open + "Permission denied.\n"},
+        {"mode 0200 in a folder the player may not write (the save would write in place)",
+         [](const std::string& d) {
+             fs::permissions(d + "/snarl.dat", fs::perms::owner_write);
+             fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         "", cannot_open + "Permission denied.\n"},
+        {"another user's 0622 file in a shared sticky folder",
+         [](const std::string& d) {
+             testsupport::chown(d + "/snarl.dat", player_id - 1);
+             fs::permissions(d + "/snarl.dat", fs::perms::owner_read | fs::perms::owner_write |
+                                                   fs::perms::group_write |
+                                                   fs::perms::others_write);
+             testsupport::chown(d, 0);
+             fs::permissions(d, fs::perms::all | fs::perms::sticky_bit);
+         },
+         "", cannot_open + "Permission denied.\n", true},
+        {"an I/O error at byte 0", [](const std::string&) {}, shim + "0 ",
+         cannot_read + "Input/output error.\n"},
+        {"an I/O error at byte 100", [](const std::string&) {}, shim + "100 ",
+         cannot_read + "Input/output error.\n"},
+        {"a folder named snarl.dat",
+         [](const std::string& d) {
+             fs::remove(d + "/snarl.dat");
+             fs::create_directory(d + "/snarl.dat");
+         },
+         "", cannot_open + "Is a directory.\n"},
+        {"a pipe named snarl.dat",
+         [](const std::string& d) {
+             fs::remove(d + "/snarl.dat");
+             make_fifo(d + "/snarl.dat");
+         },
+         "", cannot_open + "Not a regular file.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !run_by_root()) {
+            std::printf("(%s: only root can give a file to another user)\n", c.what);
+            continue;
+        }
+        Directory d;
+        testsupport::write_file(d.file("snarl.dat"), old_table());
+        fs::copy_file(PICTURE_FILE, d.file("SNARL14.PIC"));
+        give_to_player(d.path());
+        c.make(d.path());
+        auto kind = fs::symlink_status(d.file("snarl.dat")).type();
+        std::string owned = owner_and_mode(d.file("snarl.dat"));
+        auto names = names_in(d.path());
+        Session s = run_outside(d.path(), "@1000 key esc\n", "timeout 20 " + c.under + as_player());
+        EXPECT_EQ(s.status, 1);
+        EXPECT_EQ(s.err, c.message);
+        EXPECT_EQ(s.out.find(closing_notice), std::string::npos) << "it ends before the title";
+        EXPECT_EQ(fs::symlink_status(d.file("snarl.dat")).type(), kind);
+        EXPECT_EQ(owner_and_mode(d.file("snarl.dat")), owned);
+        if (kind == fs::file_type::regular) {
+            fs::permissions(d.file("snarl.dat"), fs::perms::owner_read, fs::perm_options::add);
+            EXPECT_EQ(testsupport::read_file(d.file("snarl.dat")), old_table())
+                << "the table is exactly as it was";
+        }
+        EXPECT_EQ(names_in(d.path()), names) << "nothing is made beside it";
     }
 }
 
@@ -519,6 +598,12 @@ DataFileCalls dying_calls() {
         step_or_die();
         return machine::dos_replace_with(handle);
     };
+    dying.place_new = [](int handle) {
+        step_or_die();
+        return machine::dos_place_new(handle);
+    };
+    dying.open_locked = machine::dos_open_locked; // reading is not a step
+    dying.read = machine::dos_read;
     dying.open = [](const char* name, machine::OpenMode mode) {
         step_or_die();
         return machine::dos_open(name, mode);

@@ -42,12 +42,18 @@ std::string encoded(const HighScoreTable& table) {
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
+// The table in memory and on disk, as a game that has just loaded it has them.
+void as_loaded(const HighScoreTable& table) {
+    high_scores = table;
+    testsupport::write_file("snarl.dat", encoded(table));
+}
+
 class HighScores : public ::testing::Test {
   protected:
     void SetUp() override {
         machine::testing::reset_machine(); // the calendar shows 7 March 1991
         data_file_calls = machine_file_calls;
-        high_scores = descending_table();
+        as_loaded(descending_table());
         score = 0;
         level = 1;
     }
@@ -128,7 +134,7 @@ TEST_F(HighScores, NameAndDateFieldsTakeWhatIsTyped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         machine::testing::reset_machine();
-        high_scores = descending_table();
+        as_loaded(descending_table());
         score = 1550;
         level = 42;
         records_test::type_text(c.keys + "x\x1b"); // other keys do not leave the table
@@ -177,7 +183,7 @@ TEST_F(HighScores, DateIsMonthDayAndTwoDigitsOfTheYear) {
         SCOPED_TRACE(c.date);
         machine::testing::reset_machine();
         machine::core::set_calendar_start(c.seconds);
-        high_scores = descending_table();
+        as_loaded(descending_table());
         score = 5000;
         records_test::type_text("\r\r\x1b");
         enter_high_score(find_high_score_place());
@@ -214,7 +220,7 @@ TEST_F(HighScores, TheFieldBeingTypedBlinksRedUnderAVisibleCursor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         machine::testing::reset_machine();
-        high_scores = descending_table();
+        as_loaded(descending_table());
         score = 1550; // place 5, row 9
         records_test::type_text(c.keys);
         records_test::close_window_when_keys_run_out();
@@ -240,6 +246,7 @@ TEST_F(HighScores, EntryGoesOnWhenTheSaveFails) {
 
 TEST_F(HighScores, NoPlaceNoEntry) {
     const HighScoreTable before = high_scores;
+    std::filesystem::remove(dir.file("snarl.dat"));
     enter_high_score(20);
     EXPECT_EQ(std::memcmp(&high_scores, &before, sizeof before), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("snarl.dat")));
