@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -520,6 +522,97 @@ TEST(BadFiles, PictureThatCannotBeReadEndsWithTheMessage) {
         EXPECT_EQ(s.status, 1);
         EXPECT_EQ(s.out, "\nReading data from SNARL14.PIC ...\nError opening SNARL14.PIC\n");
         EXPECT_FALSE(fs::exists(d.file("snarl.dat"))) << "nothing was started";
+    }
+}
+
+// Games that finish at the same time in one folder each keep their entry: a save puts
+// its entry into the table as it is on disk at that moment, under the file's lock. Each
+// trial starts the games at random offsets within one game's running time, so that their
+// loads and saves fall in every order; SNARLWYRM_RACE_TRIALS sets how many trials.
+int race_trials(int fallback) {
+    const char* n = std::getenv("SNARLWYRM_RACE_TRIALS");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : fallback;
+}
+
+// A game that fires for `fire_ms` and enters `name`, as a script.
+std::string game_entering(const std::string& name, int fire_ms) {
+    return "@1000 " + click_play + "+2000 press left\n+" + std::to_string(fire_ms) +
+           " release left\n+500 key esc\n+2000 key x\n+1000 type " + name +
+           "\n+100 key enter\n+100 key enter\n+500 key esc\n+500 quit\n";
+}
+
+// Runs the games side by side in `dir`, each started after its delay in seconds; the
+// statuses in order.
+std::vector<int> run_together(const std::string& dir, const std::string& out,
+                              const std::vector<std::string>& scripts,
+                              const std::vector<double>& delays) {
+    std::string command = "cd " + quoted(dir) + " && (";
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        std::string n = std::to_string(i);
+        testsupport::write_file(out + "/script" + n + ".txt", scripts[i]);
+        char delay[32];
+        std::snprintf(delay, sizeof delay, "%.4f", delays[i]);
+        command += "(sleep " + std::string(delay) + "; " + quoted(HEADLESS_EXE) + " --script " +
+                   quoted(out + "/script" + n + ".txt") + " --max-seconds 120 -- -notest >" +
+                   quoted(out + "/stdout" + n + ".txt") + " 2>&1 </dev/null; echo $? >" +
+                   quoted(out + "/status" + n) + ") & ";
+    }
+    command += "wait)";
+    std::system(command.c_str());
+    std::vector<int> statuses;
+    for (size_t i = 0; i < scripts.size(); ++i)
+        statuses.push_back(std::atoi(testsupport::read_file(out + "/status" + std::to_string(i)).c_str()));
+    return statuses;
+}
+
+TEST(TwoGames, EntriesMadeAtOnceAreAllKeptInOrder) {
+    const std::vector<std::string> names{"GLD", "QRS", "AAA", "BBB", "CCC", "DDD", "EEE", "FFF"};
+    // One game alone, for its running time.
+    double alone = 0;
+    {
+        Directory d;
+        fs::copy_file(PICTURE_FILE, d.file("SNARL14.PIC"));
+        const std::string out = testsupport::scratch_directory();
+        auto start = std::chrono::steady_clock::now();
+        run_together(d.path(), out, {game_entering("GLD", 3000)}, {0});
+        alone = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::mt19937 random(std::random_device{}());
+    std::uniform_real_distribution<double> offset(0, alone);
+    struct Trials {
+        const char* what;
+        size_t games;
+        int trials;
+    };
+    for (const Trials& t : {Trials{"two games", 2, race_trials(20)},
+                            Trials{"eight games", 8, std::max(1, race_trials(20) / 5)}}) {
+        SCOPED_TRACE(t.what);
+        int kept = 0;
+        for (int trial = 0; trial < t.trials; ++trial) {
+            Directory d;
+            fs::copy_file(PICTURE_FILE, d.file("SNARL14.PIC"));
+            testsupport::write_file(d.file("snarl.dat"), old_table());
+            const std::string out = testsupport::scratch_directory();
+            std::vector<std::string> scripts;
+            std::vector<double> delays;
+            for (size_t g = 0; g < t.games; ++g) {
+                scripts.push_back(game_entering(names[g], 1500 + 250 * int(g)));
+                delays.push_back(offset(random));
+            }
+            std::vector<int> statuses = run_together(d.path(), out, scripts, delays);
+            HighScoreTable table = decoded(testsupport::read_file(d.file("snarl.dat")));
+            bool all = holds_name(testsupport::read_file(d.file("snarl.dat")), "OLD");
+            for (size_t g = 0; g < t.games; ++g) {
+                EXPECT_EQ(statuses[g], 0) << testsupport::read_file(out + "/stdout" + std::to_string(g) + ".txt");
+                all = holds_name(testsupport::read_file(d.file("snarl.dat")), names[g].c_str()) && all;
+            }
+            for (int i = 1; i < high_score_entries; ++i)
+                EXPECT_GE(table.scores[i - 1], table.scores[i]) << "trial " << trial << ", entry " << i;
+            EXPECT_TRUE(all) << "trial " << trial;
+            EXPECT_EQ(names_in(d.path()), picture_and_table) << "nothing is left beside it";
+            kept += all;
+        }
+        std::printf("(%s: every entry kept in %d of %d trials)\n", t.what, kept, t.trials);
     }
 }
 
