@@ -456,7 +456,7 @@ void dos_free(void* block) {
 
 DosDate dos_get_date() {
     core::service();
-    return core::calendar_today();
+    return core::date_now();
 }
 
 uint32_t dos_time_seconds() {

@@ -10,6 +10,7 @@ namespace machine::core {
 namespace {
 int64_t start_seconds = 668347200; // 1991-03-07 12:00:00
 bool local_calendar = false;
+DateSource date_source = nullptr;
 } // namespace
 
 int64_t calendar_seconds() {
@@ -48,6 +49,22 @@ DosDate local_date(int64_t seconds) {
 DosDate calendar_today() {
     int64_t now = calendar_seconds();
     return local_calendar ? local_date(now) : calendar_date(now);
+}
+
+} // namespace machine::core
+
+namespace machine::core {
+
+void set_date_source(DateSource source) {
+    date_source = source;
+}
+
+DosDate date_now() {
+    return date_source ? date_source() : calendar_today();
+}
+
+DosDate host_date_now() {
+    return local_date(int64_t(std::time(nullptr)));
 }
 
 } // namespace machine::core

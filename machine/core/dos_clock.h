@@ -17,6 +17,14 @@ DosDate local_date(int64_t seconds_since_1970);
 // clock, whose seconds count in UTC. Off at power-on.
 void set_calendar_local(bool local);
 DosDate calendar_today();
+// Where DOS's date comes from when the game asks for it: the calendar clock, unless the
+// back end gives a source of its own (the window and the page read the computer's clock
+// at that moment; a replay gives the dates its recording holds). nullptr: the calendar.
+using DateSource = DosDate (*)();
+void set_date_source(DateSource source);
+DosDate date_now();
+// The player's date from the computer's clock, now.
+DosDate host_date_now();
 void fail_allocation_in(int nth);
 
 } // namespace machine::core

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "machine/core/dos_clock.h"
 #include "machine/core/recording.h"
@@ -28,6 +29,15 @@ namespace rec = core::recording;
 constexpr int parted_status = 3;
 
 ReplayOutcome outcome;
+
+// The dates the recorded game was given, each as it read DOS's date; a recording made
+// before they were kept gives its calendar's.
+std::vector<DosDate> recorded_dates;
+size_t next_date = 0;
+DosDate recorded_date() {
+    if (next_date < recorded_dates.size()) return recorded_dates[next_date++];
+    return core::calendar_today();
+}
 
 Command command_of(core::InputKind kind) {
     switch (kind) {
@@ -133,6 +143,9 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
         core::set_calendar_local(true);
     }
     core::probes() = h.probes;
+    recorded_dates = parsed.dates;
+    next_date = 0;
+    core::set_date_source(recorded_date);
 
     State& s = state();
     s.events.clear();
