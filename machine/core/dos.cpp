@@ -20,6 +20,7 @@
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
 #include "machine/core/terminal.h"
+#include "machine/host.h"
 
 namespace machine {
 namespace {
@@ -150,6 +151,11 @@ bool lock(int fd, LockMode mode, bool wait) {
     return r == 0;
 }
 
+// The handles open under dos_open_locked.
+std::vector<int> locked_handles;
+int open_locked(const char* name, LockMode mode);
+int lock_named_file(const char* name, LockMode mode);
+
 // A save holds the lock for a few milliseconds; one held for this long is held by a
 // program that has stopped in the middle (a program ended lets go at once).
 constexpr int lock_wait_ms = 10000;
@@ -175,6 +181,9 @@ void dos_reset() {
     for (const Replacement& r : replacements)
         ::close(r.handle);
     replacements.clear();
+    for (int handle : locked_handles) // and their locks with them
+        ::close(handle);
+    locked_handles.clear();
 }
 void fail_allocation_in(int nth) {
     allocation_failure_in = nth;
@@ -242,6 +251,22 @@ const char* dos_error_text() {
 }
 
 int dos_open_locked(const char* name, LockMode mode) {
+    int fd = open_locked(name, mode);
+    if (fd >= 0) locked_handles.push_back(fd);
+    return fd;
+}
+
+namespace {
+
+int open_locked(const char* name, LockMode mode) {
+    // Other copies of the program that the host's locks do not reach first.
+    host::shared_files_held(mode == LockMode::exclusive);
+    int fd = lock_named_file(name, mode);
+    if (fd < 0) host::shared_files_released();
+    return fd;
+}
+
+int lock_named_file(const char* name, LockMode mode) {
     for (int waited_ms = 0;;) {
         int fd = dos_open(name, OpenMode::read);
         if (fd < 0) return -1;
@@ -266,6 +291,8 @@ int dos_open_locked(const char* name, LockMode mode) {
         ::close(fd); // replaced meanwhile: the new file's lock, then
     }
 }
+
+} // namespace
 
 long dos_read(int handle, void* buffer, size_t count) {
     core::service();
@@ -314,7 +341,15 @@ bool dos_close(int handle) {
     int flags = ::fcntl(handle, F_GETFL);
     bool ok = true;
     if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) ok = sync_file(handle);
-    return ::close(handle) == 0 && ok;
+    ok = ::close(handle) == 0 && ok;
+    for (size_t i = 0; i < locked_handles.size(); ++i) {
+        if (locked_handles[i] == handle) { // its lock goes with it
+            locked_handles.erase(locked_handles.begin() + long(i));
+            host::shared_files_released();
+            break;
+        }
+    }
+    return ok;
 }
 
 bool dos_delete_file(const char* name) {
