@@ -188,6 +188,34 @@ std::vector<std::string> names_here() {
 }
 const std::vector<std::string> only_the_table{"snarl.dat"};
 
+// What a game killed in the middle of a save leaves is removed at the next start: files
+// of the replacements' names, this player's, as large as a table at most, that no running
+// game is writing. Anything else is left.
+TEST_F(DataFile, LeftoversOfAKilledSaveAreRemovedAtStart) {
+    write_file(dir.file("snarl.dat"), encoded(sample_table()));
+    write_file(dir.file("snarl.dat-k3j9az.tmp"), encoded(sample_table()).substr(0, 100));
+    write_file(dir.file("snarl.dat-000000.tmp"), "");
+    write_file(dir.file("snarl.dat-K3J9AZ.tmp"), "not a name of ours");
+    write_file(dir.file("snarl.dat-k3j9a.tmp"), "not a name of ours");
+    write_file(dir.file("snarl.tmp"), "the player's");
+    write_file(dir.file("snarl.dat-abcdef.tmp"), std::string(381, 'x')); // larger than ours
+    std::filesystem::create_symlink("snarl.tmp", dir.file("snarl.dat-linked.tmp"));
+    int writing = machine::dos_create_replacement("snarl.dat"); // a running game's save
+    ASSERT_GE(writing, 0);
+    load_high_scores();
+    std::vector<std::string> left = names_here();
+    EXPECT_EQ(left.size(), 7u);
+    for (const char* gone : {"snarl.dat-k3j9az.tmp", "snarl.dat-000000.tmp"})
+        EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0) << gone;
+    for (const char* kept : {"snarl.dat", "snarl.dat-K3J9AZ.tmp", "snarl.dat-k3j9a.tmp",
+                             "snarl.tmp", "snarl.dat-abcdef.tmp", "snarl.dat-linked.tmp"})
+        EXPECT_EQ(std::count(left.begin(), left.end(), kept), 1) << kept;
+    machine::dos_close(writing);
+    EXPECT_EQ(names_here().size(), 6u) << "the running game's own is gone once it lets go";
+    EXPECT_TRUE(same_table(high_scores, sample_table()));
+}
+
+
 // A read that fails is not the end of a short file: the program ends before anything
 // is decoded or written, and the file stays as it was.
 int reads_seen = 0;
