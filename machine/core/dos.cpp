@@ -125,6 +125,7 @@ void forget(int handle) {
 
 // Makes a new name durable: the folder that holds it goes to the disk too.
 void sync_folder_of(const std::string& path) {
+    if (!make_durable) return;
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "."
                          : slash == 0               ? "/"
