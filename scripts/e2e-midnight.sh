@@ -37,7 +37,7 @@ cp "$SNARLWYRM_PICTURE" SNARL14.PIC
 
 # A zone in which the local day ends `lead` seconds from now. POSIX counts a zone's
 # distance from UTC westward.
-lead=40
+lead=50
 now=$(date -u +%s)
 east=$(((86400 - lead - now % 86400) % 86400))
 [ $east -gt 43200 ] && east=$((east - 86400))
@@ -63,6 +63,8 @@ sleep 1.5
 fire_until_scored
 ended_by_esc
 note "the game ended at $(date +%T) local time; it waits for a key"
+[ "$(dos_date)" = "$day_at_start" ] ||
+    fail "the game took until after midnight to end: nothing was left to test (raise lead)"
 
 "$SNARLWYRM_SECOND_WINDOW" 120 > second.out 2>&1 &
 second_pid=$!
