@@ -12,12 +12,19 @@
   var release = null; // lets the lock go
 
   // Runs `use` on the store in a transaction; `done` once that has been committed, so
-  // that the next tab to hold the lock reads what this one wrote.
+  // that the next tab to hold the lock reads what this one wrote. Tried even where the
+  // page's first reading of the store failed (another tab writing it at that moment
+  // can make it fail): under the lock the table is read whole.
   function withStore(mode, use, done) {
-    if (!Page.storageReady) return done();
-    IDBFS.getDB(GAME_DIR, function (error, db) {
+    if (typeof indexedDB === 'undefined') return done();
+    var failure = null;
+    try {
+      IDBFS.getDB(GAME_DIR, opened);
+    } catch (e) {
+      done(e);
+    }
+    function opened(error, db) {
       if (error) return done(error);
-      var failure = null;
       try {
         var tx = db.transaction([IDBFS.DB_STORE_NAME], mode);
         tx.oncomplete = function () { done(failure); };
@@ -26,7 +33,7 @@
       } catch (e) {
         done(e);
       }
-    });
+    }
   }
 
   function warned(what, done) {

@@ -41,6 +41,8 @@ async function playAndEnter(page, name) {
   await clickAt(page, 120, 188);
   await waitFor('a game with the pointer locked', async () => (await stats(page)).captured, 5000);
   let [mx, my] = await pagePoint(page, 120, 188);
+  // The status line as the life has drawn it, before a shot.
+  await sleep(1000);
   const start = await frame(page);
   await page.mouse.down();
   let scored = false, dx = 24, travelled = 0;
@@ -70,6 +72,7 @@ async function playAndEnter(page, name) {
   await page.keyboard.press('Space');
   await waitFor('the name entry', async () => (await screenText(page)).includes('H I G H'), 5000,
     async () => JSON.stringify(await screenText(page)));
+  assert.match((await screenText(page)).split('\n')[3], /^ 1\.      /, 'the name field is empty');
   await sleep(300);
   await page.keyboard.type(name, { delay: 60 });
   await page.keyboard.press('Enter');
