@@ -260,7 +260,8 @@ int dos_open_locked(const char* name, LockMode mode) {
 namespace {
 
 int open_locked(const char* name, LockMode mode) {
-    // Other copies of the program that the host's locks do not reach first.
+    // First the copies of the program that the host's locks do not reach (a browser's
+    // other tabs).
     host::shared_files_held(mode == LockMode::exclusive);
     int fd = lock_named_file(name, mode);
     if (fd < 0) host::shared_files_released();
