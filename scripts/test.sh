@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything twice, plainly and with the address and undefined-behaviour
 # sanitizers, and runs every test in both builds; then the thread-sanitizer test of the
-# audio thread, each fuzz target for a bounded time, the Debian package with lintian,
-# and the browser build played in headless chromium. Every build has the tests and
-# treats warnings as errors.
+# audio thread, each fuzz target for a bounded time, the Debian package with lintian and
+# again from a copy elsewhere (the same bytes), and the browser build played in headless
+# chromium. Every build has the tests and treats warnings as errors.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -24,19 +24,21 @@ cmake -S "$top" -B "$top/build-tsan" -DSNARLWYRM_TSAN=ON -DSNARLWYRM_SDL=OFF \
 cmake --build "$top/build-tsan" -j"$jobs" --target snarlwyrm_thread_tests
 (cd "$top/build-tsan" && ctest --output-on-failure -R '^tsan\.')
 
-# The fuzz targets, for a bounded time each (scripts/fuzz.sh runs them longer).
+# The fuzz targets side by side, for a bounded time each (scripts/fuzz.sh runs them longer).
 echo "== build-fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DSNARLWYRM_FUZZ=ON \
     -DSNARLWYRM_SANITIZE=ON -DSNARLWYRM_SDL=OFF -DSNARLWYRM_BENCHMARKS=OFF \
     -DSNARLWYRM_TESTS=ON -DSNARLWYRM_WERROR=ON \
     -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option >/dev/null
 cmake --build "$top/build-fuzz" -j"$jobs" --target picture_fuzzer data_file_fuzzer recording_fuzzer
-(cd "$top/build-fuzz" && ctest --output-on-failure -R '^fuzz_')
+(cd "$top/build-fuzz" && ctest --output-on-failure -j3 -R '^fuzz_')
 
 # The Debian package, built as Debian builds packages (no test libraries, Debian's flags),
 # and lintian on it.
 echo "== package"
 "$top/scripts/package.sh"
+# Reproducible: the source copied elsewhere and packaged again gives the same bytes.
+"$top/scripts/check-reproducible.sh" "$top"/build-package/snarlwyrm_*.deb
 
 # The game in a browser: the web build, played in headless chromium and checked against
 # the plain build's headless runner.
@@ -44,4 +46,5 @@ echo "== build-web"
 "$top/scripts/web.sh" --build-only
 (cd "$top/tests/web" && SNARLWYRM_WEB_DIR="$top/build-web" \
     SNARLWYRM_HEADLESS_EXE="$top/build/snarlwyrm-headless" \
-    SNARLWYRM_PICTURE="$top/build/SNARL14.PIC" node --test browser_test.mjs tabs_test.mjs)
+    SNARLWYRM_PICTURE="$top/build/SNARL14.PIC" SNARLWYRM_SOURCE_DIR="$top" \
+    node --test browser_test.mjs watch_test.mjs tabs_test.mjs)

@@ -1,5 +1,6 @@
 // DOS: files in the current directory, standard output and error, memory, the date,
-// the end of the process. Files go straight to the host's file system.
+// the end of the process. Files go straight to the host's file system, or to a file set
+// in memory while one is in use (memory_files.h).
 #include "machine/dos.h"
 
 #include <dirent.h>
@@ -19,6 +20,7 @@
 #include "machine/console.h"
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
+#include "machine/core/memory_files.h"
 #include "machine/core/terminal.h"
 #include "machine/host.h"
 
@@ -27,6 +29,11 @@ namespace {
 
 bool echo_to_terminal = true;
 int allocation_failure_in = 0;
+bool folder_sync_fails = false;
+
+bool files_in_memory() {
+    return core::memory_files::active();
+}
 
 // Why the last open or read failed: the host's error number and its words.
 int last_error = 0;
@@ -123,18 +130,21 @@ void forget(int handle) {
     }
 }
 
-// Makes a new name durable: the folder that holds it goes to the disk too.
-void sync_folder_of(const std::string& path) {
-    if (!make_durable) return;
+// Makes a new name durable: the folder that holds it goes to the disk too. False when it
+// could not (a folder this process may not open, an error of the disk); a file system
+// that cannot sync a folder at all (EINVAL) keeps its names as it does.
+bool sync_folder_of(const std::string& path) {
+    if (!make_durable) return true;
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "."
                          : slash == 0               ? "/"
                                                     : path.substr(0, slash);
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        sync_file(dir);
-        ::close(dir);
-    }
+    if (dir < 0) return false;
+    bool ok = (::fsync(dir) == 0 || errno == EINVAL) && !folder_sync_fails;
+    folder_sync_fails = false;
+    ::close(dir);
+    return ok;
 }
 
 std::string folder_of(const std::string& path) {
@@ -177,6 +187,7 @@ bool terminal_echo() {
 void dos_reset() {
     echo_to_terminal = true;
     allocation_failure_in = 0;
+    folder_sync_fails = false;
     // The handles of a program that ended are let go; a replacement it did not put in
     // place stays where it is, as after a process killed part-way.
     for (const Replacement& r : replacements)
@@ -188,6 +199,9 @@ void dos_reset() {
 }
 void fail_allocation_in(int nth) {
     allocation_failure_in = nth;
+}
+void fail_next_folder_sync() {
+    folder_sync_fails = true;
 }
 } // namespace core
 
@@ -207,6 +221,11 @@ void dos_write_standard(int handle, const char* bytes, size_t count) {
 
 int dos_open(const char* name, OpenMode mode) {
     core::service();
+    if (files_in_memory()) {
+        int handle = core::memory_files::open(name, mode);
+        if (handle < 0) failed_with(ENOENT); // a recording's files: there or not
+        return handle;
+    }
     if (!plain_name(name)) return -1;
     // Without waiting: a pipe would hold an open for reading until something writes to it.
     int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -252,6 +271,7 @@ const char* dos_error_text() {
 }
 
 int dos_open_locked(const char* name, LockMode mode) {
+    if (files_in_memory()) return dos_open(name, OpenMode::read); // one program's alone
     int fd = open_locked(name, mode);
     if (fd >= 0) locked_handles.push_back(fd);
     return fd;
@@ -298,6 +318,7 @@ int lock_named_file(const char* name, LockMode mode) {
 
 long dos_read(int handle, void* buffer, size_t count) {
     core::service();
+    if (files_in_memory()) return core::memory_files::read(handle, buffer, count);
     ssize_t n;
     do
         n = ::read(handle, buffer, count);
@@ -308,6 +329,7 @@ long dos_read(int handle, void* buffer, size_t count) {
 
 long dos_write(int handle, const void* buffer, size_t count) {
     core::service();
+    if (files_in_memory()) return core::memory_files::write(handle, buffer, count);
     size_t done = 0;
     while (done < count) {
         ssize_t n = ::write(handle, static_cast<const char*>(buffer) + done, count - done);
@@ -320,6 +342,7 @@ long dos_write(int handle, const void* buffer, size_t count) {
 
 long dos_seek(int handle, long offset, SeekFrom from) {
     core::service();
+    if (files_in_memory()) return core::memory_files::seek(handle, offset, from);
     int whence = from == SeekFrom::start     ? SEEK_SET
                  : from == SeekFrom::current ? SEEK_CUR
                                              : SEEK_END;
@@ -328,12 +351,14 @@ long dos_seek(int handle, long offset, SeekFrom from) {
 
 bool dos_truncate(int handle) {
     core::service();
+    if (files_in_memory()) return core::memory_files::truncate(handle);
     off_t at = ::lseek(handle, 0, SEEK_CUR);
     return at >= 0 && ::ftruncate(handle, at) == 0;
 }
 
 bool dos_close(int handle) {
     core::service();
+    if (files_in_memory()) return core::memory_files::close(handle);
     if (Replacement* r = replacement(handle)) { // never put in place: it goes
         std::string path = r->path;
         forget(handle);
@@ -356,11 +381,13 @@ bool dos_close(int handle) {
 
 bool dos_delete_file(const char* name) {
     core::service();
+    if (files_in_memory()) return core::memory_files::remove(name);
     return plain_name(name) && ::unlink(name) == 0;
 }
 
 int dos_create_replacement(const char* name) {
     core::service();
+    if (files_in_memory()) return core::memory_files::create_replacement(name);
     std::string target;
     if (!plain_name(name) || !final_path(name, target)) return -1;
     struct stat old;
@@ -430,24 +457,26 @@ bool place(int handle, bool only_where_none) {
         ::unlink(placing.path.c_str());
         return false;
     }
-    sync_folder_of(placing.target);
-    return true;
+    return sync_folder_of(placing.target);
 }
 
 } // namespace
 
 bool dos_replace_with(int handle) {
     core::service();
+    if (files_in_memory()) return core::memory_files::replace_with(handle);
     return place(handle, false);
 }
 
 bool dos_place_new(int handle) {
     core::service();
+    if (files_in_memory()) return core::memory_files::replace_with(handle);
     return place(handle, true);
 }
 
 int dos_remove_stale_replacements(const char* name, long largest) {
     core::service();
+    if (files_in_memory()) return 0;
     std::string target;
     if (!plain_name(name) || !final_path(name, target)) return 0;
     std::string folder = folder_of(target);

@@ -4,12 +4,14 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "machine/core/input_event.h"
 #include "machine/dos.h"
 #include "machine/front/capture.h"
 #include "machine/sdl/input_latency.h"
 #include "machine/sdl/layout.h"
+#include "machine/waiting.h"
 
 namespace machine::sdl {
 
@@ -23,6 +25,7 @@ void open_window();
 void close_window();
 bool window_is_open();
 bool window_was_opened();
+SDL_Window* window_handle(); // nullptr while there is none
 // At each retrace: shows the latched frame when it differs from what is on the screen
 // and the period that ends has not had its frame yet.
 void present_frame();
@@ -42,6 +45,17 @@ void place_pointer_if_due();
 // Makes the system match the capture state: relative mode, the system pointer.
 void apply_mouse(const MouseCapture& capture, bool pointer_over_picture);
 
+// The title: "Snarlwyrm", and what the game waits for after a colon (window_title.cpp);
+// set again at each retrace when that changed.
+std::string window_title(Waiting what);
+void show_waiting_in_title(SDL_Window* window);
+
+// A press at this window position lands inside the window: proof of the focus, whatever
+// the system says so far (a window manager gives the focus late, or none is there to give
+// it), so the window takes the keyboard's focus itself, as a click to focus would.
+bool inside_window(int window_x, int window_y);
+void take_input_focus();
+
 // The window is minimised or hidden.
 bool window_minimised();
 // While the machine stands still: the last frame again where the window was uncovered.
@@ -59,6 +73,9 @@ uint64_t audio_clock(bool& held);
 bool machine_away();
 // Waits, the machine standing still, until the window is back (or closed).
 void stand_still();
+// What the audio thread takes for machine time from now on: real time less `offset`,
+// `held` while it stands still (a recording watched sets its own).
+void set_audio_clock(uint64_t offset, bool held);
 
 // Every event SDL has for us, to the gate, at most once a millisecond unless
 // `now_or_never`. Safe before the window opens.

@@ -9,6 +9,7 @@
 #include "machine/keyboard.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/input_gate.h"
+#include "machine/sdl/watch.h"
 #include "machine/timer.h"
 
 namespace machine::sdl {
@@ -219,6 +220,11 @@ void handle_event(const SDL_Event& event) {
         int b = button_index(event.button.button);
         if (b < 0 || event.button.which == SDL_TOUCH_MOUSEID) break;
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        // The player's press in the window comes with its focus, however late SDL says so.
+        if (down && !mouse_capture.focused() && inside_window(event.button.x, event.button.y)) {
+            take_input_focus();
+            focus_changed(true);
+        }
         if (down && mouse_capture.absolute_motion_counts()) { // a click without motion first
             ScreenPoint p = screen_point_at(event.button.x, event.button.y, pointer_over_picture);
             to_game(InputKind::move, p.x, p.y);
@@ -260,6 +266,7 @@ void events_pumped() {
 namespace machine::host {
 
 void poll_input() {
+    if (sdl::watch::active()) return sdl::watch::poll_input();
     if (sdl::gate.open()) {
         // The last look before input is let in: nothing that came before it waits longer.
         sdl::pump_events(true);
@@ -272,11 +279,13 @@ void poll_input() {
 }
 
 void mouse_mode_changed(bool relative) {
+    if (sdl::watch::active()) return; // a recording's mouse is not the viewer's
     sdl::capture().set_play(relative);
     sdl::sync_mouse();
 }
 
 void mouse_position_set(int screen_x, int screen_y) {
+    if (sdl::watch::active()) return;
     sdl::capture().pointer_placed(screen_x, screen_y);
     // Where the hand had moved before the driver placed its pointer is no longer news.
     sdl::gate.drop(core::InputKind::move);

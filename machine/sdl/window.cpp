@@ -21,6 +21,7 @@
 #include "machine/mouse.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/frame_renderer.h"
+#include "machine/sdl/watch.h"
 #include "machine/sdl/window_icon.h"
 #include "machine/timer.h"
 #include "machine/video.h"
@@ -159,6 +160,8 @@ void note_timer_rate() {
 
 bool start_video() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The click that gives the window its focus is the player's too (input.cpp).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         core::terminal_message("snarlwyrm: no display to open a window on (%s)\n", SDL_GetError());
         return false;
@@ -177,7 +180,8 @@ void open_window() {
     if (window) return;
     int w, h;
     default_size(w, h);
-    window = SDL_CreateWindow("Snarlwyrm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    window = SDL_CreateWindow(window_title(waiting()).c_str(), SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window || !renderer.create(window)) {
         core::terminal_message("snarlwyrm: cannot open the window (%s)\n", SDL_GetError());
@@ -210,6 +214,9 @@ bool window_is_open() {
 }
 bool window_was_opened() {
     return opened_once;
+}
+SDL_Window* window_handle() {
+    return window;
 }
 void invalidate_window() {
     dirty = true;
@@ -341,6 +348,17 @@ void apply_mouse(const MouseCapture& capture, bool pointer_over_picture) {
     }
 }
 
+bool inside_window(int window_x, int window_y) {
+    if (!window) return false;
+    int w, h;
+    SDL_GetWindowSize(window, &w, &h);
+    return window_x >= 0 && window_y >= 0 && window_x < w && window_y < h;
+}
+
+void take_input_focus() {
+    if (window) SDL_SetWindowInputFocus(window);
+}
+
 void save_screenshot() {
     std::string name = core::save_numbered_shot();
     if (name.empty())
@@ -365,11 +383,13 @@ InputLatency& latency() {
 namespace machine::host {
 
 void retrace_started() {
+    if (sdl::watch::active()) return sdl::watch::retrace_started();
     sdl::frame_hash_at_retrace();
     ++sdl::figures().retraces_seen;
     sdl::print_mark_if_asked();
     sdl::note_timer_rate();
     sdl::present_frame();
+    if (sdl::window) sdl::show_waiting_in_title(sdl::window);
 }
 
 void display_needed() {

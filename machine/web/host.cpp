@@ -36,10 +36,12 @@ MachineClock& machine_clock() {
 namespace machine::host {
 
 uint64_t clock_cycles() {
+    if (web::watch::active()) return web::watch::clock_cycles();
     return web::machine_clock().machine();
 }
 
 void wait_until(uint64_t cycles, bool wake_on_input) {
+    if (web::watch::active()) return web::watch::wait_until(cycles);
     web::game_sleeps(!wake_on_input);
     web::sync_mouse();
     auto& clock = web::machine_clock();
@@ -60,14 +62,18 @@ void wait_until(uint64_t cycles, bool wake_on_input) {
 }
 
 uint64_t next_input_cycles() {
+    if (web::watch::active()) return web::watch::next_input_cycles();
     return core::never;
 }
 
 void poll_input() {
+    if (web::watch::active()) return web::watch::poll_input();
     web::deliver_input();
 }
 
 void retrace_started() {
+    if (web::watch::active()) web::watch::retrace_started();
+    web::recording_at_retrace();
     web::picture_latched();
 }
 
@@ -80,11 +86,14 @@ void video_mode_set(uint8_t) {
 }
 
 void speaker_changed(uint64_t cycles, uint32_t divisor) {
+    if (web::watch::active()) return web::watch::speaker_changed(cycles, divisor);
     web::push_speaker_change(cycles, divisor);
 }
 
 void mouse_mode_changed(bool relative) {
+    if (web::watch::active()) return; // a recording's mouse is not the viewer's
     web::capture().set_play(relative);
+    web::recording_mouse_mode(relative);
 }
 
 // A page cannot move the system pointer; the driver's pointer follows the next motion.

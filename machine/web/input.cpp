@@ -153,12 +153,20 @@ bool input_waiting() {
 }
 
 void deliver_input() {
-    release_held_clicks(machine_clock().machine());
+    // The Esc that stands for a lost lock comes due on the page's clock: it is let in only
+    // at the game's first look after machine time has moved, as all input is, so that the
+    // session's recording finds the same moment again.
+    static uint64_t last_look = core::never;
+    uint64_t now = machine_clock().machine();
+    bool time_moved = now != last_look;
+    last_look = now;
+    release_held_clicks(now);
     update_pause();
     for (const Event& e : queue)
         apply(e);
     queue.clear();
-    if (lock_escape.due(real_ms()) && mouse_capture.keys_count()) core::keyboard_push(key_esc, 0);
+    if (time_moved && lock_escape.due(real_ms()) && mouse_capture.keys_count())
+        core::keyboard_push(key_esc, 0);
 }
 
 void program_ended() {

@@ -5,7 +5,10 @@
 #pragma once
 #include <cstdint>
 
+#include "machine/dos.h"
+
 #include "machine/front/capture.h"
+#include "machine/program.h"
 #include "machine/web/clock.h"
 
 namespace machine::web {
@@ -37,6 +40,35 @@ void picture_latched();
 void screen_may_have_changed();
 
 void push_speaker_change(uint64_t cycles, uint32_t divisor);
+
+// The session's recording (recorder.cpp): begun before the program runs, told of each
+// retrace and of the mouse's set-up (play ending is a game ending), ended with its status.
+void start_recording(int argc, char** argv);
+void recording_at_retrace();
+void recording_mouse_mode(bool relative);
+void end_recording(int status);
+// DOS's date when the game reads it: the computer's clock now, in the player's zone;
+// recorded, so that a replay gives the game the same date.
+DosDate read_date();
+// The screen's hash at every retrace, when the page asks for them (its tests).
+void start_frame_hashes();
+void end_frame_hashes();
+
+// Watching a recording instead of playing (watch.cpp): whether the page gives one, the
+// run, and the host's time, input and sound while it plays.
+namespace watch {
+bool requested();
+bool active();
+int run(ProgramEntry entry);
+uint64_t clock_cycles();
+void wait_until(uint64_t cycles);
+void retrace_started();
+uint64_t next_input_cycles();
+void poll_input();
+void speaker_changed(uint64_t cycles, uint32_t divisor);
+// The clock the sound follows while watching, and whether it is silent.
+uint64_t audio_clock(bool& held);
+} // namespace watch
 // The machine went away or came back: the sound stops with it.
 void audio_away(bool away);
 
