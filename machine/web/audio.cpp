@@ -1,6 +1,6 @@
 // The speaker through Web Audio: the window's synthesis (a band-limited square wave with
-// every change at the time of its tick) rendered into the page's audio callback, 48 kHz
-// mono in buffers of 512 samples (10.7 ms). The page starts the sound at the player's
+// every change at the time of its tick) rendered for the page's AudioWorklet (sound.js),
+// 48 kHz mono in buffers of 256 samples (5.3 ms), whenever it has played one. The page starts the sound at the player's
 // first click or key, as browsers allow no sound before; until then changes are dropped.
 #include <emscripten/em_js.h>
 #include <emscripten/em_macros.h>
@@ -18,7 +18,7 @@ EM_JS(void, page_audio_away, (int away), { Page.audioAway(away != 0); });
 namespace machine::web {
 namespace {
 
-constexpr int buffer_samples = 512;
+constexpr int buffer_samples = 256;
 
 std::unique_ptr<front::SpeakerStream> stream;
 std::vector<float> samples;

@@ -51,6 +51,8 @@ void wait_until(uint64_t cycles, bool wake_on_input) {
         }
         page_sleep(sleep_ms, wake_on_input ? 1 : 0);
         clock.turned(web::real_ms());
+        web::sync_mouse(); // the click that ended a stand-still takes the mouse
+
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "machine/console.h"
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
 #include "machine/core/power_on.h"
@@ -55,6 +56,32 @@ EMSCRIPTEN_KEEPALIVE double snarl_machine_ms() {
 }
 EMSCRIPTEN_KEEPALIVE int snarl_mouse_captured() {
     return machine::web::capture().captured() ? 1 : 0;
+}
+
+// What the page's hint line follows: bit 0 play (the mouse steers), bit 1 the mouse
+// captured, bit 2 the game paused (no frames: its pause or its wait for a key), bit 3 the
+// machine standing still until the click or key that takes the mouse back.
+EMSCRIPTEN_KEEPALIVE int snarl_mouse_state() {
+    auto& c = machine::web::capture();
+    return (c.play() ? 1 : 0) | (c.captured() ? 2 : 0) | (c.paused() ? 4 : 0) |
+           (machine::web::waiting_for_click() ? 8 : 0);
+}
+
+// What the game waits for, for the hint line: 0 nothing in particular (it plays, or
+// polls the mouse), 1 a key, 3 a key with the text cursor shown (a field being typed
+// into, its column in snarl_cursor_column, 1-based).
+EMSCRIPTEN_KEEPALIVE int snarl_waiting() {
+    if (!machine::core::key_awaited()) return 0;
+    return machine::console_cursor_shape() == machine::CursorShape::hidden ? 1 : 3;
+}
+EMSCRIPTEN_KEEPALIVE int snarl_cursor_column() {
+    return machine::console_column();
+}
+
+// The page is going away (its tab closed, the browser leaving it): as when the window
+// is closed, the game ends its way, keeping a name being typed.
+EMSCRIPTEN_KEEPALIVE void snarl_close() {
+    machine::core::request_close();
 }
 
 } // extern "C"

@@ -19,6 +19,8 @@ bool input_waiting();
 // Gives the queued input to the machine; called where machine time has just moved.
 void deliver_input();
 front::MouseCapture& capture();
+// Back on the page in play, the machine stands still until a click or key.
+bool waiting_for_click();
 // Makes the page match the capture (its pointer lock and its cursor), when it has
 // changed. Called as the game sleeps: the page can act only then, and a capture that the
 // game lets go and takes again in one go (a new life sets the mouse up anew) never

@@ -150,24 +150,31 @@ function step(name, body) {
 
 step('the title is the headless runner\'s title, pixel for pixel, on the canvas too', async () => {
   await waitForTitle('the title as the headless runner shows it');
-  // The canvas at the centre of every screen pixel shows that pixel's colour: the
-  // sharp scaling blends only at the pixel edges.
-  const sampled = await page.evaluate(() => {
+  // The picture takes the largest 4:3 box beside the panel (here a bar above it); the
+  // canvas holds the frame at the largest whole multiple that fits the box, and the page
+  // as shown (the browser scales that last) has at the centre of every screen pixel that
+  // pixel's colour: the sharp scaling blends only at the pixel edges.
+  const geometry = await page.evaluate(() => {
     const c = document.getElementById('screen');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    const out = new Uint8Array(320 * 200 * 4);
-    for (let y = 0; y < 200; ++y) {
-      for (let x = 0; x < 320; ++x) {
-        const sx = Math.floor(((x + 0.5) * c.width) / 320), sy = Math.floor(((y + 0.5) * c.height) / 200);
-        out.set(d.subarray(4 * (sy * c.width + sx), 4 * (sy * c.width + sx) + 4), 4 * (y * 320 + x));
-      }
-    }
-    let s = '';
-    for (let i = 0; i < out.length; i += 0x8000) s += String.fromCharCode.apply(null, out.subarray(i, i + 0x8000));
-    return { width: c.width, height: c.height, rgba: btoa(s) };
+    const r = c.getBoundingClientRect();
+    const p = document.getElementById('panel').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, backing: [c.width, c.height], panelBottom: p.bottom, layout: document.body.dataset.layout };
   });
-  assert.equal(sampled.width * 3, sampled.height * 4, 'the canvas is 4:3');
-  assert.equal(sampled.width, 960, 'the canvas fills the page\'s largest 4:3 box');
+  assert.equal(geometry.layout, 'compact', 'a 4:3 page has no room beside the picture');
+  assert.ok(geometry.top >= geometry.panelBottom, 'the bar is above the picture, not over it');
+  assert.ok(Math.abs(geometry.width * 3 - geometry.height * 4) <= 4, `the box is 4:3 (${geometry.width} x ${geometry.height})`);
+  assert.ok(geometry.width === 960 || geometry.height === 720 - geometry.panelBottom, 'the box is the largest 4:3 box below the bar');
+  assert.deepEqual(geometry.backing, [320 * Math.floor(geometry.width / 320), 200 * Math.floor(geometry.height / 200)],
+    'the canvas is the frame at a whole multiple');
+  const shot = readPng(await page.screenshot({ clip: { x: geometry.left, y: geometry.top, width: geometry.width, height: geometry.height } }));
+  const out = Buffer.alloc(320 * 200 * 4);
+  for (let y = 0; y < 200; ++y) {
+    for (let x = 0; x < 320; ++x) {
+      const sx = Math.floor(((x + 0.5) * shot.width) / 320), sy = Math.floor(((y + 0.5) * shot.height) / 200);
+      shot.rgba.copy(out, 4 * (y * 320 + x), 4 * (sy * shot.width + sx), 4 * (sy * shot.width + sx) + 4);
+    }
+  }
+  const sampled = { rgba: out.toString('base64') };
   const canvasFrame = { width: 320, height: 200, rgba: Buffer.from(sampled.rgba, 'base64') };
   const n = differing(canvasFrame, reference.title);
   if (n) keep('title-canvas', canvasFrame);

@@ -1,0 +1,176 @@
+// The score store: the files the game writes in its directory ("snarl.dat"), kept in the
+// browser's IndexedDB, one database per copy of the page (its folder on the site names
+// it). Before the game starts the kept files are put in its directory; whenever the game
+// has written one, it is kept again. Each is also written at once to localStorage, which
+// is synchronous: a tab closed while IndexedDB is still writing keeps it there, and the
+// next load takes whichever copy is newer.
+//
+// Without IndexedDB, or when the browser refuses it (site data blocked), the game plays
+// all the same and its files last as long as the page; the panel says, once, that the
+// scores will not be kept.
+'use strict';
+
+var Store = {
+  files: ['snarl.dat'],
+  db: null,
+  kept: false, // the files are kept beyond this page
+  reason: '',
+  stamps: {}, // what was last kept of each file: its node and its time
+  errors: 0,
+
+  // This copy's name: the folder it is served from, so that two copies on one site keep
+  // tables of their own.
+  name: function () {
+    var path = location.pathname.replace(/[^/]*$/, '');
+    var folder = path.replace(/^\/+|\/+$/g, '').replace(/[^A-Za-z0-9_.-]+/g, '-');
+    return 'snarlwyrm' + (folder ? '-' + folder : '');
+  },
+
+  journalKey: function (file) {
+    return Store.name() + '/' + file;
+  },
+
+  // Opens the database and puts the kept files in the game's directory; the game waits.
+  open: function () {
+    addRunDependency('snarlwyrm-store');
+    var done = function (db, reason) {
+      Store.db = db;
+      Store.kept = !!db;
+      Store.reason = reason || '';
+      if (!db) console.info('snarlwyrm: ' + reason);
+      if (!db && typeof Panel !== 'undefined') Panel.storeMissing(reason);
+      removeRunDependency('snarlwyrm-store');
+    };
+    var request;
+    try {
+      if (typeof indexedDB === 'undefined' || !indexedDB) {
+        done(null, 'this browser has no storage for pages (IndexedDB)');
+        return;
+      }
+      request = indexedDB.open(Store.name(), 1);
+    } catch (error) {
+      done(null, 'the browser refused the storage (' + error.name + ')');
+      return;
+    }
+    request.onupgradeneeded = function () {
+      request.result.createObjectStore('files');
+    };
+    request.onerror = function (event) {
+      if (event && event.preventDefault) event.preventDefault();
+      var error = request.error;
+      done(null, 'the browser refused the storage (' + (error ? error.name : 'error') + ')');
+    };
+    request.onblocked = function () {
+      done(null, 'the storage is held by another copy of the page');
+    };
+    request.onsuccess = function () {
+      var db = request.result;
+      Store.read(db, function (records) {
+        Store.files.forEach(function (file) {
+          var kept = Store.newer(records[file], Store.journal(file));
+          if (kept) FS.writeFile(GAME_DIR + '/' + file, kept.bytes);
+          Store.remember(file);
+        });
+        done(db);
+      });
+    };
+  },
+
+  // Every kept file's record ({ saved: ms, bytes }) from the database.
+  read: function (db, callback) {
+    var records = {};
+    try {
+      var tx = db.transaction('files', 'readonly');
+      var files = tx.objectStore('files');
+      Store.files.forEach(function (file) {
+        var get = files.get(file);
+        get.onsuccess = function () {
+          if (get.result && get.result.bytes) records[file] = get.result;
+        };
+      });
+      tx.oncomplete = function () { callback(records); };
+      tx.onerror = tx.onabort = function (event) {
+        if (event && event.preventDefault) event.preventDefault();
+        callback(records);
+      };
+    } catch (error) {
+      callback(records);
+    }
+  },
+
+  newer: function (a, b) {
+    if (!a) return b;
+    if (!b) return a;
+    return b.saved > a.saved ? b : a;
+  },
+
+  journal: function (file) {
+    try {
+      var text = localStorage.getItem(Store.journalKey(file));
+      if (!text) return null;
+      var record = JSON.parse(text);
+      var raw = atob(record.data);
+      var bytes = new Uint8Array(raw.length);
+      for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+      return { saved: record.saved, bytes: bytes };
+    } catch (error) {
+      return null; // none, or the browser refuses localStorage too
+    }
+  },
+
+  // The file's node and time now: a file written again, or put in place anew, differs.
+  stamp: function (file) {
+    try {
+      var node = FS.lookupPath(GAME_DIR + '/' + file).node;
+      return { node: node, time: node.timestamp, size: node.usedBytes };
+    } catch (error) {
+      return null;
+    }
+  },
+  remember: function (file) {
+    Store.stamps[file] = Store.stamp(file);
+  },
+
+  // Between the game's steps: keeps whatever file the game has written since.
+  check: function () {
+    if (!Store.kept) return;
+    for (var i = 0; i < Store.files.length; ++i) {
+      var file = Store.files[i];
+      var now = Store.stamp(file), last = Store.stamps[file];
+      if (!now) continue;
+      if (last && now.node === last.node && now.time === last.time && now.size === last.size) continue;
+      Store.stamps[file] = now;
+      Store.keep(file, FS.readFile(GAME_DIR + '/' + file));
+    }
+  },
+
+  keep: function (file, bytes) {
+    var record = { saved: Date.now(), bytes: bytes };
+    try {
+      var text = '';
+      for (var i = 0; i < bytes.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      }
+      localStorage.setItem(Store.journalKey(file), JSON.stringify({ saved: record.saved, data: btoa(text) }));
+    } catch (error) {
+      // No localStorage: IndexedDB alone keeps it.
+    }
+    try {
+      var tx = Store.db.transaction('files', 'readwrite');
+      tx.objectStore('files').put(record, file);
+      tx.onerror = tx.onabort = function (event) {
+        if (event && event.preventDefault) event.preventDefault();
+        Store.errors++;
+        console.warn('snarlwyrm: ' + file + ' could not be kept (' + (tx.error ? tx.error.name : 'aborted') + ')');
+      };
+    } catch (error) {
+      Store.errors++;
+      console.warn('snarlwyrm: ' + file + ' could not be kept (' + error.name + ')');
+    }
+  },
+};
+
+(function () {
+  Module.preRun = (Module.preRun || []).concat([Store.open]);
+  Page.watchers.push(Store.check);
+})();
