@@ -23,11 +23,19 @@ constexpr int buffer_samples = 256;
 std::unique_ptr<front::SpeakerStream> stream;
 std::vector<float> samples;
 uint64_t callbacks = 0;
+uint64_t last_change = 0; // the speaker's last change, in machine time
+bool sounding = false;
 
 } // namespace
 
 void push_speaker_change(uint64_t cycles, uint32_t divisor) {
+    last_change = cycles;
+    sounding = divisor != 0;
     if (stream) stream->push({cycles, divisor});
+}
+
+bool speaker_quiet(uint64_t now) {
+    return !sounding && now - last_change >= machine::pit_input_hz;
 }
 
 void audio_away(bool away) {

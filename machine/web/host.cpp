@@ -28,6 +28,17 @@ MachineClock& machine_clock() {
 
 } // namespace machine::web
 
+namespace {
+
+// While the game only waits for input (its idle polling, or a read of the keyboard) and
+// the speaker is quiet, nothing it does between two ticks can be seen or heard: the
+// page sleeps until input comes or this long, and the wait then ends at that moment,
+// with the ticks slept through delivered at once, each at its own time. A title that
+// waits for a click wakes the page 4 times a second instead of at every tick.
+constexpr double idle_slice_ms = 250;
+
+} // namespace
+
 namespace machine::host {
 
 uint64_t clock_cycles() {
@@ -42,13 +53,15 @@ void wait_until(uint64_t cycles, bool wake_on_input) {
         if (core::closing()) return;
         double now = web::real_ms();
         double sleep_ms = 0;
-        if (clock.wait(cycles, now, wake_on_input && web::input_waiting(), sleep_ms)) {
+        bool idle = wake_on_input && web::speaker_quiet(clock.machine());
+        if (clock.wait(cycles, now, wake_on_input && web::input_waiting(), sleep_ms, idle)) {
             if (clock.turn_due(now)) {
                 page_sleep(0, 0); // late at every wait: the browser still gets its turn
                 clock.turned(web::real_ms());
             }
             return;
         }
+        if (idle && sleep_ms >= 0 && sleep_ms < idle_slice_ms) sleep_ms = idle_slice_ms;
         page_sleep(sleep_ms, wake_on_input ? 1 : 0);
         clock.turned(web::real_ms());
         web::sync_mouse(); // the click that ended a stand-still takes the mouse

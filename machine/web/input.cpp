@@ -161,8 +161,10 @@ front::MouseCapture& capture() {
     return mouse_capture;
 }
 
+// Both are asked at every look the game takes at its input: the page's clock is read
+// only when a lock's end waits for its Esc.
 bool input_waiting() {
-    return !queue.empty() || lock_escape.ready(real_ms());
+    return !queue.empty() || (lock_escape.pending() && lock_escape.ready(real_ms()));
 }
 
 void deliver_input() {
@@ -171,7 +173,8 @@ void deliver_input() {
     for (const Event& e : queue)
         apply(e);
     queue.clear();
-    if (lock_escape.due(real_ms()) && mouse_capture.keys_count()) core::keyboard_push(key_esc, 0);
+    if (lock_escape.pending() && lock_escape.due(real_ms()) && mouse_capture.keys_count())
+        core::keyboard_push(key_esc, 0);
     update_away();
 }
 

@@ -353,12 +353,10 @@ var Page = {
   },
 
   // ---- for the tests and the measurements --------------------------------------------
-  // The frame shown now, as the canvas gets it (and gets again here: not counted as a
-  // frame drawn, which the measurements read).
+  // The frame shown now (the page draws it at its next animation frame, if it has not
+  // yet): a look only, which neither draws nor counts as a frame drawn.
   frameBase64: function () {
     var ptr = Module._snarl_frame(1);
-    Page.put(ptr);
-    Page.present();
     var w = Module._snarl_frame_width(), h = Module._snarl_frame_height();
     var bytes = HEAPU8.subarray(ptr, ptr + w * h * 4);
     var text = '';

@@ -39,6 +39,8 @@ void picture_latched();
 void screen_may_have_changed();
 
 void push_speaker_change(uint64_t cycles, uint32_t divisor);
+// The speaker is silent and has been for a second: a tick cannot be heard.
+bool speaker_quiet(uint64_t now);
 // The machine went away or came back: the sound stops with it.
 void audio_away(bool away);
 

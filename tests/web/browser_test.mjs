@@ -362,8 +362,10 @@ step('the machine stands still while the page is away, and does not catch up aft
   await other.close();
   await waitFor('the page back', async () => (await stats(page)).here === true, 3000);
   await waitFor('the sound back', async () => (await stats(page)).audioState === 'running', 3000);
+  // On the title the page wakes only a few times a second, and the ticks it slept
+  // through come at once: a span of some seconds shows their rate.
   const back0 = await stats(page);
-  await sleep(1000);
+  await sleep(3000);
   const back1 = await stats(page);
   const rate = ((back1.ticks - back0.ticks) * 1000) / (back1.realMs - back0.realMs);
   assert.ok(rate > 440 && rate < 560, `${rate.toFixed(1)} ticks a second after coming back`);

@@ -91,6 +91,26 @@ TEST(MachineClock, AStallIsCaughtUpOnlyAsFarAsTheLargestLag) {
     EXPECT_GT(sleep_ms, 0);
 }
 
+TEST(MachineClock, AnIdleWaitEndsWhenThePageWakes) {
+    const double idle_lag_ms = double(MachineClock::largest_idle_lag) / MachineClock::cycles_per_ms;
+    struct Case {
+        double slept_ms, ends_ms; // after the target
+    } cases[] = {
+        {0.5, 0.5}, {250, 250}, {5000, idle_lag_ms}, // the last: a stall, not caught up
+    };
+    for (const Case& k : cases) {
+        MachineClock c(0);
+        wait_out(c, ms_cycles(10), 0);
+        double sleep_ms;
+        ASSERT_TRUE(c.wait(ms_cycles(12), 12 + k.slept_ms, false, sleep_ms, true));
+        EXPECT_NEAR(double(c.machine()) / MachineClock::cycles_per_ms, 12 + k.ends_ms, 0.01)
+            << "slept " << k.slept_ms << " ms";
+        // Nothing is left to catch up: the next tick is waited for.
+        EXPECT_FALSE(c.wait(c.machine() + 2386, 12 + k.slept_ms, false, sleep_ms, true));
+        EXPECT_NEAR(sleep_ms, 2386 / MachineClock::cycles_per_ms, 0.01);
+    }
+}
+
 TEST(MachineClock, NothingMovesWhileAwayAndNothingIsCaughtUpAfter) {
     MachineClock c(0);
     double real = wait_out(c, ms_cycles(100), 0);
