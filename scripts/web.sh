@@ -41,7 +41,9 @@ done
 mkdir -p "$out/icons"
 "$out/host/tools/make_icons" "$out/icons" "$out/host/window_icon_unused.cpp"
 cp "$top/machine/web/manifest.webmanifest" "$out/"
-site="$files manifest.webmanifest $(cd "$out" && ls icons/*.png | sort -V | tr '\n' ' ')"
+# What the service worker keeps: the page and what installs it (the one-file page is for
+# saving, and is fetched only when asked for).
+site="index.html index.js index.wasm index.data manifest.webmanifest $(cd "$out" && ls icons/*.png | sort -V | tr '\n' ' ')"
 # The version: the files' own hash, so that a new build is a new service worker.
 version=$(cd "$out" && cat $site | sha256sum | cut -c1-16)
 list=$(for f in ./ $site; do printf "'%s', " "$f"; done | sed 's/, $//')

@@ -33,7 +33,7 @@ var Panel = {
     var mouse = Module._snarl_mouse_state();
     var waiting = Module._snarl_waiting();
     if (mouse & 8) return 'take-mouse';
-    if (waiting === 1 && Page.frameWidth === 320) return 'play-key';
+    if (waiting && Page.frameWidth === 320) return 'play-key'; // no text cursor in this mode
     if (mouse & 1) {
       if (mouse & 4) return 'paused';
       if (!(mouse & 2)) return 'play-free';
@@ -57,7 +57,7 @@ var Panel = {
     play: 'Steer with the mouse, hold the button to fire. Right button: pause. Esc: end the game. S: sound.',
     'play-free': 'Click the picture to steer with the mouse.',
     'take-mouse': 'Welcome back: click the picture (or press a key) to take the mouse and play on.',
-    paused: 'Paused. Click to play on.',
+    paused: 'Paused. A click of the right button plays on.',
     'play-key': 'The game is over: press a key.',
     options: 'Options: Up and Down pick a line, Left and Right change it, Enter on Exit goes back.',
     table: 'The best twenty. Esc goes back to the title.',
@@ -104,8 +104,15 @@ var Panel = {
       else dialog.setAttribute('open', '');
     });
     if (location.protocol === 'file:') {
-      // This is the copy to keep; the link would point at itself.
       document.getElementById('single').hidden = true;
+      // Opened from a folder, a browser lets the page load none of its parts: the page
+      // in one file, beside it, is the one that opens from there.
+      if (document.querySelector('script[src$="index.js"]')) {
+        Panel.notice('Opened from a folder, this page cannot load the game: the browser refuses its files there. ' +
+          'Open snarlwyrm.html instead (the whole game in one file), or serve the folder from a web server.');
+        Panel.hints.loading = 'The game cannot load from a folder: open snarlwyrm.html.';
+        Panel.setHint(Panel.hints.loading);
+      }
     }
   },
 };

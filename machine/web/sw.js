@@ -13,8 +13,9 @@ const NAME = PREFIX + VERSION;
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(NAME);
-    // Fresh from the site, never from the browser's cache of an older version.
-    await cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })));
+    // Asked after at the site, never taken unasked from the browser's cache: a file the
+    // page has just loaded costs a short answer, an older one is fetched anew.
+    await cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' })));
     await self.skipWaiting();
   })());
 });

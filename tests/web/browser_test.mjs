@@ -26,6 +26,7 @@ const pictureFile = process.env.SNARLWYRM_PICTURE;
 const playerName = 'BOT';
 
 let work, server, browser, context, page, cdp;
+const issues = [];
 const reference = {};
 let failed = false;
 
@@ -101,6 +102,11 @@ async function waitForTitle(what) {
   });
 }
 
+async function hintSays(what, pattern) {
+  const hint = () => page.evaluate(() => document.getElementById('hint').textContent);
+  await waitFor(`the hint line: ${what}`, async () => pattern.test(await hint()), 5000, async () => `it says "${await hint()}"`);
+}
+
 // The game has stopped when nothing moves on the screen any more.
 async function waitForStill(what) {
   let previous = await frame(page);
@@ -126,6 +132,16 @@ before(async () => {
   page = await context.newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   cdp = await context.newCDPSession(page);
+  // What the browser says of the page's use of its interfaces: deprecations among them.
+  cdp.on('Audits.issueAdded', ({ issue }) => issues.push(`${issue.code}: ${JSON.stringify(issue.details).slice(0, 300)}`));
+  cdp.on('Log.entryAdded', ({ entry }) => {
+    if (entry.source === 'deprecation' || entry.source === 'intervention' || /deprecat/i.test(entry.text)) issues.push(`${entry.source}: ${entry.text}`);
+  });
+  page.on('console', (m) => {
+    if (/deprecat/i.test(m.text())) issues.push(`console: ${m.text()}`);
+  });
+  await cdp.send('Audits.enable');
+  await cdp.send('Log.enable');
   await page.goto(server.url);
 });
 
@@ -320,14 +336,16 @@ step('a typed name goes into the table', async () => {
   await page.keyboard.press('Space');
   await waitFor('the name entry', async () => tableLike((await screenText(page)).split('\n'), reference.namesText), 5000,
     async () => `screen: ${JSON.stringify(await screenText(page))}`);
+  await hintSays('the name field', /Type your name \(three letters\), then Enter/);
   await page.keyboard.type(playerName, { delay: 60 });
   await page.keyboard.press('Enter');
-  await sleep(100);
+  await hintSays('the date field after the name', /Now the date: Enter keeps it/);
   await page.keyboard.press('Enter');
   await waitFor('the typed name in the table', async () => {
     const lines = (await screenText(page)).split('\n');
     return tableLike(lines, reference.savedText) && lines[3].startsWith(` 1. ${playerName} `);
   }, 5000, async () => `screen: ${JSON.stringify(await screenText(page))}`);
+  await hintSays('the table', /The best twenty\. Esc goes back/);
   await page.keyboard.press('Escape');
   await waitForTitle('the title after the table');
 });
@@ -414,4 +432,9 @@ step('QUIT leaves the closing notice on the canvas as the text screen and offers
   assert.ok(await page.isVisible('#again'), 'the page offers to start again');
   await page.click('#again');
   await waitForTitle('the title after starting again');
+});
+
+step('no deprecation warning from the browser all the while (sound, pointer lock, fullscreen, storage)', async () => {
+  await sleep(200);
+  assert.deepEqual(issues.filter((i) => /deprecat/i.test(i)), []);
 });

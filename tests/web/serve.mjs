@@ -80,11 +80,19 @@ export function serve(dir, port = 0) {
           return;
         }
         const ext = path.extname(file);
+        // Kept by the browser, and asked after at every use: a file not changed since
+        // costs a short answer.
+        const tag = `"${stat.size.toString(36)}-${Math.floor(stat.mtimeMs).toString(36)}"`;
         const headers = {
           'Content-Type': types[ext] || 'application/octet-stream',
           'Cache-Control': 'no-cache',
+          'ETag': tag,
           'Vary': 'Accept-Encoding',
         };
+        if (request.headers['if-none-match'] === tag) {
+          response.writeHead(304, headers).end();
+          return;
+        }
         let out = body;
         if (!plain.has(ext) && body.length > 256) {
           const taken = accepted(request.headers['accept-encoding']);
