@@ -31,21 +31,21 @@ var Panel = {
     if (!Page.ready) return 'loading';
     if (Page.ended) return Page.exitStatus === 0 ? 'ended' : 'failed';
     var mouse = Module._snarl_mouse_state();
+    // 0 nothing in particular, 1 a key, 2 the name, 3 the date, 4 the pause.
     var waiting = Module._snarl_waiting();
     if (mouse & 8) return 'take-mouse';
-    if (waiting && Page.frameWidth === 320) return 'play-key'; // no text cursor in this mode
+    if (waiting === 2) return 'name';
+    if (waiting === 3) return 'date';
+    if (waiting === 4) return 'paused';
+    if (waiting === 1 && Page.frameWidth === 320) return 'play-key';
     if (mouse & 1) {
       if (mouse & 4) return 'paused';
       if (!(mouse & 2)) return 'play-free';
       return 'play';
     }
     if (Page.frameWidth === 640) {
-      // The text screens: the options, the table, and its name and date fields.
-      var text = Page.screenText();
-      if (text.indexOf('O P T I O N S') >= 0) return 'options';
-      // The table's name field is at its left, the date's at its right.
-      if (waiting === 3) return Module._snarl_cursor_column() < 20 ? 'name' : 'date';
-      return 'table';
+      // The text screens: the options, and the table.
+      return Page.screenText().indexOf('O P T I O N S') >= 0 ? 'options' : 'table';
     }
     if (Page.frameWidth === 320) return 'title';
     return 'loading';

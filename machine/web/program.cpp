@@ -68,14 +68,15 @@ EMSCRIPTEN_KEEPALIVE int snarl_mouse_state() {
 }
 
 // What the game waits for, for the hint line: 0 nothing in particular (it plays, or
-// polls the mouse), 1 a key, 3 a key with the text cursor shown (a field being typed
-// into, its column in snarl_cursor_column, 1-based).
+// polls the mouse), 1 a key, 2 the name in the table, 3 the date there. A field is
+// known by the text cursor, shown only while one is typed into: the name's at the
+// table's left, the date's at its right.
 EMSCRIPTEN_KEEPALIVE int snarl_waiting() {
     if (!machine::core::key_awaited()) return 0;
-    return machine::console_cursor_shape() == machine::CursorShape::hidden ? 1 : 3;
-}
-EMSCRIPTEN_KEEPALIVE int snarl_cursor_column() {
-    return machine::console_column();
+    if (machine::core::current_mode() == machine::mode_vga_256 ||
+        machine::console_cursor_shape() == machine::CursorShape::hidden)
+        return 1;
+    return machine::console_column() < 20 ? 2 : 3;
 }
 
 // The page is going away (its tab closed, the browser leaving it): as when the window
