@@ -106,8 +106,9 @@ void player_step() {
 
     if (player_hit != 0 && player_can_die != 0) {
         player_hit = 0;
-        // A second touch in the frame that took the last man takes none: never below 0.
-        if (men_left > 0) --men_left;
+        // Every touch takes a man, a second one in the frame too (the count may go below
+        // 0): the lives go on only while men are left.
+        --men_left;
         wave_running = 0;
         tune_player_death();
         return;

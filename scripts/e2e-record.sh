@@ -60,6 +60,7 @@ mark() {
 sleep 1
 click_at 120 188 # PLAY
 sleep 1.5
+shot started
 x mousemove_relative -- -60 0
 sleep 0.3
 x mousemove_relative -- 40 -20
@@ -76,6 +77,13 @@ sleep 0.5
 mark
 ticks1=$mark_ticks seconds1=$mark_seconds
 x mouseup 1
+# The field is seeded afresh each game, so fixed moves may hit nothing: then the button
+# is held until something scores, or the table would take no name.
+shot played
+if [ "$(differing started.png played.png 80x8+0+0)" -eq 0 ]; then
+    note "the fixed moves scored nothing; firing until something scores"
+    fire_until_scored
+fi
 note "played $(awk -v a="$seconds0" -v b="$seconds1" 'BEGIN { printf "%.1f", b - a }') s with the button held"
 # The game's clock kept its rate while recording: 500.08 ticks a second of real time,
 # within 2 % over a few seconds on a busy machine.
@@ -99,7 +107,8 @@ wait "$game_pid"
 game_status=$?
 game_pid=""
 [ $game_status -eq 0 ] || fail "the game exited with status $game_status"
-[ "$(head -c 3 snarl.dat)" = REC ] || fail "the session did not enter its name in snarl.dat"
+[ "$(head -c 3 snarl.dat)" = REC ] ||
+    fail "the session did not enter its name in snarl.dat (score $(od -An -tu4 -j80 -N4 snarl.dat | tr -d ' '))"
 today=$(TZ=KIR-14 date +%-m/%-d/%y | awk -F/ '{ printf "%2d/%2d/%s", $1, $2, $3 }')
 [ "$(dd if=snarl.dat bs=1 skip=200 count=8 2> /dev/null)" = "$today" ] ||
     fail "the table's date is not the player's day ($today)"

@@ -109,7 +109,7 @@ wait $minimal || true
 getconf CLK_TCK > clk_tck
 INNER
 
-xvfb-run -a -s "-screen 0 2000x800x24" bash "$work/inner.sh" "$build" "$seconds" "$work"
+xvfb-run -a -s "-noreset -screen 0 2000x800x24" bash "$work/inner.sh" "$build" "$seconds" "$work"
 
 cd "$work"
 if ! grep -q '^snarlwyrm stats:' game.err; then

@@ -1,8 +1,12 @@
 // art_preview DIR: renders the title picture in the title colours, and every bitmap of the
 // game and a made-up playing scene in the game colours of each of the seven level
-// rotations, scaled up into PPM files, for looking at the art outside the game.
+// rotations, scaled up into PPM files, for looking at the art outside the game. It also
+// writes art_sheet_1x.png and art_sheet_4x.png, every sprite on every turn of the colours
+// on black and on the zone, and contrast.md, the table of each kind's main colour at its
+// worst turn (which it prints too).
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,9 @@
 #include "game/digit_font.h"
 #include "game/player_art.h"
 #include "game/playfield_art.h"
+#include "machine/imagegen/png_file.h"
 #include "tools/palettes.h"
+#include "tools/sprite_contrast.h"
 #include "tools/title_picture.h"
 
 namespace {
@@ -170,6 +176,151 @@ Image scene() {
     return image;
 }
 
+
+// The screen's byte for a six-bit VGA level.
+uint8_t screen_level(uint8_t v) {
+    return uint8_t((v & 63) * 255 / 63);
+}
+
+// An 8-bit RGB canvas, for the sheet whose rows each show another turn of the colours.
+struct RgbImage {
+    int width, height;
+    std::vector<uint8_t> rgba;
+    RgbImage(int w, int h, const uint8_t (&fill)[3]) : width(w), height(h), rgba(size_t(w) * h * 4) {
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = fill[0];
+            rgba[i + 1] = fill[1];
+            rgba[i + 2] = fill[2];
+            rgba[i + 3] = 255;
+        }
+    }
+    void put(int x, int y, const uint8_t (&rgb)[3]) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+        p[0] = rgb[0];
+        p[1] = rgb[1];
+        p[2] = rgb[2];
+    }
+    void fill(int x0, int y0, int w, int h, const uint8_t (&rgb)[3]) {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                put(x, y, rgb);
+    }
+    void blit(const uint8_t* bitmap, int w, int h, int x, int y, const PaletteColours& colours) {
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                if (const uint8_t pixel = bitmap[r * w + c]; pixel != 0) {
+                    const Rgb v = colours[pixel];
+                    const uint8_t rgb[3] = {screen_level(v.red), screen_level(v.green),
+                                            screen_level(v.blue)};
+                    put(x + c, y + r, rgb);
+                }
+    }
+    RgbImage scaled(int scale) const {
+        const uint8_t none[3] = {0, 0, 0};
+        RgbImage out(width * scale, height * scale, none);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                for (int k = 0; k < 4; ++k)
+                    out.rgba[(size_t(y) * out.width + x) * 4 + k] =
+                        rgba[(size_t(y / scale) * width + x / scale) * 4 + k];
+        return out;
+    }
+};
+
+// The art sheet: for each of the seven turns of the game colours (level 1 to 7 of a game
+// begun at level 1, numbered on the left), a band of black and a band of the zone's brown,
+// each with every sprite: the chain, the mosquito, the bee, the beetle, the shooter (loaded
+// and empty), the shot, the five mushrooms, then the spider, the dragonfly, the earwig and
+// the worm.
+RgbImage art_sheet() {
+    std::vector<Sprite> sprites;
+    for (const sprite_contrast::Sprite& s : sprite_contrast::sprites())
+        if (s.width == 8) sprites.push_back({s.pixels, 8, false});
+    sprites.push_back({shot_image, 2, false});
+    for (const uint8_t* mushroom : field_bitmaps)
+        sprites.push_back({mushroom, 8, false});
+    for (const sprite_contrast::Sprite& s : sprite_contrast::sprites())
+        if (s.width == 16) sprites.push_back({s.pixels, 16, false});
+
+    constexpr int gap = 3, label = 12, band = 12;
+    int width = label + gap;
+    for (const Sprite& s : sprites)
+        width += s.width + gap;
+    const uint8_t grey[3] = {72, 72, 72}, white[3] = {255, 255, 255};
+    const PaletteColours start = game_colours();
+    const uint8_t brown[3] = {screen_level(start[255].red), screen_level(start[255].green),
+                              screen_level(start[255].blue)};
+    const uint8_t black[3] = {0, 0, 0};
+    RgbImage image(width, 2 + sprite_contrast::turns * (2 * band + 2), grey);
+    for (int turn = 0; turn < sprite_contrast::turns; ++turn) {
+        const PaletteColours colours = rotated(start, turn);
+        const int top = 2 + turn * (2 * band + 2);
+        const uint8_t* digit = digit_font[turn + 1];
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                if (digit[r * 8 + c] != 0) image.put(2 + c, top + band - 4 + r, white);
+        for (int b = 0; b < 2; ++b) {
+            const int y = top + b * band;
+            image.fill(label, y, width - label - 1, band, b == 0 ? black : brown);
+            int x = label + gap;
+            for (const Sprite& s : sprites) {
+                image.blit(s.bitmap, s.width, 8, x, y + 2, colours);
+                x += s.width + gap;
+            }
+        }
+    }
+    return image;
+}
+
+// contrast.md: for each kind, the main colour of its images, the turn on which the weakest
+// of them is weakest against black and against the zone, and the ratio there.
+std::string contrast_table() {
+    struct Worst {
+        double ratio = 1e9;
+        int level = 0;
+    };
+    struct Kind {
+        std::string name, mains;
+        Worst black, zone;
+    };
+    std::vector<Kind> kinds;
+    const PaletteColours start = game_colours();
+    for (const sprite_contrast::Sprite& s : sprite_contrast::sprites()) {
+        if (kinds.empty() || kinds.back().name != s.kind) kinds.push_back({s.kind, "", {}, {}});
+        Kind& kind = kinds.back();
+        const uint8_t main = sprite_contrast::main_colour(s);
+        char entry[8];
+        std::snprintf(entry, sizeof entry, "0x%02X", main);
+        if (kind.mains.find(entry) == std::string::npos)
+            kind.mains += (kind.mains.empty() ? "" : ", ") + std::string(entry);
+        for (int turn = 0; turn < sprite_contrast::turns; ++turn) {
+            const PaletteColours colours = rotated(start, turn);
+            const uint8_t rgb[3] = {colours[main].red, colours[main].green, colours[main].blue};
+            const uint8_t ground[3] = {colours[255].red, colours[255].green, colours[255].blue};
+            const double on_black = sprite_contrast::against_black(rgb);
+            const double on_zone = sprite_contrast::contrast(rgb, ground);
+            if (on_black < kind.black.ratio) kind.black = {on_black, turn + 1};
+            if (on_zone < kind.zone.ratio) kind.zone = {on_zone, turn + 1};
+        }
+    }
+    std::ostringstream out;
+    out << "| kind | main colour | worst on black | worst on the zone |\n"
+           "| --- | --- | --- | --- |\n";
+    for (const Kind& k : kinds) {
+        char line[200];
+        std::snprintf(line, sizeof line, "| %s | %s | %.1f:1 (level %d) | %.1f:1 (level %d) |\n",
+                      k.name.c_str(), k.mains.c_str(), k.black.ratio, k.black.level, k.zone.ratio,
+                      k.zone.level);
+        out << line;
+    }
+    return out.str();
+}
+
+bool write_png(const std::string& path, const RgbImage& image) {
+    return machine::write_rgba_png(path, image.width, image.height, image.rgba);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +343,12 @@ int main(int argc, char** argv) {
         ok = write_ppm(dir + "/scene_r" + n + "_1x.ppm", screen, colours, 1) && ok;
         ok = write_ppm(dir + "/scene_r" + n + "_x3.ppm", screen, colours, 3) && ok;
     }
+    const RgbImage sheet_1x = art_sheet();
+    ok = write_png(dir + "/art_sheet_1x.png", sheet_1x) && ok;
+    ok = write_png(dir + "/art_sheet_4x.png", sheet_1x.scaled(4)) && ok;
+    const std::string table = contrast_table();
+    std::ofstream(dir + "/contrast.md") << table;
+    std::fputs(table.c_str(), stdout);
     if (!ok) std::fprintf(stderr, "art_preview: cannot write into %s\n", dir.c_str());
     return ok ? 0 : 1;
 }

@@ -75,9 +75,9 @@ struct Layout {
 // The segment drawn for 16 x 16: the game's segment facing right, in its own colours, a
 // pixel narrower than doubled so that it sits inside the tile's rim, with the eye kept
 // large.
-constexpr pixel_art::Ink small_key[] = {{'k', 0x22}, {'o', 0x29}, {'g', 0x2C}, {'G', 0x2F},
-                                        {'H', 0x32}, {'L', 0x37}, {'W', 0x97}, {'p', 0x84},
-                                        {'c', 0x8B}, {'r', 0x0C}, {'R', 0x10}};
+constexpr pixel_art::Ink small_key[] = {{'k', 0x22}, {'o', 0x2C}, {'g', 0x32}, {'G', 0x36},
+                                        {'H', 0x39}, {'L', 0x3B}, {'W', 0x99}, {'p', 0x84},
+                                        {'c', 0x8D}, {'r', 0x0D}, {'R', 0x16}};
 constexpr auto small_segment = pixel_art::paint<16, 16>({"................", //
                                                          "................", //
                                                          "....oogggg......", //

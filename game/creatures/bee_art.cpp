@@ -1,4 +1,6 @@
-// The bee, dropping head first: a striped yellow body and two beats of its pale wings.
+// The bee, dropping head first: a bright yellow body with black stripes and two beats of its
+// pale wings. Body and wings keep to the light end of their ramps, so the bee shows on every
+// level; the stripes are black on every level.
 #include "game/creatures/bee_art.h"
 
 #include "game/pixel_art.h"
@@ -8,27 +10,26 @@ namespace {
 using pixel_art::Ink;
 using pixel_art::paint;
 
-// Yellows (d, y, Y), black stripes and eyes (k), wings (w, W), a glint in the eyes (e).
-constexpr Ink bee_key[] = {{'d', 0x6A}, {'y', 0x70}, {'Y', 0x74}, {'k', 0xE0},
-                           {'w', 0xDA}, {'W', 0xDE}, {'e', 0xDE}};
+// Body yellow (y) and its light (Y), black stripes, sting and eyes (k), wings (w, W).
+constexpr Ink bee_key[] = {{'y', 0x76}, {'Y', 0x7B}, {'k', 0xE0}, {'w', 0xD8}, {'W', 0xDE}};
 
-constexpr auto wings_up = paint<8, 8>({"...kk...", //
-                                       "ww.yy.ww", //
-                                       "wWyYYyWw", //
+constexpr auto wings_up = paint<8, 8>({"...k....", //
+                                       "wW.yy.Ww", //
+                                       "WwyYyywW", //
                                        ".wkkkkw.", //
-                                       "..yYYy..", //
-                                       "..kkkk..", //
+                                       "..yYyy..", //
                                        "..kyyk..", //
-                                       "..e..e.."},
+                                       "..yyyy..", //
+                                       "..k..k.."},
                                       bee_key);
-constexpr auto wings_down = paint<8, 8>({"...kk...", //
+constexpr auto wings_down = paint<8, 8>({"...k....", //
                                          "...yy...", //
-                                         "..yYYy..", //
+                                         "..yYyy..", //
                                          "wwkkkkww", //
-                                         "WwyYYywW", //
-                                         ".wkkkkw.", //
-                                         "..kyyk..", //
-                                         "..e..e.."},
+                                         "WwyYyywW", //
+                                         ".wkyykw.", //
+                                         "..yyyy..", //
+                                         "..k..k.."},
                                         bee_key);
 
 } // namespace

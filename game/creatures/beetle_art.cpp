@@ -1,5 +1,7 @@
-// The beetle from above, walking to the right: a shining magenta shell split down its back,
-// a black head and legs that swap with every step. The left-facing frames are mirrors.
+// The beetle from above, walking to the right: a pale shining shell split down its back, a
+// black head with a bright eye and legs that swap with every step. The shell keeps to the
+// light end of its ramp, so the beetle shows on every level and on the zone's brown. The
+// left-facing frames are mirrors.
 #include "game/creatures/beetle_art.h"
 
 #include "game/pixel_art.h"
@@ -10,26 +12,27 @@ using pixel_art::Ink;
 using pixel_art::mirror;
 using pixel_art::paint;
 
-// Shell magentas (m, M), its sheen (S) and seam (d); head (k), eye (e), legs (l).
-constexpr Ink beetle_key[] = {{'m', 0xAA}, {'M', 0xAE}, {'S', 0xB6}, {'d', 0xA5},
-                              {'k', 0xE0}, {'e', 0xDE}, {'l', 0xD4}};
+// Shell (m), its light side (M) and sheen (S), the seam and rim (d); head (k), eye (e),
+// legs (l).
+constexpr Ink beetle_key[] = {{'m', 0xB6}, {'M', 0xB9}, {'S', 0xBD}, {'d', 0xA9},
+                              {'k', 0xE0}, {'e', 0xDE}, {'l', 0xD6}};
 
 constexpr auto step_a = paint<8, 8>({".l..l.l.", //
-                                     "..mmmm..", //
-                                     ".mMSSMkk", //
-                                     "mMSMMMke", //
+                                     "..mMMm..", //
+                                     ".mMSSmkk", //
+                                     "mMSmmmke", //
                                      "dddddkkk", //
-                                     "mMMMMMke", //
-                                     ".mmmmmk.", //
+                                     "mmmmmmke", //
+                                     ".dmmmdk.", //
                                      "l..l..l."},
                                     beetle_key);
 constexpr auto step_b = paint<8, 8>({"l..l..l.", //
-                                     "..mmmm..", //
-                                     ".mMSSMkk", //
-                                     "mMSMMMke", //
+                                     "..mMMm..", //
+                                     ".mMSSmkk", //
+                                     "mMSmmmke", //
                                      "dddddkkk", //
-                                     "mMMMMMke", //
-                                     ".mmmmmk.", //
+                                     "mmmmmmke", //
+                                     ".dmmmdk.", //
                                      ".l..l.l."},
                                     beetle_key);
 

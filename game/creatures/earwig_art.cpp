@@ -1,5 +1,7 @@
-// The earwig, scuttling to the right: a long amber body, feelers in front, forceps behind and
-// six legs in two alternating sets. The left-facing frames are mirrors.
+// The earwig, scuttling to the right: a long pale amber body, a dark red head, feelers in
+// front, bright red forceps behind and six legs in two alternating sets. The body keeps to
+// the light end of its ramp, so the earwig shows on every level. The left-facing frames are
+// mirrors.
 #include "game/creatures/earwig_art.h"
 
 #include "game/pixel_art.h"
@@ -11,8 +13,8 @@ using pixel_art::mirror;
 using pixel_art::paint;
 
 // Body ambers dark to light (a, b, B), head (h), forceps (f), feelers (n), legs (l).
-constexpr Ink earwig_key[] = {{'a', 0x67}, {'b', 0x6B}, {'B', 0x6E}, {'h', 0x72},
-                              {'f', 0x75}, {'n', 0xD6}, {'l', 0xD2}};
+constexpr Ink earwig_key[] = {{'a', 0x69}, {'b', 0x6D}, {'B', 0x77}, {'h', 0x0D},
+                              {'f', 0x16}, {'n', 0xD8}, {'l', 0xD3}};
 
 constexpr auto step_a = paint<16, 8>({"..............n.", //
                                       "ff...l...l..nn..", //

@@ -1,6 +1,8 @@
-// The mosquito, drifting down and to the left: pale wings raised behind a red body, its
-// proboscis reaching for the corner it is heading to. The outer ring stays empty, so one
-// diagonal step of the image covers everything it showed before.
+// The mosquito, drifting down and to the left: a pale body under two raised glassy wings, a
+// ringed abdomen trailing up behind, the proboscis reaching for the corner it is heading to
+// and long legs hanging below. Body and wings keep to the light end of their ramps, so the
+// mosquito shows on every level. The outer ring stays empty, so one diagonal step of the
+// image covers everything it showed before.
 #include "game/creatures/mosquito_art.h"
 
 #include "game/pixel_art.h"
@@ -11,19 +13,19 @@ using pixel_art::Ink;
 using pixel_art::mirror;
 using pixel_art::paint;
 
-// Wings (w, W), body reds dark to light (B, b, h, e), magentas for the abdomen (a, m, A)
-// and the legs (l, L).
-constexpr Ink mosquito_key[] = {{'B', 0x07}, {'b', 0x10}, {'h', 0x18}, {'e', 0x19},
+// Body (b) and head (h), wings (w, W), proboscis (B), eye (e), abdomen rings (a, A),
+// legs (l, L), the wings' root (m).
+constexpr Ink mosquito_key[] = {{'B', 0x07}, {'e', 0x10}, {'b', 0x18}, {'h', 0x19},
                                 {'w', 0x1B}, {'W', 0x1C}, {'l', 0xA6}, {'L', 0xA7},
-                                {'a', 0xA8}, {'m', 0xAC}, {'A', 0xB0}};
+                                {'m', 0xA8}, {'a', 0xAC}, {'A', 0xB0}};
 
 constexpr auto left = paint<8, 8>({"........", //
-                                   "...WW...", //
-                                   "..WwW...", //
-                                   ".ebbmaA.", //
+                                   ".WW..A..", //
+                                   ".WwWa...", //
+                                   "..wbb...", //
+                                   ".LhbbwW.", //
+                                   "..eh.WW.", //
                                    ".BL.L...", //
-                                   ".BL..L..", //
-                                   "..L..L..", //
                                    "........"},
                                   mosquito_key);
 

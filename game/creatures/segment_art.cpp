@@ -1,4 +1,5 @@
-// A segment of the chain: a green bead with pale eyes towards where it is going and red legs.
+// A segment of the chain: a pale green bead with bright eyes towards where it is going and red
+// legs. The bead keeps to the light end of its ramp, so the chain shows on every level.
 // The sideways pair and the two wriggle frames of a vertical move are mirrors of each other;
 // climbing is diving turned upside down.
 #include "game/creatures/segment_art.h"
@@ -12,26 +13,27 @@ using pixel_art::Ink;
 using pixel_art::mirror;
 using pixel_art::paint;
 
-// Greens from shade (o) to sheen (L), cyan eyes (W) with dark pupils (p), red legs (r, R).
-constexpr Ink segment_key[] = {{'o', 0x29}, {'g', 0x2C}, {'G', 0x2F}, {'H', 0x32}, {'L', 0x37},
-                               {'c', 0x8B}, {'W', 0x97}, {'p', 0x87}, {'r', 0x0C}, {'R', 0x10}};
+// Greens: the rim (o), the bead (g), its shaded underside (G), its light (H) and sheen (L);
+// pale cyan eyes (W) with dark pupils (p) and mouth (c), red legs (r, R).
+constexpr Ink segment_key[] = {{'o', 0x2C}, {'g', 0x36}, {'G', 0x32}, {'H', 0x39}, {'L', 0x3B},
+                               {'c', 0x8D}, {'W', 0x99}, {'p', 0x87}, {'r', 0x0D}, {'R', 0x16}};
 
-constexpr auto right = paint<8, 8>({"..oggg..", //
-                                    ".oGGHHg.", //
-                                    "ogGHLHWW", //
-                                    "ogGGHGWp", //
-                                    "ogGGGGGc", //
-                                    ".oggggo.", //
+constexpr auto right = paint<8, 8>({"..oggo..", //
+                                    ".oHLHgg.", //
+                                    "ogLHggWW", //
+                                    "ogHgggWp", //
+                                    "oggggGGc", //
+                                    ".oGGGGo.", //
                                     "..R..R..", //
                                     ".r..r..."},
                                    segment_key);
 
 constexpr auto down_a = paint<8, 8>({"..oggo..", //
-                                     "Rogggo..", //
-                                     ".ogGHgo.", //
-                                     ".gGHLGgR", //
-                                     "RgGHGGg.", //
-                                     ".oGGGGo.", //
+                                     "Roggggo.", //
+                                     ".oHLggo.", //
+                                     ".gLHggGR", //
+                                     "RgHgggG.", //
+                                     ".oggGGo.", //
                                      "..WpWp..", //
                                      "...cc..."},
                                     segment_key);

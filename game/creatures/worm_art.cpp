@@ -1,5 +1,6 @@
-// The worm, crawling to the right: a pink ringed body that lies flat and then humps up to
-// pull its tail along. The left-facing frames are mirrors.
+// The worm, crawling to the right: a pale pink ringed body that lies flat and then humps up
+// to pull its tail along. The body keeps to the light end of its ramp, so the worm shows on
+// every level. The left-facing frames are mirrors.
 #include "game/creatures/worm_art.h"
 
 #include "game/pixel_art.h"
@@ -11,8 +12,8 @@ using pixel_art::mirror;
 using pixel_art::paint;
 
 // Pinks dark to light (p, P, L), rings (r), head (h), eye (k).
-constexpr Ink worm_key[] = {{'p', 0x14}, {'P', 0x17}, {'L', 0x1A},
-                            {'r', 0x0D}, {'h', 0x12}, {'k', 0xE0}};
+constexpr Ink worm_key[] = {{'p', 0x16}, {'P', 0x18}, {'L', 0x1B},
+                            {'r', 0x0B}, {'h', 0x17}, {'k', 0xE0}};
 
 constexpr auto flat = paint<16, 8>({"................", //
                                     "................", //

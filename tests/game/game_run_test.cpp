@@ -127,6 +127,9 @@ TEST_F(GameRunTest, MenInReserveShowAsFiguresOrOneFigureAndACount) {
     };
     const Case cases[] = {
         {1, 0, nullptr, 1},
+        {0, 0, nullptr, 0},   // the last man's frame: touched, then an extra man
+        {-1, 0, nullptr, -1}, // touched twice
+        {-5, 0, nullptr, -5}, // at all six steps of a frame
         {9, 8, nullptr, 9},
         {10, 1,
          "\xF9"

@@ -275,13 +275,13 @@ TEST_F(PlayerTest, TouchTakesAManOnlyWhenThePlayerCanDie) {
 }
 
 // Two touches in one frame (a mosquito before one step, a segment before a later one)
-// take two men, but never more than there are: the last man leaves none, not -1.
-TEST_F(PlayerTest, TouchesInOneFrameNeverTakeMoreMenThanThereAre) {
+// take two men, the last man's too: he leaves -1, which ends the game all the same.
+TEST_F(PlayerTest, EveryTouchInOneFrameTakesAMan) {
     struct Case {
         int16_t men;
         int16_t men_after;
     };
-    const Case cases[] = {{3, 1}, {2, 0}, {1, 0}};
+    const Case cases[] = {{3, 1}, {2, 0}, {1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.men);
         men_left = c.men;

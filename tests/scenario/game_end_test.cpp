@@ -78,8 +78,22 @@ TEST_F(GameEnd, WithOneManTheFirstDeathEndsTheGame) {
 
 // A mosquito and a segment head touching the shooter before two steps of one frame take
 // two men. With one man left the game ends there, as after any last man, with the offer
-// of the table, instead of playing on with -1 men and no figure shown.
-TEST_F(GameEnd, TwoTouchesInTheLastMansFrameEndTheGame) {
+// of the table, instead of playing on: at -1 men, or at 0 when the same frame's points
+// reach an extra man (1 - 1 - 1 + 1), which a count held at 0 would have made 1.
+struct LastFrame {
+    const char* what;
+    uint16_t extra_man_points; // before the frame
+    int16_t men_after;
+};
+
+void PrintTo(const LastFrame& f, std::ostream* os) {
+    *os << f.what;
+}
+
+class TwoTouches : public GameEnd, public ::testing::WithParamInterface<LastFrame> {};
+
+TEST_P(TwoTouches, InTheLastMansFrameEndTheGame) {
+    const LastFrame& f = GetParam();
     int frames = 0;
     int16_t men_after = -100;
     bool played_on = false;
@@ -91,6 +105,7 @@ TEST_F(GameEnd, TwoTouchesInTheLastMansFrameEndTheGame) {
                 // before the first step and by a mosquito that lands on him after it.
                 men_left = 1;
                 score = 5000;
+                extra_man_points = f.extra_man_points;
                 player_hit = 1;
                 Mosquito& m = mosquitos[0];
                 m.active = 1;
@@ -104,9 +119,16 @@ TEST_F(GameEnd, TwoTouchesInTheLastMansFrameEndTheGame) {
             return !played_on && frames < 100;
         },
         60);
-    EXPECT_EQ(men_after, 0);
+    EXPECT_EQ(men_after, f.men_after);
     EXPECT_FALSE(played_on) << "a life began with " << men_after << " men";
     EXPECT_TRUE(table_entered(5000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, TwoTouches,
+                         ::testing::Values(LastFrame{"no_extra_man", 0, -1},
+                                           LastFrame{"with_an_extra_man", 50000, 0}),
+                         [](const ::testing::TestParamInfo<LastFrame>& param) {
+                             return std::string(param.param.what);
+                         });
 
 } // namespace

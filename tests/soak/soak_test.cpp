@@ -85,7 +85,7 @@ template <size_t N, size_t B> bool one_of(const uint8_t* image, const uint8_t (&
 
 void check_counts() {
     CHECK_RANGE("level", level, 1, last_level);
-    CHECK_RANGE("men_left", men_left, 0, 99);
+    CHECK_RANGE("men_left", men_left, -5, 99); // six touches in the last frame
     CHECK_RANGE("segment_count", segment_count, 0, segment_capacity);
     CHECK_RANGE("segments_left", segments_left, 0, segment_count);
     CHECK_RANGE("spider_count", spider_count, 0, spider_capacity);
