@@ -95,9 +95,17 @@ var Panel = {
   },
 
   fill: function () {
-    var text = document.getElementById('controls-text');
-    document.getElementById('controls').appendChild(text.content.cloneNode(true));
-    document.getElementById('help-controls').appendChild(text.content.cloneNode(true));
+    var text = document.getElementById('controls-text').content.cloneNode(true);
+    // On a phone or a tablet the fingers' controls come first.
+    if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) {
+      var headings = text.querySelectorAll('h2');
+      var touch = headings[headings.length - 1];
+      var list = touch.nextElementSibling;
+      text.insertBefore(list, text.firstElementChild);
+      text.insertBefore(touch, list);
+    }
+    document.getElementById('controls').appendChild(text.cloneNode(true));
+    document.getElementById('help-controls').appendChild(text);
     var dialog = document.getElementById('help-dialog');
     document.getElementById('how').addEventListener('click', function () {
       if (dialog.showModal) dialog.showModal();

@@ -120,9 +120,17 @@ test('the panel says what the game is and how to play it, beside the picture or 
     assert.ok(!overlap(seen.screen, seen.panel), `${where}: the panel is beside the picture, never over it`);
     assert.ok(seen.screen.right <= k.viewport.width + 0.5 && seen.screen.bottom <= k.viewport.height + 0.5, `${where}: the picture fits`);
     assert.ok(Math.abs(seen.screen.width * 3 - seen.screen.height * 4) <= 4, `${where}: the picture is 4:3`);
-    assert.deepEqual(seen.headings, ['Mouse', 'Keys', 'Gamepad', 'Touch']);
+    assert.deepEqual(seen.headings, k.touch ? ['Touch', 'Mouse', 'Keys', 'Gamepad'] : ['Mouse', 'Keys', 'Gamepad', 'Touch'], where);
     assert.equal(seen.controls, k.controls, `${where}: the controls beside the picture`);
     assert.equal(seen.how, !k.controls, `${where}: "How to play" where they are not`);
+    if (seen.how) {
+      const bar = await page.evaluate(() => {
+        const r = (e) => e.getBoundingClientRect();
+        const panel = r(document.getElementById('panel'));
+        return [...document.querySelectorAll('#panel button:not([hidden])')].every((b) => r(b).top >= panel.top && r(b).bottom <= panel.bottom && r(b).right <= panel.right);
+      });
+      assert.ok(bar, `${where}: the bar's buttons are whole in it`);
+    }
     if (k.controls) assert.match(seen.tagline, /chain of segments/, where);
     if (!k.controls) {
       await page.click('#how');
