@@ -51,6 +51,9 @@ void wait_until(uint64_t cycles, bool wake_on_input) {
     auto& clock = web::machine_clock();
     for (;;) {
         if (core::closing()) return;
+        // Standing still until the mouse is taken back, the input that may take it is
+        // looked at as it comes.
+        if (web::waiting_for_click() && web::input_waiting()) web::deliver_input();
         double now = web::real_ms();
         double sleep_ms = 0;
         bool idle = wake_on_input && web::speaker_quiet(clock.machine());

@@ -263,7 +263,11 @@ EMSCRIPTEN_KEEPALIVE void snarl_presence(int here) {
     if (!program_running || present == (here ? 1 : 0)) return;
     present = here ? 1 : 0;
     lift(mouse_capture.set_focus(here != 0));
-    if (!here) lock_escape.cancel();
+    if (!here) {
+        // The lock ends with the focus, its end sometimes told first: that was no Esc.
+        lock_escape.cancel();
+        std::erase_if(queue, [](const Event& e) { return e.kind == Kind::lock_lost; });
+    }
     click_wait = here && mouse_capture.waiting_for_click();
     update_away();
 }
