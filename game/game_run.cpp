@@ -22,6 +22,7 @@
 #include "machine/console.h"
 #include "machine/keyboard.h"
 #include "machine/video.h"
+#include "machine/waiting.h"
 #include "platform/console_text.h"
 #include "platform/mouse.h"
 #include "platform/sound.h"
@@ -150,7 +151,10 @@ void play_game() {
     machine::keyboard_discard();
     while (men_left > 0)
         play_life();
-    machine::keyboard_read();
+    {
+        machine::WaitingFor wait(machine::Waiting::key);
+        machine::keyboard_read();
+    }
     if (start_level == 1 && player_can_die != 0 && men_option == 8)
         enter_high_score(find_high_score_place());
     machine::console_text_colour(default_text_colour);
@@ -232,6 +236,7 @@ void award_extra_man() {
 void pause_if_right_button() {
     int16_t x, y;
     if (!mouse_button_down(right_button, &x, &y)) return;
+    machine::WaitingFor wait(machine::Waiting::pause);
     while (mouse_button_down(right_button, &x, &y)) {
     }
     while (mouse_button_up(right_button, &x, &y)) {

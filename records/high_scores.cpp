@@ -9,6 +9,7 @@
 #include "machine/console.h"
 #include "machine/dos.h"
 #include "machine/keyboard.h"
+#include "machine/waiting.h"
 #include "platform/console_text.h"
 #include "platform/video.h"
 #include "records/data_file.h"
@@ -160,10 +161,12 @@ void enter_high_score(int place) {
 }
 
 void edit_name_field(int place) {
+    machine::WaitingFor wait(machine::Waiting::name);
     edit_field(high_scores.names[place], name_length, name_column, first_row + place);
 }
 
 void edit_date_field(int place) {
+    machine::WaitingFor wait(machine::Waiting::date);
     edit_field(high_scores.dates[place], date_length, date_column, first_row + place);
 }
 

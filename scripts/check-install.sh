@@ -169,6 +169,24 @@ for first in "${args_cases[@]}"; do
 done
 note "${#args_cases[@]} odd first arguments reach the game untouched"
 
+# --help and --version are the command's own, answered before anything else: no game
+# directory is made, and no HOME is needed.
+rm -rf "$work/home/.local"
+run help "" "" --help second
+{ [ $status -eq 0 ] && [ "$(head -1 "$work/help.out")" = "Usage: snarlwyrm [-notest]" ] &&
+    grep -q "man 6 snarlwyrm" "$work/help.out" && [ ! -s "$work/help.err" ]; } ||
+    fail "snarlwyrm --help: status $status, \"$(cat "$work/help.out" "$work/help.err")\""
+[ "$(wc -l < "$work/help.out")" -le 12 ] || fail "snarlwyrm --help is longer than a few lines"
+run version "" "" --version
+[ $status -eq 0 ] && [ "$(cat "$work/version.out")" = "snarlwyrm $version" ] ||
+    fail "snarlwyrm --version: status $status, \"$(cat "$work/version.out" "$work/version.err")\""
+[ -e "$work/home/.local" ] && fail "--help or --version made a game directory"
+# A later --help is the game's, which looks only at its first argument.
+run later "$work/home" "" -bad --help
+[ $status -eq 1 ] && grep -q 'Unknown argument: "-bad"' "$work/later.out" ||
+    fail "snarlwyrm -bad --help: status $status, \"$(cat "$work/later.out")\""
+note "--help ($(wc -l < "$work/help.out") lines) and --version (\"$(cat "$work/version.out")\") answered by the command"
+
 # The game directory: XDG_DATA_HOME when it is an absolute path, otherwise
 # ~/.local/share; made for the player alone; the picture linked into it; nothing written
 # where the command was started.

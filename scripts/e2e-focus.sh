@@ -145,6 +145,44 @@ sleep 1
 mark
 [ "$(nonzero_floats "$away_to" "$audio_bytes")" -gt 0 ] || fail "the sound did not come back"
 note "back: ticks $ticks_before_click before the click, $ticks_after_click a second after it ($ran); the sound came back"
+
+# ---- away again, and back with a press ----------------------------------------------
+# The press that comes with the focus (a window manager's click to focus, a player quick
+# to click) takes the mouse back, although SDL would drop a press that follows the focus
+# within a few milliseconds; and with no window manager to give the focus, a press in the
+# window takes it. The game goes on while the button is held and after.
+back_by_press() { # back_by_press HOW: "focus" (the focus, then a press at once) or "press"
+    x windowfocus --sync "$other"
+    sleep 1
+    mark
+    [ "$away" -eq 1 ] || fail "the game does not know it has lost the focus again"
+    local ticks_left=$ticks held_ran
+    shot "away-$1"
+    point_at 160 170
+    if [ "$1" = focus ]; then
+        x windowfocus --sync "$win" mousedown 1 # one client: the press within a millisecond
+    else
+        x mousedown 1
+    fi
+    sleep 1.5
+    mark
+    [ "$away" -eq 0 ] ||
+        fail "back by $1: the press did not take the mouse back; the game still stands still 1.5 s later"
+    held_ran=$((ticks - ticks_left))
+    x mouseup 1
+    sleep 0.5
+    mark
+    [ "$away" -eq 0 ] || fail "back by $1: the game stands still again after the release"
+    [ "$held_ran" -gt 400 ] && [ "$ticks" -gt $((ticks_left + held_ran)) ] ||
+        fail "back by $1: the game ran $held_ran ticks while the button was held and $((ticks - ticks_left - held_ran)) after"
+    [ "$(x getwindowfocus 2> /dev/null)" = "$win" ] || fail "back by $1: the keyboard's focus is elsewhere"
+    shot "after-$1"
+    [ "$(differing "away-$1.png" "after-$1.png")" -gt 0 ] ||
+        fail "back by $1: the picture did not move (away-$1.png, after-$1.png)"
+    note "back by $1: $held_ran ticks while the button was held, $((ticks - ticks_left - held_ran)) in the half second after"
+}
+back_by_press focus
+back_by_press press
 kill -TERM "$second_pid" 2> /dev/null
 x key Escape
 sleep 0.5

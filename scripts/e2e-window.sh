@@ -120,6 +120,7 @@ until shot game && game_ok game.png; do
     sleep 0.1
 done
 note "a click on PLAY started a game"
+title_is Snarlwyrm || fail "in play the window is titled \"$title\""
 
 # ---- 3. the shooter follows the mouse ------------------------------------------------
 # Its body's widest row is a run of one colour; the mushrooms' stems have that colour in
@@ -181,9 +182,30 @@ note "the mouse is captured in play"
 fire_until_scored
 note "a held button fired and scored"
 
+# ---- 4b. the pause -------------------------------------------------------------------
+# The right button pauses and goes on; the picture stands still meanwhile, showing
+# nothing of it, and the title bar says what the game waits for.
+right_click() {
+    x mousedown 3
+    sleep 0.12
+    x mouseup 3
+}
+right_click
+title_is "Snarlwyrm: paused, click the right button" ||
+    fail "paused, the window is titled \"$title\""
+shot paused0
+sleep 0.5
+shot paused1
+[ "$(differing paused0.png paused1.png)" -eq 0 ] ||
+    fail "the picture moved while paused (paused0.png, paused1.png)"
+right_click
+title_is Snarlwyrm || fail "after the pause the window is titled \"$title\""
+note "the right button paused (the picture still, the title saying so) and went on"
+
 # ---- 5. Esc, the wait for a key, the name entry --------------------------------------
 ended_by_esc band_is_brown
 note "Esc ended the game"
+title_is "Snarlwyrm: press a key" || fail "at the game's end the window is titled \"$title\""
 x key space
 # The name entry's table in the 40-column text mode: all but the new entry's row as the
 # headless runner shows it (the score and the date of the new entry differ).
@@ -198,12 +220,17 @@ until shot names 640x400 && names_ok names.png; do
     sleep 0.1
 done
 note "the high-score name entry is shown"
+title_is "Snarlwyrm: type your initials, then Enter; Enter again for the date" ||
+    fail "at the name the window is titled \"$title\""
 x type --delay 60 "$player_name"
 x key F12 # the window's key: no character in the name
 sleep 0.1
 x key Return
-sleep 0.1
+title_is "Snarlwyrm: Enter keeps the date, or type another and Enter" ||
+    fail "at the date the window is titled \"$title\""
 x key Return
+title_is Snarlwyrm || fail "with the entry saved the window is titled \"$title\""
+note "the title bar said what the game waited for: a key, the name, the date"
 # Saved: the row shows the name and the exit line is at the bottom.
 saved_ok() {
     text_like "$1" headless/saved.png 112x16+0+48 &&
@@ -270,7 +297,7 @@ game_pid=""
 close_time=$(awk -v s="$click_time" -v n="$(date +%s.%N)" 'BEGIN { printf "%.2f", n - s }')
 [ $quick_missed -eq 0 ] || fail "an instantaneous click on QUIT was missed; a held one closed the game"
 [ $game_status -eq 0 ] || fail "the game exited with status $game_status"
-x search --name '^Snarlwyrm$' > /dev/null 2>&1 && fail "the window is still open after the game exited"
+x search --name '^Snarlwyrm(: .*)?$' > /dev/null 2>&1 && fail "the window is still open after the game exited"
 cmp -s game.out headless/stdout.txt ||
     fail "the game's standard output differs from the headless runner's: $(diff game.out headless/stdout.txt | head -20)"
 grep -q 'S n a r l w y r m' game.out || fail "no closing notice on standard output"

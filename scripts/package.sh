@@ -7,8 +7,9 @@
 # the program itself in /usr/libexec/snarlwyrm), the dependencies worked out from the
 # program by dpkg-shlibdeps.
 #
-# usage: scripts/package.sh [BUILD_DIR]   (default: build-package)
-# The package is left in BUILD_DIR; lintian's findings are printed, and an error among
+# usage: scripts/package.sh [BUILD_DIR [SOURCE_DIR]]   (default: build-package, this tree)
+# SOURCE_DIR is another copy of the source to package (scripts/check-reproducible.sh
+# packages copies). The package is left in BUILD_DIR; lintian's findings are printed, and an error among
 # them fails the script.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,15 +17,28 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-package}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
+src=$(cd "${2:-$top}" && pwd)
 
 # The flags a Debian build uses (hardening, optimisation, reproducible paths), taken in
 # the source directory so that its path is mapped out of the program.
-cd "$top"
+cd "$src"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
+# Reproducible, as Debian's reproducible builds ask: the build directory's path is mapped
+# out of the program as the source's is (the last map given is the first tried, so a
+# build directory inside the source is its own), so that the build ID is the same from any
+# folder; the files' dates in the package are the last commit's (SOURCE_DATE_EPOCH, which
+# CPack honours; the changelog's date outside a git checkout), and CPack lists them in
+# order, owned by root (scripts/check-reproducible.sh checks it).
+cxxflags="$cxxflags -ffile-prefix-map=$build=."
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$src" log -1 --format=%ct 2> /dev/null) ||
+        SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$src/dist/changelog" -S Timestamp)
+fi
+export SOURCE_DATE_EPOCH
 
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=None \
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=None \
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
     -DSNARLWYRM_INSTALL_BINDIR=games -DSNARLWYRM_INSTALL_LIBEXECDIR=libexec/snarlwyrm \
@@ -35,7 +49,7 @@ for option in SNARLWYRM_TESTS SNARLWYRM_BENCHMARKS SNARLWYRM_WERROR; do
     grep -qx "$option:BOOL=OFF" "$build/CMakeCache.txt" ||
         { echo "package: $option is not OFF in a build without the test libraries" >&2; exit 1; }
 done
-cmake --build "$build" -j"$(nproc)" > /dev/null
+cmake --build "$build" -j"${SNARLWYRM_JOBS:-$(nproc)}" > /dev/null
 rm -f "$build"/snarlwyrm_*.deb
 (cd "$build" && cpack -G DEB > cpack.log 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
 deb=$(ls "$build"/snarlwyrm_*.deb)

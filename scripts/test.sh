@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything twice, plainly and with the address and undefined-behaviour
 # sanitizers, and runs every test in both builds; then the thread-sanitizer test of the
-# audio thread, each fuzz target for a bounded time, the Debian package with lintian,
-# and the browser build played in headless chromium. Every build has the tests and
-# treats warnings as errors.
+# audio thread, each fuzz target for a bounded time, the Debian package with lintian and
+# again from a copy elsewhere (the same bytes), and the browser build played in headless
+# chromium. Every build has the tests and treats warnings as errors.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -37,6 +37,8 @@ cmake --build "$top/build-fuzz" -j"$jobs" --target picture_fuzzer data_file_fuzz
 # and lintian on it.
 echo "== package"
 "$top/scripts/package.sh"
+# Reproducible: the source copied elsewhere and packaged again gives the same bytes.
+"$top/scripts/check-reproducible.sh" "$top"/build-package/snarlwyrm_*.deb
 
 # The game in a browser: the web build, played in headless chromium and checked against
 # the plain build's headless runner.

@@ -58,9 +58,6 @@ void latch_shown_frame();
 TextCell* text_cells_mutable();
 
 // Input internals.
-// The game sleeps until a key comes (it reads the keyboard with none waiting): what a
-// back end may tell the player it waits for.
-bool key_awaited();
 void keyboard_reset();
 // A key into the keyboard buffer: its character, or 0 and the scan code for an extended
 // key. A key that does not fit the buffer is dropped whole.

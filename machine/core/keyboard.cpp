@@ -42,13 +42,9 @@ uint8_t take_byte() {
     return key.character;
 }
 
-bool reading = false; // the game sleeps in keyboard_read until a key comes
 } // namespace
 
 namespace core {
-bool key_awaited() {
-    return reading;
-}
 void keyboard_reset() {
     buffer.clear();
     scan_waiting = false;
@@ -78,10 +74,6 @@ uint8_t keyboard_read() {
         core::throw_if_closing();
         if (core::closing()) return key_esc;
         if (byte_waiting()) return take_byte();
-        reading = true;
-        struct Done {
-            ~Done() { reading = false; }
-        } done;
         core::sleep_until(core::never, true);
     }
 }

@@ -4,11 +4,13 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "machine/core/input_event.h"
 #include "machine/front/capture.h"
 #include "machine/sdl/input_latency.h"
 #include "machine/sdl/layout.h"
+#include "machine/waiting.h"
 
 namespace machine::sdl {
 
@@ -40,6 +42,17 @@ ScreenPoint screen_point_at(int window_x, int window_y, bool& over);
 void place_pointer_if_due();
 // Makes the system match the capture state: relative mode, the system pointer.
 void apply_mouse(const MouseCapture& capture, bool pointer_over_picture);
+
+// The title: "Snarlwyrm", and what the game waits for after a colon (window_title.cpp);
+// set again at each retrace when that changed.
+std::string window_title(Waiting what);
+void show_waiting_in_title(SDL_Window* window);
+
+// A press at this window position lands inside the window: proof of the focus, whatever
+// the system says so far (a window manager gives the focus late, or none is there to give
+// it), so the window takes the keyboard's focus itself, as a click to focus would.
+bool inside_window(int window_x, int window_y);
+void take_input_focus();
 
 // The window is minimised or hidden.
 bool window_minimised();

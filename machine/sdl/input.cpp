@@ -219,6 +219,11 @@ void handle_event(const SDL_Event& event) {
         int b = button_index(event.button.button);
         if (b < 0 || event.button.which == SDL_TOUCH_MOUSEID) break;
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        // The player's press in the window comes with its focus, however late SDL says so.
+        if (down && !mouse_capture.focused() && inside_window(event.button.x, event.button.y)) {
+            take_input_focus();
+            focus_changed(true);
+        }
         if (down && mouse_capture.absolute_motion_counts()) { // a click without motion first
             ScreenPoint p = screen_point_at(event.button.x, event.button.y, pointer_over_picture);
             to_game(InputKind::move, p.x, p.y);

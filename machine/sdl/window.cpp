@@ -159,6 +159,8 @@ void note_timer_rate() {
 
 bool start_video() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The click that gives the window its focus is the player's too (input.cpp).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         core::terminal_message("snarlwyrm: no display to open a window on (%s)\n", SDL_GetError());
         return false;
@@ -177,7 +179,8 @@ void open_window() {
     if (window) return;
     int w, h;
     default_size(w, h);
-    window = SDL_CreateWindow("Snarlwyrm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    window = SDL_CreateWindow(window_title(waiting()).c_str(), SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window || !renderer.create(window)) {
         core::terminal_message("snarlwyrm: cannot open the window (%s)\n", SDL_GetError());
@@ -341,6 +344,17 @@ void apply_mouse(const MouseCapture& capture, bool pointer_over_picture) {
     }
 }
 
+bool inside_window(int window_x, int window_y) {
+    if (!window) return false;
+    int w, h;
+    SDL_GetWindowSize(window, &w, &h);
+    return window_x >= 0 && window_y >= 0 && window_x < w && window_y < h;
+}
+
+void take_input_focus() {
+    if (window) SDL_SetWindowInputFocus(window);
+}
+
 void save_screenshot() {
     std::string name = core::save_numbered_shot();
     if (name.empty())
@@ -370,6 +384,7 @@ void retrace_started() {
     sdl::print_mark_if_asked();
     sdl::note_timer_rate();
     sdl::present_frame();
+    if (sdl::window) sdl::show_waiting_in_title(sdl::window);
 }
 
 void display_needed() {

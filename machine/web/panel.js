@@ -31,13 +31,14 @@ var Panel = {
     if (!Page.ready) return 'loading';
     if (Page.ended) return Page.exitStatus === 0 ? 'ended' : 'failed';
     var mouse = Module._snarl_mouse_state();
-    // 0 nothing in particular, 1 a key, 2 the name, 3 the date, 4 the pause.
+    // What the game marks its waits with: 0 nothing in particular, 1 a key after a
+    // game, 2 the name, 3 the date, 4 the pause.
     var waiting = Module._snarl_waiting();
     if (mouse & 8) return 'take-mouse';
     if (waiting === 2) return 'name';
     if (waiting === 3) return 'date';
     if (waiting === 4) return 'paused';
-    if (waiting === 1 && Page.frameWidth === 320) return 'play-key';
+    if (waiting === 1) return 'play-key';
     if (mouse & 1) {
       if (mouse & 4) return 'paused';
       if (!(mouse & 2)) return 'play-free';

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <ctime>
 
-#include "machine/console.h"
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
 #include "machine/core/power_on.h"
@@ -16,6 +15,7 @@
 #include "machine/program.h"
 #include "machine/timer.h"
 #include "machine/video.h"
+#include "machine/waiting.h"
 #include "machine/web/web.h"
 
 EM_JS(void, page_program_ended, (int status), { Page.programEnded(status); });
@@ -67,16 +67,10 @@ EMSCRIPTEN_KEEPALIVE int snarl_mouse_state() {
            (machine::web::waiting_for_click() ? 8 : 0);
 }
 
-// What the game waits for, for the hint line: 0 nothing in particular (it plays, or
-// polls the mouse), 1 a key, 2 the name in the table, 3 the date there. A field is
-// known by the text cursor, shown only while one is typed into: the name's at the
-// table's left, the date's at its right.
+// What the game waits for, for the hint line (machine/waiting.h): 0 nothing in
+// particular, 1 a key after a game, 2 the name in the table, 3 the date, 4 the pause.
 EMSCRIPTEN_KEEPALIVE int snarl_waiting() {
-    if (!machine::core::key_awaited()) return 0;
-    if (machine::core::current_mode() == machine::mode_vga_256 ||
-        machine::console_cursor_shape() == machine::CursorShape::hidden)
-        return 1;
-    return machine::console_column() < 20 ? 2 : 3;
+    return int(machine::waiting());
 }
 
 // The page is going away (its tab closed, the browser leaving it): as when the window

@@ -69,12 +69,23 @@ find_window() {
     while [ -z "$win" ]; do
         alive || fail "the game ended before its window opened"
         [ "$(date +%s)" -lt "$deadline" ] || fail "no window titled \"Snarlwyrm\" within ${1:-15} s"
-        win=$(x search --name '^Snarlwyrm$' 2> /dev/null | head -1)
+        win=$(x search --name '^Snarlwyrm(: .*)?$' 2> /dev/null | head -1)
         [ -n "$win" ] || sleep 0.05
     done
     note "window $win open"
     x windowfocus --sync "$win" 2> /dev/null
     read_geometry
+}
+
+# title_is TEXT: the window's title becomes TEXT within 3 s (else `title` holds the last).
+title_is() {
+    local deadline=$(($(date +%s) + 3))
+    while :; do
+        title=$(x getwindowname "$win" 2> /dev/null)
+        [ "$title" = "$1" ] && return 0
+        [ "$(date +%s)" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
 }
 
 # read_geometry: the window's place and size, and the 4:3 picture letterboxed in it.
