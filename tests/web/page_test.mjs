@@ -227,8 +227,8 @@ test('back on the tab in play, the machine waits for the click that takes the mo
   await context.close();
 });
 
-test('a name being typed is kept when the tab is closed, and there when the page opens again', async () => {
-  const { context, page, thrown } = await open();
+// A game that scores, then "XY" typed into the name field.
+async function typingAName(page) {
   await title(page);
   await startGame(page);
   await sleep(500);
@@ -240,17 +240,26 @@ test('a name being typed is kept when the tab is closed, and there when the page
   await page.keyboard.type('XY', { delay: 60 });
   await sleep(200);
   await hintSays(page, 'still the name field', /Type your name/);
+}
+
+async function tableRow(page) {
+  await title(page);
+  await clickAt(page, 200, 188);
+  return waitFor('the table', async () => {
+    const l = (await screenText(page)).split('\n');
+    return l.length > 3 && l[3].includes('1.') ? l[3] : null;
+  }, 5000);
+}
+
+test('a name being typed is kept when the tab is closed, and there when the page opens again', async () => {
+  const { context, page, thrown } = await open();
+  await typingAName(page);
   await page.close({ runBeforeUnload: true });
   await waitFor('the tab closed', async () => page.isClosed(), 3000);
   const again = await context.newPage();
   again.on('pageerror', (e) => thrown.push(e.message));
   await again.goto(server.url);
-  await title(again);
-  await clickAt(again, 200, 188);
-  const row = await waitFor('the table with the name typed', async () => {
-    const l = (await screenText(again)).split('\n');
-    return l.length > 3 && l[3].includes('1.') ? l[3] : null;
-  }, 5000);
+  const row = await tableRow(again);
   assert.match(row, /^ 1\. XY +[1-9][0-9]* +1 /, 'the entry is there with its name as typed so far');
   await hintSays(again, 'the table', /Esc goes back/);
   assert.deepEqual(thrown, []);
