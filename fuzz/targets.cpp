@@ -2,6 +2,7 @@
 // through the table screen to a new entry and its save.
 #include "fuzz/targets.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include "machine/console.h"
 #include "machine/core/recording.h"
 #include "machine/dos.h"
+#include "machine/headless/headless.h"
+#include "machine/headless/replay.h"
 #include "machine/testing.h"
 #include "platform/picture.h"
 #include "platform/video.h"
@@ -272,14 +275,105 @@ bool same_event(const machine::core::InputEvent& a, const machine::core::InputEv
     return a.cycles == b.cycles && a.kind == b.kind && a.a == b.a && a.b == b.b;
 }
 
+namespace fs = std::filesystem;
+
+// Every name in a folder with its bytes (or what else it is).
+std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path& folder) {
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::string bytes = e.is_symlink()        ? "link to " + fs::read_symlink(e).string()
+                            : e.is_regular_file() ? std::string()
+                                                  : "something else";
+        if (!e.is_symlink() && e.is_regular_file()) {
+            std::vector<uint8_t> b = file_bytes(e.path().c_str());
+            bytes.assign(b.begin(), b.end());
+        }
+        all.emplace_back(e.path().filename().string(), bytes);
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// The replay's set-up, as --replay does it, in a folder of its own with a file of the
+// player's beside the game's: a recording refused leaves the folder as it was; one
+// accepted leaves the recording's two files (or their absence) and the player's file,
+// and the recording's events as the input.
+std::string check_replay_setup(const uint8_t* data, size_t size,
+                               const machine::core::recording::Parsed* parsed) {
+    namespace rec = machine::core::recording;
+    const fs::path here = fs::current_path();
+    const fs::path folder = here / "replay-here";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directory(folder);
+    {
+        std::ofstream input(here / "input.rec", std::ios::binary | std::ios::trunc);
+        input.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        std::ofstream(folder / "notes.txt") << "the player's own\n";
+        // Half the time a table of the player's is there too, and may be replaced.
+        if (size % 2) std::ofstream(folder / "snarl.dat") << std::string(380, 'p');
+    }
+    bool overwrite = size % 4 >= 2;
+    auto before = folder_contents(folder);
+    machine::testing::reset_machine();
+    std::vector<std::string> args;
+    std::string error;
+    fs::current_path(folder);
+    int status = machine::headless::prepare_replay("../input.rec", overwrite, args, error);
+    fs::current_path(here);
+    auto after = folder_contents(folder);
+    const auto& s = machine::headless::state();
+    if (status != 0) {
+        if (after != before) return "a refused recording changed the folder: " + error;
+        if (!s.input.empty()) return "a refused recording left events to replay";
+        return "";
+    }
+    if (!parsed || !parsed->header_complete) return "a recording that does not read was set up";
+    if (s.input.size() != parsed->events.size()) return "the replay lost or gained events";
+    for (const auto& [name, bytes] : after) {
+        if (name == "notes.txt") {
+            if (bytes != "the player's own\n") return "the player's file was changed";
+            continue;
+        }
+        const rec::StoredFile* kept = nullptr;
+        for (const rec::StoredFile& f : parsed->header.files)
+            kept = f.name == name ? &f : kept;
+        if (!kept) {
+            // Only the player's own table may stay where the recording says nothing of it.
+            if (name == "snarl.dat" && bytes == std::string(380, 'p')) continue;
+            return "the set-up left a file of its own: " + name;
+        }
+        if (kept->state != rec::StoredFile::State::content || kept->bytes != bytes)
+            return "the set-up put something other than the recording's " + name;
+    }
+    for (const rec::StoredFile& f : parsed->header.files) {
+        bool there = std::any_of(after.begin(), after.end(),
+                                 [&](const auto& a) { return a.first == f.name; });
+        if (there != (f.state == rec::StoredFile::State::content))
+            return "the recording's " + f.name + " is not set up as it was";
+    }
+    if (!overwrite && before != after) {
+        for (const auto& [name, bytes] : before) {
+            bool kept =
+                std::find(after.begin(), after.end(), std::make_pair(name, bytes)) != after.end();
+            if (!kept) return "the set-up replaced " + name + " without --overwrite";
+        }
+    }
+    return "";
+}
+
 } // namespace
 
 std::string check_recording(const uint8_t* data, size_t size) {
     namespace rec = machine::core::recording;
     rec::Parsed first;
     std::string error;
-    if (!rec::parse(std::string(reinterpret_cast<const char*>(data), size), first, error)) {
-        if (error.rfind("recording line ", 0) != 0) return "an error that names no line: " + error;
+    bool read = rec::parse(std::string(reinterpret_cast<const char*>(data), size), first, error);
+    if (std::string fault = check_replay_setup(data, size, read ? &first : nullptr); !fault.empty())
+        return fault;
+    if (!read) {
+        if (error.rfind("recording line ", 0) != 0 && size <= rec::largest_recording)
+            return "an error that names no line: " + error;
         return "";
     }
     if (!first.header_complete) return first.events.empty() ? "" : "events before the header";

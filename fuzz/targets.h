@@ -19,7 +19,11 @@ std::string check_picture(const uint8_t* data, size_t size);
 std::string check_data_file(const uint8_t* data, size_t size);
 
 // Reads the bytes as a recording. Whatever it reads (all of it, or the prefix before a cut)
-// must come back the same when written out again and read once more.
+// must come back the same when written out again and read once more. The replay is set
+// up from them as --replay does it, in a folder "replay-here" that it makes in the
+// current directory (the bytes go beside it as "input.rec"): a recording refused must
+// leave that folder as it was, one accepted only the recording's own two files in it.
+// Needs a current directory of its own; runs on the headless machine (it resets it).
 std::string check_recording(const uint8_t* data, size_t size);
 
 } // namespace fuzz

@@ -51,7 +51,9 @@ bool dos_delete_file(const char* name);
 int dos_create_replacement(const char* name);
 // Puts a replacement in the place of its file in one step once its bytes are on the
 // disk, and closes its handle. False when that cannot be done: the replacement is then
-// removed and the old file is as it was.
+// removed and the old file is as it was. False too when the new file took the place but
+// the folder could not be brought to the disk, so that the change may not survive a
+// crash: the file there is then the new one, and may be written again in place.
 bool dos_replace_with(int handle);
 
 // Memory blocks; nullptr when none can be had.

@@ -34,6 +34,8 @@ void set_retrace_observer(void (*observer)());
 
 // The n-th allocation from now on (1 = the next) fails; 0 switches failures off.
 void fail_allocation(int nth);
+// The next sync of a folder (after a file has taken a new name) fails.
+void fail_next_folder_sync();
 
 // Probe answers, as --machine gives them.
 void set_probe(const std::string& key, int value);

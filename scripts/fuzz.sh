@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (address and undefined-behaviour sanitizers) and runs
-# each for SECONDS (default 300). Inputs found go to build-fuzz/fuzz/corpus/<target>; a
-# fault stops the run and leaves its input in build-fuzz/fuzz/artifacts/.
+# each for SECONDS (default 300), inputs up to a megabyte, each input within 10 s and 1 GB
+# (a hang or a blow-up of memory is a fault too). Inputs found go to
+# build-fuzz/fuzz/corpus/<target>; a fault stops the run and leaves its input in
+# build-fuzz/fuzz/artifacts/, to be added to fuzz/corpus/<target>/ once mended.
 #   scripts/fuzz.sh [seconds]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +19,7 @@ for target in picture data_file recording; do
     echo "== ${target}_fuzzer for ${seconds} s"
     mkdir -p "$build/fuzz/corpus/$target" "$build/fuzz/artifacts"
     "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+        -max_len=1048576 -timeout=10 -rss_limit_mb=1024 \
         -artifact_prefix="$build/fuzz/artifacts/$target-" \
         "$build/fuzz/corpus/$target" "$top/fuzz/corpus/$target" 2>"$build/fuzz/$target.log" ||
         status=1

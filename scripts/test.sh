@@ -24,14 +24,14 @@ cmake -S "$top" -B "$top/build-tsan" -DSNARLWYRM_TSAN=ON -DSNARLWYRM_SDL=OFF \
 cmake --build "$top/build-tsan" -j"$jobs" --target snarlwyrm_thread_tests
 (cd "$top/build-tsan" && ctest --output-on-failure -R '^tsan\.')
 
-# The fuzz targets, for a bounded time each (scripts/fuzz.sh runs them longer).
+# The fuzz targets side by side, for a bounded time each (scripts/fuzz.sh runs them longer).
 echo "== build-fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DSNARLWYRM_FUZZ=ON \
     -DSNARLWYRM_SANITIZE=ON -DSNARLWYRM_SDL=OFF -DSNARLWYRM_BENCHMARKS=OFF \
     -DSNARLWYRM_TESTS=ON -DSNARLWYRM_WERROR=ON \
     -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option >/dev/null
 cmake --build "$top/build-fuzz" -j"$jobs" --target picture_fuzzer data_file_fuzzer recording_fuzzer
-(cd "$top/build-fuzz" && ctest --output-on-failure -R '^fuzz_')
+(cd "$top/build-fuzz" && ctest --output-on-failure -j3 -R '^fuzz_')
 
 # The Debian package, built as Debian builds packages (no test libraries, Debian's flags),
 # and lintian on it.

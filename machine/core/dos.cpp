@@ -24,6 +24,7 @@ namespace {
 
 bool echo_to_terminal = true;
 int allocation_failure_in = 0;
+bool folder_sync_fails = false;
 
 // A name for a file of the current directory only: no directories, no devices.
 bool plain_name(const char* name) {
@@ -101,17 +102,20 @@ void forget(int handle) {
     }
 }
 
-// Makes a new name durable: the folder that holds it goes to the disk too.
-void sync_folder_of(const std::string& path) {
+// Makes a new name durable: the folder that holds it goes to the disk too. False when it
+// could not (a folder this process may not open, an error of the disk); a file system
+// that cannot sync a folder at all (EINVAL) keeps its names as it does.
+bool sync_folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "."
                          : slash == 0               ? "/"
                                                     : path.substr(0, slash);
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (dir < 0) return false;
+    bool ok = (::fsync(dir) == 0 || errno == EINVAL) && !folder_sync_fails;
+    folder_sync_fails = false;
+    ::close(dir);
+    return ok;
 }
 
 } // namespace
@@ -126,6 +130,7 @@ bool terminal_echo() {
 void dos_reset() {
     echo_to_terminal = true;
     allocation_failure_in = 0;
+    folder_sync_fails = false;
     // The handles of a program that ended are let go; a replacement it did not put in
     // place stays where it is, as after a process killed part-way.
     for (const Replacement& r : replacements)
@@ -134,6 +139,9 @@ void dos_reset() {
 }
 void fail_allocation_in(int nth) {
     allocation_failure_in = nth;
+}
+void fail_next_folder_sync() {
+    folder_sync_fails = true;
 }
 } // namespace core
 
@@ -278,8 +286,7 @@ bool dos_replace_with(int handle) {
         ::unlink(placing.path.c_str());
         return false;
     }
-    sync_folder_of(placing.target);
-    return true;
+    return sync_folder_of(placing.target);
 }
 
 void* dos_allocate(size_t bytes) {

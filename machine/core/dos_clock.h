@@ -18,5 +18,7 @@ DosDate local_date(int64_t seconds_since_1970);
 void set_calendar_local(bool local);
 DosDate calendar_today();
 void fail_allocation_in(int nth);
+// The next sync of a folder fails, as on a disk that reports an error.
+void fail_next_folder_sync();
 
 } // namespace machine::core

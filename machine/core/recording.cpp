@@ -1,11 +1,14 @@
 // The recording format: writing it as a session goes, and reading it back, cut or whole.
 #include "machine/core/recording.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -21,8 +24,8 @@ namespace {
 constexpr char magic[] = "snarlwyrm recording";
 // Items on one line of motion: about a second of play.
 constexpr int motion_items_per_line = 64;
-constexpr uint64_t latest_cycles = uint64_t(1) << 62;
-constexpr long largest_step = 1000000000000000L;
+// Steps are read in full and their sums checked against the latest time.
+constexpr long largest_step = LONG_MAX;
 constexpr int largest_mickeys = 1000000;
 
 bool retrace_start(uint64_t t) {
@@ -118,21 +121,13 @@ bool unbase64(const std::string& in, std::string& out) {
     return true;
 }
 
-bool plain_file_name(const std::string& name) {
-    if (name.empty() || name.size() > 64 || name == "." || name == "..") return false;
-    for (char c : name) {
-        if (c == '/' || c == '\\' || c == ':' || uint8_t(c) <= ' ' || uint8_t(c) >= 0x7F)
-            return false;
-    }
-    return true;
-}
-
 bool parse_long(const std::string& s, long lo, long hi, long& v) {
     if (s.empty()) return false;
     char* end = nullptr;
     errno = 0;
     long x = std::strtol(s.c_str(), &end, 10);
-    if (*end || errno || x < lo || x > hi) return false;
+    // Every byte is the number's: a NUL inside it ends the text strtol sees, not the word.
+    if (end != s.c_str() + s.size() || errno || x < lo || x > hi) return false;
     v = x;
     return true;
 }
@@ -147,7 +142,8 @@ std::vector<std::string> words_of(const std::string& line) {
 }
 
 // "DX[,DY]" joined by '+': the motions of one moment, in order.
-bool parse_motion_item(const std::string& item, uint64_t cycles, std::vector<InputEvent>& out) {
+bool parse_motion_item(const std::string& item, uint64_t cycles, std::vector<InputEvent>& out,
+                       size_t most) {
     size_t start = 0;
     for (;;) {
         size_t plus = item.find('+', start);
@@ -158,6 +154,7 @@ bool parse_motion_item(const std::string& item, uint64_t cycles, std::vector<Inp
         if (comma != std::string::npos &&
             !parse_long(part.substr(comma + 1), -largest_mickeys, largest_mickeys, dy))
             return false;
+        if (out.size() >= most) return false;
         out.push_back({cycles, InputKind::motion, int(dx), int(dy)});
         if (plus == std::string::npos) return true;
         start = plus + 1;
@@ -166,7 +163,18 @@ bool parse_motion_item(const std::string& item, uint64_t cycles, std::vector<Inp
 
 struct EventReader {
     Parsed& out;
+    size_t most_events; // for the recording's size
     uint64_t previous = 0;
+
+    bool room_for(size_t more, std::string& why) const {
+        if (out.events.size() + more <= most_events) return true;
+        why = "more events than a recording of its size holds (at most " +
+              std::to_string(most_events) + ")";
+        return false;
+    }
+    uint64_t next_step(uint64_t at, bool by_retrace, uint64_t step_size) const {
+        return by_retrace ? after_retraces(at, step_size) : at + step_size;
+    }
 
     // The time of a line's token, from the time before it; "" is that time itself.
     bool step(const std::string& token, uint64_t from, uint64_t& to, std::string& why) const {
@@ -175,22 +183,25 @@ struct EventReader {
             to = from;
         } else if (token[0] == '+') {
             if (!parse_long(token.substr(1), 0, largest_step, n)) {
-                why = "bad time '" + token + "'";
+                why = "bad time '" + shown(token) + "'";
                 return false;
             }
             to = from + uint64_t(n);
         } else {
             if (token.size() > 1 && !parse_long(token.substr(1), 1, 1000000000, n)) {
-                why = "bad time '" + token + "'";
+                why = "bad time '" + shown(token) + "'";
                 return false;
             }
             to = after_retraces(from, token.size() > 1 ? uint64_t(n) : 1);
         }
         if (to > latest_cycles) {
-            why = "time beyond the machine's";
+            why = beyond_the_latest();
             return false;
         }
         return true;
+    }
+    static std::string beyond_the_latest() {
+        return "a time past the 30 days a recording may last";
     }
 
     bool line(const std::string& text, std::string& why) {
@@ -212,6 +223,7 @@ struct EventReader {
         uint64_t t = 0;
         if (!step(token, previous, t, why)) return false;
         auto one = [&](InputKind kind, int a = 0, int b = 0) {
+            if (!room_for(1, why)) return false;
             out.events.push_back({t, kind, a, b});
             previous = t;
             return true;
@@ -226,8 +238,11 @@ struct EventReader {
             int items = 0;
             for (const std::string& element : args) {
                 if (element == ".") { // a step without motion
-                    if (items++ > 0)
-                        at = by_retrace ? after_retraces(at, step_size) : at + step_size;
+                    if (items++ > 0) at = next_step(at, by_retrace, step_size);
+                    if (at > latest_cycles) {
+                        why = beyond_the_latest();
+                        return false;
+                    }
                     continue;
                 }
                 if (element.find_first_not_of('=') == std::string::npos) { // the same again
@@ -236,11 +251,12 @@ struct EventReader {
                         return false;
                     }
                     for (size_t k = 0; k < element.size(); ++k) {
-                        at = by_retrace ? after_retraces(at, step_size) : at + step_size;
+                        at = next_step(at, by_retrace, step_size);
                         if (at > latest_cycles) {
-                            why = "time beyond the machine's";
+                            why = beyond_the_latest();
                             return false;
                         }
+                        if (!room_for(last.size(), why)) return false;
                         for (InputEvent e : last) {
                             e.cycles = at;
                             out.events.push_back(e);
@@ -255,21 +271,22 @@ struct EventReader {
                     std::string number = element.substr(retraces ? 2 : 1);
                     if (retraces && number.empty()) number = "1";
                     if (!parse_long(number, 1, retraces ? 1000000000 : largest_step, n)) {
-                        why = "bad step '" + element + "'";
+                        why = "bad step '" + shown(element) + "'";
                         return false;
                     }
                     by_retrace = retraces;
                     step_size = uint64_t(n);
                     continue;
                 }
-                if (items++ > 0) at = by_retrace ? after_retraces(at, step_size) : at + step_size;
+                if (items++ > 0) at = next_step(at, by_retrace, step_size);
                 if (at > latest_cycles) {
-                    why = "time beyond the machine's";
+                    why = beyond_the_latest();
                     return false;
                 }
                 size_t before = out.events.size();
-                if (!parse_motion_item(element, at, out.events)) {
-                    why = "bad motion '" + element + "'";
+                if (!parse_motion_item(element, at, out.events, most_events)) {
+                    if (!room_for(out.events.size() - before + 1, why)) return false;
+                    why = "bad motion '" + shown(element) + "'";
                     return false;
                 }
                 last.assign(out.events.begin() + long(before), out.events.end());
@@ -301,7 +318,7 @@ struct EventReader {
         if (command == "key") {
             InputEvent key;
             if (args.size() != 1 || !parse_key_token(args[0], key)) {
-                why = "unknown key '" + (args.empty() ? std::string() : args[0]) + "'";
+                why = "unknown key '" + (args.empty() ? std::string() : shown(args[0])) + "'";
                 return false;
             }
             return one(key.kind, key.a);
@@ -324,7 +341,7 @@ struct EventReader {
             out.end_status = int(status);
             return true;
         }
-        why = "unknown event '" + command + "'";
+        why = "unknown event '" + shown(command) + "'";
         return false;
     }
 };
@@ -386,7 +403,7 @@ bool header_line(const std::string& text, Header& h, bool& has_game, bool& has_c
             else if (k == "mouse" && parse_long(value, 0, 1, v))
                 p.mouse = v == 1, seen |= 8;
             else {
-                why = "bad probe '" + kv + "'";
+                why = "bad probe '" + shown(kv) + "'";
                 return false;
             }
         }
@@ -398,8 +415,13 @@ bool header_line(const std::string& text, Header& h, bool& has_game, bool& has_c
         has_probes = true;
     } else if (key == "file") {
         StoredFile f;
-        if (w.size() < 2 || !plain_file_name(w[0])) {
-            why = "file needs a plain name and its contents";
+        if (w.size() < 2) {
+            why = "file needs a name and its contents";
+            return false;
+        }
+        const GameFile* game = game_file(w[0]);
+        if (!game) {
+            why = "file " + shown(w[0]) + " is not one of the game's (SNARL14.PIC, snarl.dat)";
             return false;
         }
         f.name = w[0];
@@ -414,7 +436,12 @@ bool header_line(const std::string& text, Header& h, bool& has_game, bool& has_c
             f.state = StoredFile::State::absent;
         } else if (w.size() == 2 && w[1] == "unreadable") {
             f.state = StoredFile::State::unreadable;
-        } else if (w.size() == 3 && parse_long(w[1], 0, long(largest_file), size) &&
+        } else if (w.size() == 3 && parse_long(w[1], 0, LONG_MAX, size) &&
+                   size_t(size) > game->largest) {
+            why = "file " + f.name + " of " + std::to_string(size) +
+                  " bytes, more than the game reads of it (" + std::to_string(game->largest) + ")";
+            return false;
+        } else if (w.size() == 3 && parse_long(w[1], 0, long(game->largest), size) &&
                    unpack(w[2], size_t(size), f.bytes)) {
             f.state = StoredFile::State::content;
         } else {
@@ -423,7 +450,7 @@ bool header_line(const std::string& text, Header& h, bool& has_game, bool& has_c
         }
         h.files.push_back(std::move(f));
     } else {
-        why = "unknown header line '" + key + "'";
+        why = "unknown header line '" + shown(key) + "'";
         return false;
     }
     return true;
@@ -549,7 +576,10 @@ std::string pack(const std::string& bytes) {
 }
 
 bool unpack(const std::string& text, size_t size, std::string& bytes) {
-    if (size > largest_file) return false;
+    size_t largest = 0;
+    for (const GameFile& f : game_files)
+        largest = std::max(largest, f.largest);
+    if (size > largest) return false;
     std::string packed;
     if (!unbase64(text, packed)) return false;
     // A byte more than the size: a stream that holds more does not fit and fails.
@@ -560,6 +590,62 @@ bool unpack(const std::string& text, size_t size, std::string& bytes) {
         got != size)
         return false;
     bytes.resize(size);
+    return true;
+}
+
+const GameFile* game_file(std::string_view name) {
+    for (const GameFile& f : game_files)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+std::string shown(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        uint8_t b = uint8_t(c);
+        if (b < ' ' || b == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool read_recording_file(const std::string& path, std::string& text, std::string& error) {
+    text.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = "cannot read the recording " + shown(path) + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    // The end of the last line break seen: a line that runs on past the longest a line
+    // may be is read no further.
+    size_t line_start = 0;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read the recording " + shown(path) + " (" + std::strerror(errno) + ")";
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        const char* newline = static_cast<const char*>(::memrchr(buffer, '\n', size_t(n)));
+        if (newline) line_start = text.size() + size_t(newline - buffer) + 1;
+        text.append(buffer, size_t(n));
+        if (text.size() > largest_recording) {
+            ::close(fd);
+            error = "the recording " + shown(path) + " is longer than " +
+                    std::to_string(largest_recording) + " bytes, more than any session makes";
+            return false;
+        }
+        if (text.size() - line_start > largest_line) break; // parse() names the line
+    }
+    ::close(fd);
     return true;
 }
 
@@ -750,20 +836,38 @@ void Writer::write_batch() {
 
 bool parse(const std::string& text, Parsed& out, std::string& error) {
     out = Parsed{};
-    EventReader reader{out};
+    if (text.size() > largest_recording) {
+        error = "the recording is longer than " + std::to_string(largest_recording) +
+                " bytes, more than any session makes";
+        return false;
+    }
+    EventReader reader{out, largest_events(text.size())};
     bool has_game = false, has_calendar = false, has_probes = false;
     int number = 0;
     size_t at = 0;
     while (at < text.size()) {
         size_t newline = text.find('\n', at);
         bool whole = newline != std::string::npos;
-        std::string line = text.substr(at, whole ? newline - at : std::string::npos);
-        at = whole ? newline + 1 : text.size();
+        size_t length = (whole ? newline : text.size()) - at;
         ++number;
         auto fail = [&](const std::string& why) {
             error = "recording line " + std::to_string(number) + ": " + why;
             return false;
         };
+        if (length > largest_line)
+            return fail("longer than " + std::to_string(largest_line) + " bytes");
+        std::string line = text.substr(at, length);
+        at = whole ? newline + 1 : text.size();
+        // The format is text: a control byte (a NUL inside a number, say) is never part of it.
+        for (size_t i = 0; i < line.size(); ++i) {
+            uint8_t c = uint8_t(line[i]);
+            bool line_end = c == '\r' && i + 1 == line.size();
+            if ((c < ' ' && c != '\t' && !line_end) || c == 0x7F) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                return fail(std::string("a control byte (") + hex + ")");
+            }
+        }
         if (!whole && number == 1) {
             std::string want = std::string(magic) + " ";
             if (line.compare(0, want.size(), want, 0, std::min(line.size(), want.size())) != 0)

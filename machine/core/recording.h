@@ -5,16 +5,44 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/core/core.h"
 #include "machine/core/input_event.h"
+#include "machine/timer.h"
 
 namespace machine::core::recording {
 
 constexpr int format_version = 1;
-// Files kept in a recording are at most this long.
-constexpr size_t largest_file = 16u << 20;
+
+// A recording is untrusted input: it comes from another player or a bug report. These
+// bounds hold every real session with room to spare, and keep a reader's time and memory
+// in proportion to the recording's own size.
+// A day of restless play is about 16 MB: a recording may be four times that.
+constexpr size_t largest_recording = size_t(64) << 20;
+// The longest line is a file's (SNARL14.PIC deflated in base64, at most about 27 KB).
+constexpr size_t largest_line = size_t(64) << 10;
+// Machine time in a recording stays within 30 days, far inside what the machine's
+// arithmetic holds exactly.
+constexpr uint64_t latest_cycles = uint64_t(pit_input_hz) * 86400 * 30;
+// A recording's lines expand to at most one event for each of its bytes, and a fixed
+// allowance more (a real one writes several bytes an event).
+constexpr size_t event_allowance = 65536;
+constexpr size_t largest_events(size_t recording_bytes) {
+    return recording_bytes + event_allowance;
+}
+
+// The game's own files, the only ones a recording keeps, each with the most of it that
+// the game ever reads: its picture has 19828 bytes, its table 380 (a shorter, damaged
+// file is kept as it is, of a longer one what the game reads).
+struct GameFile {
+    const char* name;
+    size_t largest;
+};
+constexpr GameFile game_files[] = {{"SNARL14.PIC", 19828}, {"snarl.dat", 380}};
+// The game's file of that name, or nullptr.
+const GameFile* game_file(std::string_view name);
 
 struct StoredFile {
     enum class State { content, absent, unreadable };
@@ -81,9 +109,22 @@ struct Parsed {
     int last_line = 0; // the number of the last line read whole
 };
 
-// Reads a recording. A malformed line gives false with "recording line N: why"; a text
-// cut anywhere is not an error (`cut` says so) and keeps what it holds whole.
+// Reads and checks a recording held in memory; nothing is written anywhere, so the
+// result can be played from memory as it is. A malformed line, or one past a bound
+// above, gives false with "recording line N: why"; a text cut anywhere is not an error
+// (`cut` says so) and keeps what it holds whole. Times never go back: each event is at
+// or after the one before, all at or before `latest_cycles`. Files are only the game's
+// own, each within its size.
 bool parse(const std::string& text, Parsed& out, std::string& error);
+
+// Reads the file at `path` for parse(): at most `largest_recording` bytes, and no
+// further than a line longer than `largest_line` (which parse then refuses), so that a
+// device that never ends cannot fill memory. False with a message when it cannot.
+bool read_recording_file(const std::string& path, std::string& text, std::string& error);
+
+// Text quoted in a message, with control bytes shown as \xHH, so that a recording or an
+// argument cannot drive the terminal the message is shown on.
+std::string shown(std::string_view text);
 
 // A keystroke as the runner's scripts write it ("a", "#27", "esc", "up") and back.
 std::string key_token(const InputEvent& key);

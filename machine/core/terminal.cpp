@@ -53,8 +53,29 @@ void TerminalSession::send(int stream, std::string_view bytes) {
     sink_(stream, bytes);
 }
 
+namespace {
+// A control byte the PC's screen would have shown as a character, but a terminal would
+// obey (ESC above all): text quoted from a recording or an argument must not drive it.
+bool obeyed_by_terminals(uint8_t c) {
+    return (c < ' ' && c != '\n' && c != '\r' && c != '\t' && c != '\b' && c != '\a') || c == 0x7F;
+}
+} // namespace
+
 void TerminalSession::write(int stream, std::string_view bytes) {
     const Stream& s = streams_[index(stream)];
+    std::string escaped;
+    if (s.terminal) {
+        for (char c : bytes) {
+            if (!obeyed_by_terminals(uint8_t(c))) {
+                escaped += c;
+                continue;
+            }
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", uint8_t(c));
+            escaped += hex;
+        }
+        bytes = escaped;
+    }
     if (s.terminal && lines_[s.line].mid_line() && last_writer_[s.line] != stream &&
         !bytes.empty() && bytes.front() != '\n')
         send(stream, "\n");

@@ -33,7 +33,9 @@ class TerminalSession {
     TerminalSession(bool out_is_terminal, bool error_is_terminal, bool same_terminal, Sink sink);
 
     // Bytes on stream 1 or 2. On a terminal, a line that the other stream left begun is
-    // ended first, unless the bytes begin with a line break of their own.
+    // ended first, unless the bytes begin with a line break of their own, and a control
+    // byte a terminal would obey (ESC, say, but not a line break, tab, backspace or bell)
+    // is shown as \xHH.
     void write(int stream, std::string_view bytes);
     // The text left on the screen at the end, on standard output; on a terminal it
     // starts on a line of its own.

@@ -44,14 +44,21 @@ void default_dac() {
 
 namespace core {
 
+// Exact for every index and time: each product is split at the divisor, so that no
+// intermediate value overflows (a time of a quarter of 2^64 cycles, a recording's
+// word, would otherwise wrap). A start beyond 2^64 cycles reads as the last cycle.
 uint64_t retrace_start_cycles(uint64_t index) {
-    return index * retrace_numerator / retrace_denominator;
+    uint64_t whole = index / retrace_denominator, part = index % retrace_denominator;
+    if (whole > (UINT64_MAX - retrace_numerator) / retrace_numerator) return UINT64_MAX;
+    return whole * retrace_numerator + part * retrace_numerator / retrace_denominator;
 }
 
 uint64_t retrace_index_at(uint64_t cycles) {
-    // The largest n with n * num / den <= cycles.
-    uint64_t n = cycles * retrace_denominator / retrace_numerator;
-    while (retrace_start_cycles(n + 1) <= cycles)
+    // The largest n with n * num / den <= cycles: with cycles = q * num + r, that is
+    // q * den + r * den / num, give or take one.
+    uint64_t n = cycles / retrace_numerator * retrace_denominator +
+                 cycles % retrace_numerator * retrace_denominator / retrace_numerator;
+    while (retrace_start_cycles(n + 1) <= cycles && retrace_start_cycles(n + 1) != UINT64_MAX)
         ++n;
     while (n > 0 && retrace_start_cycles(n) > cycles)
         --n;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/core/input_event.h"
+
 namespace machine::headless {
 
 enum class Command { move, motion, press, release, key, extended_key, shot, text, quit };
@@ -30,6 +32,10 @@ struct State {
     int stop_status = 0;
     std::vector<Event> events;
     size_t next_event = 0;
+    // A replayed recording's events, in the machine's own form (as many as a recording
+    // may hold, so kept as compact as they were read).
+    std::vector<core::InputEvent> input;
+    size_t next_input = 0;
     FILE* speaker_log = nullptr;
     bool keep_speaker_log = false; // tests read it from memory
     std::string speaker_lines;

@@ -2,10 +2,12 @@
 // script, and the speaker written to a log.
 #include "machine/host.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
 #include "machine/core/core.h"
+#include "machine/core/input_event.h"
 #include "machine/core/terminal.h"
 #include "machine/dos.h"
 #include "machine/headless/headless.h"
@@ -38,13 +40,22 @@ void wait_until(uint64_t cycles, bool) {
 
 uint64_t next_input_cycles() {
     auto& s = state();
-    return s.next_event < s.events.size() ? s.events[s.next_event].cycles : core::never;
+    uint64_t script = s.next_event < s.events.size() ? s.events[s.next_event].cycles : core::never;
+    uint64_t replay = s.next_input < s.input.size() ? s.input[s.next_input].cycles : core::never;
+    return std::min(script, replay);
 }
 
 void poll_input() {
     auto& s = state();
-    while (s.next_event < s.events.size() && s.events[s.next_event].cycles <= s.now) {
-        headless::apply(s.events[s.next_event++]);
+    for (;;) {
+        bool script = s.next_event < s.events.size() && s.events[s.next_event].cycles <= s.now;
+        bool replay = s.next_input < s.input.size() && s.input[s.next_input].cycles <= s.now;
+        if (script && (!replay || s.events[s.next_event].cycles <= s.input[s.next_input].cycles))
+            headless::apply(s.events[s.next_event++]);
+        else if (replay)
+            core::deliver(s.input[s.next_input++]);
+        else
+            break;
     }
 }
 

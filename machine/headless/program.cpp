@@ -134,7 +134,7 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
             if (*end || retrace == 0) return usage(("bad " + opt + " RETRACE").c_str());
             headless::shot_at_retrace(retrace, argv[++i], opt == "--text-at");
         } else {
-            return usage(("unknown option " + opt).c_str());
+            return usage(("unknown option " + core::recording::shown(opt)).c_str());
         }
     }
     std::vector<std::string> args;

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 #include "machine/core/dos_clock.h"
 #include "machine/core/recording.h"
@@ -29,90 +31,124 @@ constexpr int parted_status = 3;
 
 ReplayOutcome outcome;
 
-Command command_of(core::InputKind kind) {
-    switch (kind) {
-    case core::InputKind::move:
-        return Command::move;
-    case core::InputKind::motion:
-        return Command::motion;
-    case core::InputKind::press:
-        return Command::press;
-    case core::InputKind::release:
-        return Command::release;
-    case core::InputKind::key:
-        return Command::key;
-    case core::InputKind::extended_key:
-        return Command::extended_key;
-    case core::InputKind::quit:
-        break;
-    }
-    return Command::quit;
-}
+// A file the replay puts in place (or a name it clears), made whole beside it first.
+struct Placing {
+    const rec::StoredFile* file;
+    std::string made; // the new file beside it, "" for a name to clear
+};
 
-// The file as it is here: absent, a regular file with its bytes, or something else.
-enum class Here { absent, file, other };
-Here look(const std::string& name, std::string& bytes) {
+// Whether the name here holds exactly the recording's file (or, for a file the recording
+// did not have, nothing at all). Reading may follow a link; only the name is ever
+// replaced, never what a link leads to.
+bool already_here(const rec::StoredFile& f) {
     struct stat st;
-    if (::lstat(name.c_str(), &st) != 0) return Here::absent;
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return Here::other;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return Here::other;
-    std::stringstream all;
-    all << in.rdbuf();
-    bytes = all.str();
-    return Here::file;
+    if (::lstat(f.name.c_str(), &st) != 0)
+        return errno == ENOENT && f.state != rec::StoredFile::State::content;
+    if (f.state != rec::StoredFile::State::content) return false;
+    int fd = ::open(f.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool same =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == f.bytes.size();
+    std::string bytes;
+    char buffer[4096];
+    while (same && bytes.size() <= f.bytes.size()) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            same = n == 0;
+            break;
+        }
+        bytes.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return same && bytes == f.bytes;
 }
 
-bool put_file(const rec::StoredFile& f, bool overwrite, std::string& error) {
-    std::string bytes;
-    Here here = look(f.name, bytes);
-    bool same = f.state == rec::StoredFile::State::content ? here == Here::file && bytes == f.bytes
-                                                           : here == Here::absent;
-    if (same) return true;
-    if (here != Here::absent && !overwrite) {
-        error = f.name + " here is not the recording's; move it away, or use --overwrite to " +
-                (f.state == rec::StoredFile::State::content ? "replace" : "remove") + " it";
-        return false;
+// A new file beside `name` holding `bytes`, made exclusively (never over a file or
+// through a link already there) and on the disk: its name, or "" when it cannot be made.
+std::string make_beside(const std::string& name, const std::string& bytes) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int tries = 0; tries < 100; ++tries) {
+        uint64_t n = 0;
+        if (::getentropy(&n, sizeof n) != 0)
+            n = uint64_t(::getpid()) * 0x9E3779B97F4A7C15u + uint64_t(tries);
+        std::string path = name + "-";
+        for (int i = 0; i < 6; ++i, n /= sizeof letters - 1)
+            path += letters[n % (sizeof letters - 1)];
+        path += ".tmp";
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return "";
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) break;
+            done += size_t(w);
+        }
+        bool ok = done == bytes.size() && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok) {
+            ::unlink(path.c_str());
+            return "";
+        }
+        return path;
     }
-    if (here != Here::absent && ::unlink(f.name.c_str()) != 0) {
-        error = "cannot remove " + f.name;
-        return false;
+    return "";
+}
+
+// Puts the recording's files in place, after every check has passed. Each new file is
+// made whole beside its name first; only then do the names change, each in one step, so
+// that a replay that cannot be set up leaves the directory as it was.
+bool put_files(const std::vector<const rec::StoredFile*>& files, std::string& error) {
+    std::vector<Placing> placings;
+    for (const rec::StoredFile* f : files) {
+        Placing p{f, ""};
+        if (f->state == rec::StoredFile::State::content) {
+            p.made = make_beside(f->name, f->bytes);
+            if (p.made.empty()) {
+                error = "cannot write " + f->name + " here (" + std::strerror(errno) + ")";
+                for (const Placing& q : placings)
+                    if (!q.made.empty()) ::unlink(q.made.c_str());
+                return false;
+            }
+        }
+        placings.push_back(p);
     }
-    if (f.state == rec::StoredFile::State::absent) return true;
-    std::ofstream out(f.name, std::ios::binary | std::ios::trunc);
-    out.write(f.bytes.data(), std::streamsize(f.bytes.size()));
-    if (!out.flush()) {
-        error = "cannot write " + f.name;
-        return false;
+    bool ok = true;
+    for (const Placing& p : placings) {
+        bool done = p.made.empty() ? ::unlink(p.file->name.c_str()) == 0 || errno == ENOENT
+                                   : ::rename(p.made.c_str(), p.file->name.c_str()) == 0;
+        if (!done && ok) {
+            error = "cannot put " + p.file->name + " in place (" + std::strerror(errno) + ")";
+            ok = false;
+        }
+        if (!done && !p.made.empty()) ::unlink(p.made.c_str());
     }
-    return true;
+    int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return ok;
 }
 
 } // namespace
 
 int prepare_replay(const std::string& path, bool overwrite, std::vector<std::string>& game_args,
                    std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the recording " + path;
-        return 2;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     rec::Parsed parsed;
-    if (!rec::parse(text.str(), parsed, error)) return 2;
+    {
+        std::string text;
+        if (!rec::read_recording_file(path, text, error)) return 2;
+        if (!rec::parse(text, parsed, error)) return 2;
+    }
     if (!parsed.header_complete) {
         error = "the recording is cut short in its header (line " +
                 std::to_string(parsed.last_line + 1) + "): there is nothing to replay";
         return parted_status;
     }
     const rec::Header& h = parsed.header;
-    if (h.game_version != SNARLWYRM_VERSION) {
-        core::terminal_message(
-            "snarlwyrm-headless: the recording was made by version %s, this is %s; "
-            "the replay may part from it\n",
-            h.game_version.c_str(), SNARLWYRM_VERSION);
-    }
     for (const rec::StoredFile& f : h.files) {
         if (f.state == rec::StoredFile::State::unreadable) {
             error = "the recording's " + f.name +
@@ -120,9 +156,25 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
             return 2;
         }
     }
+    // Every file here is looked at before any is written.
+    std::vector<const rec::StoredFile*> to_put;
     for (const rec::StoredFile& f : h.files) {
-        if (!put_file(f, overwrite, error)) return 2;
+        if (already_here(f)) continue;
+        struct stat st;
+        if (::lstat(f.name.c_str(), &st) == 0 && !overwrite) {
+            error = f.name + " here is not the recording's; move it away, or use --overwrite to " +
+                    (f.state == rec::StoredFile::State::content ? "replace" : "remove") + " it";
+            return 2;
+        }
+        to_put.push_back(&f);
     }
+    if (h.game_version != SNARLWYRM_VERSION) {
+        core::terminal_message(
+            "snarlwyrm-headless: the recording was made by version %s, this is %s; "
+            "the replay may part from it\n",
+            rec::shown(h.game_version).c_str(), SNARLWYRM_VERSION);
+    }
+    if (!put_files(to_put, error)) return 2;
     game_args = h.arguments;
     core::set_calendar_start(h.calendar_seconds);
     if (h.has_zone) {
@@ -136,21 +188,15 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
 
     State& s = state();
     s.events.clear();
-    for (const core::InputEvent& e : parsed.events) {
-        Event event;
-        event.cycles = e.cycles;
-        event.command = command_of(e.kind);
-        event.a = e.a;
-        event.b = e.b;
-        s.events.push_back(event);
-    }
     s.next_event = 0;
     outcome = ReplayOutcome{};
+    outcome.events = parsed.events.size();
+    s.input = std::move(parsed.events);
+    s.next_input = 0;
     outcome.active = true;
     outcome.ended = parsed.ended;
     outcome.end_status = parsed.end_status;
     outcome.last_line = parsed.last_line;
-    outcome.events = parsed.events.size();
     char message[200];
     if (parsed.ended) {
         // A run that keeps going past the moment the recorded one ended has parted from it.
@@ -160,7 +206,7 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
                       "the recording",
                       double(parsed.end_cycles) / pit_input_hz);
     } else {
-        s.limit = parsed.events.empty() ? 0 : parsed.events.back().cycles;
+        s.limit = s.input.empty() ? 0 : s.input.back().cycles;
         std::snprintf(message, sizeof message,
                       "the recording is cut short after line %d: replayed up to %.3f s",
                       parsed.last_line, double(s.limit) / pit_input_hz);
@@ -181,11 +227,11 @@ int finish_replay(int status) {
             outcome.last_line, outcome.events, status);
         return parted_status;
     }
-    if (s.next_event < s.events.size()) {
+    if (s.next_input < s.input.size()) {
         core::terminal_message(
             "snarlwyrm-headless: the game ended (status %d) with %zu of the "
             "recording's events still to come: it has parted from the recording\n",
-            status, s.events.size() - s.next_event);
+            status, s.input.size() - s.next_input);
         return parted_status;
     }
     if (status != outcome.end_status) {

@@ -86,6 +86,10 @@ void fail_allocation(int nth) {
     core::fail_allocation_in(nth);
 }
 
+void fail_next_folder_sync() {
+    core::fail_next_folder_sync();
+}
+
 void set_probe(const std::string& key, int value) {
     auto& p = core::probes();
     if (key == "cpu")

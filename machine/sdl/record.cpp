@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,31 +36,97 @@ bool failure_reported = false;
 // --frame-hashes writes it, for comparing a session with its replay.
 core::FrameHashWriter frame_hashes;
 
-// A data file as the game would find it in the current directory.
-rec::StoredFile stored(const char* name) {
+// A data file as the game would find it in the current directory: what the game reads
+// of it. A table longer than its 380 bytes is kept as those; a longer picture, which the
+// game refuses by its length alone, cannot be kept.
+rec::StoredFile stored(const rec::GameFile& game) {
     rec::StoredFile f;
-    f.name = name;
+    f.name = game.name;
     struct stat st;
-    if (::stat(name, &st) != 0) {
+    if (::stat(game.name, &st) != 0) {
         f.state =
             errno == ENOENT ? rec::StoredFile::State::absent : rec::StoredFile::State::unreadable;
         return f;
     }
     f.state = rec::StoredFile::State::unreadable;
-    if (!S_ISREG(st.st_mode) || size_t(st.st_size) > rec::largest_file) return f;
-    int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    bool table = std::strcmp(game.name, "snarl.dat") == 0;
+    if (!S_ISREG(st.st_mode) || (!table && size_t(st.st_size) > game.largest)) return f;
+    int fd = ::open(game.name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return f;
     std::string bytes;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    char buffer[4096];
+    ssize_t n = 0;
+    while (bytes.size() < game.largest &&
+           ((n = ::read(fd, buffer, std::min(sizeof buffer, game.largest - bytes.size()))) > 0 ||
+            (n < 0 && errno == EINTR))) {
         if (n > 0) bytes.append(buffer, size_t(n));
-        if (bytes.size() > rec::largest_file) break;
     }
     ::close(fd);
-    if (n < 0 || bytes.size() > rec::largest_file) return f;
+    if (n < 0) return f;
     f.state = rec::StoredFile::State::content;
     f.bytes = std::move(bytes);
+    return f;
+}
+
+// Whether `path` names one of the game's own files: by its last part, wherever it is,
+// or as the same file as one here (through a link or a second name).
+bool names_a_game_file(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const char* base = slash ? slash + 1 : path;
+    struct stat at;
+    bool exists = ::stat(path, &at) == 0;
+    for (const rec::GameFile& game : rec::game_files) {
+        if (std::strcmp(base, game.name) == 0) return true;
+        struct stat here;
+        if (exists && ::stat(game.name, &here) == 0 && here.st_dev == at.st_dev &&
+            here.st_ino == at.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// The recording's file: made new, or an earlier recording replaced; never anything else.
+// nullptr with a message (and the game plays on unrecorded) otherwise.
+FILE* open_recording(const char* path) {
+    auto refuse = [&](const char* why) -> FILE* {
+        core::terminal_message("snarlwyrm: SNARLWYRM_RECORD=%s %s; this game is not recorded\n",
+                               rec::shown(path).c_str(), why);
+        return nullptr;
+    };
+    if (names_a_game_file(path)) return refuse("names one of the game's own files");
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0 && errno == EEXIST) {
+        // Something is there: only a recording may be written over.
+        fd = ::open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0) ::close(fd);
+            return refuse("is there and is not a recording: it is left as it is");
+        }
+        static const char magic[] = "snarlwyrm recording ";
+        char start[sizeof magic - 1];
+        ssize_t n = ::read(fd, start, sizeof start);
+        if (n != ssize_t(sizeof start) || std::memcmp(start, magic, sizeof start) != 0 ||
+            ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+            ::close(fd);
+            return refuse("is there and is not a recording: it is left as it is");
+        }
+        int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            ::close(fd);
+            return refuse("cannot be written");
+        }
+    }
+    if (fd < 0) {
+        char why[200];
+        std::snprintf(why, sizeof why, "cannot be written (%s)", std::strerror(errno));
+        return refuse(why);
+    }
+    FILE* f = ::fdopen(fd, "w");
+    if (!f) {
+        ::close(fd);
+        return refuse("cannot be written");
+    }
     return f;
 }
 
@@ -81,12 +148,6 @@ bool start_recording(int argc, char** argv) {
     }
     const char* path = std::getenv("SNARLWYRM_RECORD");
     if (!path || !*path) return true;
-    file = std::fopen(path, "we");
-    if (!file) {
-        core::terminal_message("snarlwyrm: cannot write the recording %s (%s)\n", path,
-                               std::strerror(errno));
-        return false;
-    }
     rec::Header h;
     h.game_version = SNARLWYRM_VERSION;
     for (int i = 1; i < argc; ++i)
@@ -100,17 +161,22 @@ bool start_recording(int argc, char** argv) {
         h.zone_seconds = int(local.tm_gmtoff);
     }
     h.probes = core::probes();
-    for (const char* name : {"SNARL14.PIC", "snarl.dat"}) {
-        h.files.push_back(stored(name));
+    // The files as the game will find them, before the recording's own file is touched.
+    for (const rec::GameFile& game : rec::game_files) {
+        h.files.push_back(stored(game));
         if (h.files.back().state == rec::StoredFile::State::unreadable)
             core::terminal_message(
-                "snarlwyrm: %s cannot be kept in the recording; it will not replay\n", name);
+                "snarlwyrm: %s cannot be kept in the recording; it will not replay\n", game.name);
     }
+    file = open_recording(path);
+    if (!file) return true; // the game plays on, unrecorded
     writer = std::make_unique<rec::Writer>(file);
     if (!writer->header(h)) {
-        core::terminal_message("snarlwyrm: cannot write the recording %s (%s)\n", path,
-                               std::strerror(errno));
-        return false;
+        core::terminal_message("snarlwyrm: cannot write the recording %s (%s)\n",
+                               rec::shown(path).c_str(), std::strerror(errno));
+        writer.reset();
+        std::fclose(file);
+        file = nullptr;
     }
     return true;
 }

@@ -55,6 +55,7 @@ TEST(FuzzCorpus, DataFilesLoadShowAndTakeANewEntry) {
 TEST(FuzzCorpus, RecordingsReadBackAsWritten) {
     std::vector<fs::path> files = corpus("recording");
     ASSERT_FALSE(files.empty());
+    records_test::ScratchDirectory directory;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         std::string text = testsupport::read_file(file.string());

@@ -242,6 +242,26 @@ TEST_F(Devices, AReplacementTakesTheFilesPlaceWholeOrGoes) {
     std::filesystem::remove_all(dir);
 }
 
+// A new name whose folder cannot be brought to the disk may not survive a crash: that is
+// reported, not taken for a whole save.
+TEST_F(Devices, AReplacementWhoseFolderCannotBeSyncedIsReported) {
+    std::string dir = testsupport::scratch_directory();
+    auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    testsupport::write_file(dir + "/a.dat", "old");
+    int h = machine::dos_create_replacement("a.dat");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(machine::dos_write(h, "new", 3), 3);
+    machine::testing::fail_next_folder_sync();
+    EXPECT_FALSE(machine::dos_replace_with(h)) << "the folder was not synced";
+    EXPECT_EQ(testsupport::read_file(dir + "/a.dat"), "new") << "the new file is in place";
+    h = machine::dos_create_replacement("a.dat");
+    ASSERT_GE(h, 0);
+    EXPECT_TRUE(machine::dos_replace_with(h)) << "only that one sync failed";
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(Devices, TheCalendarStartsAtTheRunnersDateAndRuns) {
     auto d = machine::dos_get_date();
     EXPECT_EQ(d.year, 1991);

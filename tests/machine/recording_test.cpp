@@ -28,9 +28,7 @@ rec::Header sample_header() {
     for (int i = 0; i < 19828; ++i)
         picture += char(i * 7 % 251);
     h.files = {{"SNARL14.PIC", rec::StoredFile::State::content, picture},
-               {"snarl.dat", rec::StoredFile::State::absent, ""},
-               {"empty.dat", rec::StoredFile::State::content, ""},
-               {"odd.dat", rec::StoredFile::State::unreadable, ""}};
+               {"snarl.dat", rec::StoredFile::State::content, ""}};
     return h;
 }
 
@@ -184,9 +182,9 @@ TEST(Recording, AMalformedLineIsNamedByItsNumber) {
         {"snarlwyrm recording 1\ngame 1.0.0\nevents\n", 3, "lacks"},
         {"snarlwyrm recording 1\ncolour blue\n", 2, "unknown header line"},
         {"snarlwyrm recording 1\nprobes cpu=9 fpu=3 video=3 mouse=1\n", 2, "bad probe"},
-        {"snarlwyrm recording 1\nfile ../snarl.dat absent\n", 2, "plain name"},
+        {"snarlwyrm recording 1\nfile ../snarl.dat absent\n", 2, "not one of the game's"},
         {"snarlwyrm recording 1\nfile snarl.dat 380 eNoDAAAAAAE=\n", 2, "bad contents"},
-        {"snarlwyrm recording 1\nfile a absent\nfile a absent\n", 3, "twice"},
+        {"snarlwyrm recording 1\nfile snarl.dat absent\nfile snarl.dat absent\n", 3, "twice"},
         {"snarlwyrm recording 1\ncalendar 2024-13-01T00:00:00\n", 2, "calendar"},
         {head + "+10 move 1\n", 6, "move needs X Y"},
         {head + "+10 move 1 2\n+x press left\n", 7, "bad time"},
@@ -210,6 +208,90 @@ TEST(Recording, AMalformedLineIsNamedByItsNumber) {
             << c.text << " -> " << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.text << " -> " << error;
     }
+}
+
+// A recording comes from anyone: every number stays where the arithmetic on it is exact,
+// files are only the game's two within what the game reads, and nothing it holds can
+// make the reader's time or memory grow beyond its own size.
+TEST(Recording, AnUntrustedRecordingIsHeldToItsBounds) {
+    const std::string head = "snarlwyrm recording 1\ngame 1.0.0\ncalendar 2024-05-01T12:00:00\n"
+                             "probes cpu=8 fpu=3 video=3 mouse=1\nevents\n";
+    const std::string top = "snarlwyrm recording 1\n";
+    auto file = [](const char* name, size_t size) {
+        return "file " + std::string(name) + " " + std::to_string(size) + " " +
+               rec::pack(std::string(size, 'x')) + "\n";
+    };
+    // K motions at one moment, repeated M times: K x M events from about 2K + M bytes.
+    std::string joined = "1";
+    for (int k = 1; k < 3000; ++k)
+        joined += "+1";
+    std::string amplified = head + "+5 m " + joined + " " + std::string(50000, '=') + "\n";
+    struct Case {
+        std::string text;
+        int line;
+        const char* says;
+    } cases[] = {
+        // A time past what the retrace arithmetic held wrapped and never ended.
+        {head + "+300000000000000 key a\nr key b\nend 0\n", 6, "30 days"},
+        {head + "+3000000000000 key a\n+200000000000 key b\n", 7, "30 days"},
+        {head + "+5 m 1 :3000000000000 . .\n", 6, "30 days"},
+        {head + "+5 m 1 :3000000000000 ==\n", 6, "30 days"},
+        // Files other than the game's two, and larger than the game reads.
+        {top + "file .bashrc 4 " + rec::pack("ls\n\n") + "\n", 2, "not one of the game's"},
+        {top + "file Makefile absent\n", 2, "not one of the game's"},
+        {top + "file notes.txt absent\n", 2, "not one of the game's"},
+        {top + "file snarl.DAT absent\n", 2, "not one of the game's"},
+        {top + file("SNARL14.PIC", 19829), 2, "more than the game reads of it (19828)"},
+        {top + file("snarl.dat", 381), 2, "more than the game reads of it (380)"},
+        {top + "file snarl.dat 4000000000 eNoDAAAAAAE=\n", 2, "more than the game reads"},
+        // A NUL inside a number ended the number strtol saw, not the word.
+        {head + std::string("+5 move 160\0junk 100\n", 21), 6, "a control byte (\\x00)"},
+        {head + "+5 key \x1b]2;owned\a\n", 6, "a control byte (\\x1B)"},
+        {head + "+5 move " + std::string(70000, '1') + " 2\n", 6, "longer than 65536 bytes"},
+        {head + std::string(70000, ' '), 6, "longer than 65536 bytes"},
+        {amplified, 6, "more events than a recording of its size holds"},
+    };
+    for (const Case& c : cases) {
+        rec::Parsed p;
+        std::string error;
+        std::string shown = c.text.substr(0, 120);
+        EXPECT_FALSE(rec::parse(c.text, p, error)) << shown;
+        EXPECT_EQ(error.rfind("recording line " + std::to_string(c.line) + ": ", 0), 0u)
+            << shown << " -> " << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << shown << " -> " << error;
+        EXPECT_EQ(error.find('\x1b'), std::string::npos) << "control bytes are shown escaped";
+        EXPECT_LE(p.events.capacity(), 2 * rec::largest_events(c.text.size())) << shown;
+    }
+    // Within the bounds, a time reaches its limit exactly, and what follows is later.
+    rec::Parsed p;
+    std::string error;
+    uint64_t last = rec::latest_cycles - 1000;
+    ASSERT_TRUE(rec::parse(head + "+" + std::to_string(last) + " key a\nr key b\n", p, error))
+        << error;
+    ASSERT_EQ(p.events.size(), 2u);
+    EXPECT_EQ(p.events[0].cycles, last);
+    EXPECT_GT(p.events[1].cycles, last);
+    EXPECT_EQ(p.events[1].cycles, retrace_start_cycles(machine::core::retrace_index_at(last) + 1));
+    // The largest files the game reads are kept.
+    ASSERT_TRUE(rec::parse(top + file("SNARL14.PIC", 19828) + file("snarl.dat", 380), p, error))
+        << error;
+    EXPECT_EQ(p.header.files[0].bytes.size(), 19828u);
+    EXPECT_EQ(p.header.files[1].bytes.size(), 380u);
+}
+
+// The retrace arithmetic is exact for any time at all: a retrace's start is at or before
+// the time, the next one after it.
+TEST(Recording, RetracesAreFoundExactlyForAnyTime) {
+    using machine::core::retrace_index_at;
+    for (uint64_t t :
+         {uint64_t(0), uint64_t(17044), uint64_t(17045), uint64_t(263000000000000),
+          uint64_t(300000000000000), uint64_t(1) << 62, UINT64_MAX / 2, UINT64_MAX - 1193182000}) {
+        uint64_t n = retrace_index_at(t);
+        EXPECT_LE(retrace_start_cycles(n), t) << t;
+        EXPECT_GT(retrace_start_cycles(n + 1), t) << t;
+    }
+    EXPECT_EQ(retrace_start_cycles(70086), uint64_t(1193182) * 1000);
+    EXPECT_EQ(retrace_start_cycles(UINT64_MAX), UINT64_MAX) << "beyond 2^64 cycles: the last";
 }
 
 TEST(Recording, KeysAndCalendarsReadBackAsWritten) {

@@ -106,6 +106,26 @@ TEST(TerminalSession, AMessageWithItsOwnLineBreakOrTheSameWritersLineIsLeftAlone
                          "2:\nError allocating a user counter in new_counter()|2:\n|");
 }
 
+// An argument (from the command line, or a recording's) quoted by the game cannot drive
+// the terminal: a control byte it would obey is shown as \xHH there. Line breaks, tabs,
+// backspaces and the bell keep their meaning; a pipe or a file gets the bytes as they are.
+TEST(TerminalSession, ControlBytesAreShownEscapedOnATerminal) {
+    const std::string quoted = "\nUnknown argument: \"\x1b]2;owned\a\x1b[2J\x9b\x7f\"\n\tb\b\r";
+    struct Case {
+        bool terminal;
+        std::string expected;
+    } cases[] = {
+        {true, "1:\nUnknown argument: \"\\x1B]2;owned\a\\x1B[2J\x9b\\x7F\"\n\tb\b\r|"},
+        {false, "1:" + quoted + "|"},
+    };
+    for (const Case& c : cases) {
+        Captured cap;
+        TerminalSession t = cap.session(c.terminal, c.terminal, c.terminal);
+        t.write(1, quoted);
+        EXPECT_EQ(cap.bytes, c.expected) << c.terminal;
+    }
+}
+
 TEST(TerminalSession, TheNoticeStartsOnALineOfItsOwnOnlyOnATerminal) {
     for (bool terminal : {true, false}) {
         Captured cap;
