@@ -14,6 +14,7 @@
 set -uo pipefail
 tag=check-install
 build=$(cd "${1:?usage: check-install.sh BUILD_DIR}" && pwd) || exit 2
+top=$(cd "$(dirname "$0")/.." && pwd)
 for tool in desktop-file-validate appstreamcli man identify gzip; do
     command -v "$tool" > /dev/null ||
         { echo "$tag: needs $tool (scripts/install-deps.sh installs it)" >&2; exit 2; }
@@ -168,6 +169,15 @@ for first in "${args_cases[@]}"; do
     fi
 done
 note "${#args_cases[@]} odd first arguments reach the game untouched"
+
+# A recording to watch named from where the player is reaches the game from there (one of
+# another version: it is read and refused before any window).
+sed 's/^game .*/game 0.0.1/' "$top/tests/golden/title-options.rec" > "$work/elsewhere/other.rec"
+run watch "$work/home" "" --watch other.rec
+rm "$work/elsewhere/other.rec"
+[ $status -eq 3 ] && grep -q 'other.rec was recorded by version 0.0.1' "$work/watch.err" ||
+    fail "--watch other.rec from the player's directory: status $status, \"$(cat "$work/watch.err")\""
+note "a recording to watch is found where the player is"
 
 # --help and --version are the command's own, answered before anything else: no game
 # directory is made, and no HOME is needed.

@@ -1,5 +1,6 @@
 // DOS: files in the current directory, standard output and error, memory, the date,
-// the end of the process. Files go straight to the host's file system.
+// the end of the process. Files go straight to the host's file system, or to a file set
+// in memory while one is in use (memory_files.h).
 #include "machine/dos.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include "machine/console.h"
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
+#include "machine/core/memory_files.h"
 #include "machine/core/terminal.h"
 
 namespace machine {
@@ -25,6 +27,10 @@ namespace {
 bool echo_to_terminal = true;
 int allocation_failure_in = 0;
 bool folder_sync_fails = false;
+
+bool files_in_memory() {
+    return core::memory_files::active();
+}
 
 // A name for a file of the current directory only: no directories, no devices.
 bool plain_name(const char* name) {
@@ -161,6 +167,7 @@ void dos_write_standard(int handle, const char* bytes, size_t count) {
 
 int dos_open(const char* name, OpenMode mode) {
     core::service();
+    if (files_in_memory()) return core::memory_files::open(name, mode);
     if (!plain_name(name)) return -1;
     // Without waiting: a pipe would hold an open for reading until something writes to it.
     int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -182,6 +189,7 @@ int dos_open(const char* name, OpenMode mode) {
 
 long dos_read(int handle, void* buffer, size_t count) {
     core::service();
+    if (files_in_memory()) return core::memory_files::read(handle, buffer, count);
     ssize_t n;
     do
         n = ::read(handle, buffer, count);
@@ -191,6 +199,7 @@ long dos_read(int handle, void* buffer, size_t count) {
 
 long dos_write(int handle, const void* buffer, size_t count) {
     core::service();
+    if (files_in_memory()) return core::memory_files::write(handle, buffer, count);
     size_t done = 0;
     while (done < count) {
         ssize_t n = ::write(handle, static_cast<const char*>(buffer) + done, count - done);
@@ -203,6 +212,7 @@ long dos_write(int handle, const void* buffer, size_t count) {
 
 long dos_seek(int handle, long offset, SeekFrom from) {
     core::service();
+    if (files_in_memory()) return core::memory_files::seek(handle, offset, from);
     int whence = from == SeekFrom::start     ? SEEK_SET
                  : from == SeekFrom::current ? SEEK_CUR
                                              : SEEK_END;
@@ -211,12 +221,14 @@ long dos_seek(int handle, long offset, SeekFrom from) {
 
 bool dos_truncate(int handle) {
     core::service();
+    if (files_in_memory()) return core::memory_files::truncate(handle);
     off_t at = ::lseek(handle, 0, SEEK_CUR);
     return at >= 0 && ::ftruncate(handle, at) == 0;
 }
 
 bool dos_close(int handle) {
     core::service();
+    if (files_in_memory()) return core::memory_files::close(handle);
     if (Replacement* r = replacement(handle)) { // never put in place: it goes
         std::string path = r->path;
         forget(handle);
@@ -231,11 +243,13 @@ bool dos_close(int handle) {
 
 bool dos_delete_file(const char* name) {
     core::service();
+    if (files_in_memory()) return core::memory_files::remove(name);
     return plain_name(name) && ::unlink(name) == 0;
 }
 
 int dos_create_replacement(const char* name) {
     core::service();
+    if (files_in_memory()) return core::memory_files::create_replacement(name);
     std::string target;
     if (!plain_name(name) || !final_path(name, target)) return -1;
     struct stat old;
@@ -275,6 +289,7 @@ int dos_create_replacement(const char* name) {
 
 bool dos_replace_with(int handle) {
     core::service();
+    if (files_in_memory()) return core::memory_files::replace_with(handle);
     Replacement* r = replacement(handle);
     if (!r) return false;
     Replacement placing = *r;

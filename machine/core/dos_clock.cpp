@@ -10,6 +10,8 @@ namespace machine::core {
 namespace {
 int64_t start_seconds = 668347200; // 1991-03-07 12:00:00
 bool local_calendar = false;
+bool fixed_zone = false;
+int zone_seconds = 0;
 } // namespace
 
 int64_t calendar_seconds() {
@@ -20,6 +22,12 @@ void set_calendar_start(int64_t seconds) {
 }
 void set_calendar_local(bool local) {
     local_calendar = local;
+    fixed_zone = false;
+}
+void set_calendar_zone(int seconds_east) {
+    local_calendar = true;
+    fixed_zone = true;
+    zone_seconds = seconds_east;
 }
 
 DosDate calendar_date(int64_t seconds) {
@@ -47,6 +55,7 @@ DosDate local_date(int64_t seconds) {
 
 DosDate calendar_today() {
     int64_t now = calendar_seconds();
+    if (fixed_zone) return calendar_date(now + zone_seconds);
     return local_calendar ? local_date(now) : calendar_date(now);
 }
 

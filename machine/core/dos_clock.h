@@ -16,6 +16,9 @@ DosDate local_date(int64_t seconds_since_1970);
 // Whether DOS's date is the local one: the window's calendar runs on the computer's
 // clock, whose seconds count in UTC. Off at power-on.
 void set_calendar_local(bool local);
+// DOS's date is that of a zone this far east of UTC, whatever the computer's own (a
+// recording played where the host's zone cannot be set).
+void set_calendar_zone(int seconds_east);
 DosDate calendar_today();
 void fail_allocation_in(int nth);
 // The next sync of a folder fails, as on a disk that reports an error.

@@ -13,8 +13,12 @@ uint32_t frame_hash() {
 }
 
 bool FrameHashWriter::open(const std::string& path) {
-    out_ = std::fopen(path.c_str(), "we");
-    if (!out_) return false;
+    std::FILE* out = std::fopen(path.c_str(), "we");
+    return out && open_stream(out);
+}
+
+bool FrameHashWriter::open_stream(std::FILE* out) {
+    out_ = out;
     std::fprintf(out_, "%s\n# the screen at each retrace from the first on; H*N: N alike\n",
                  frame_hashes_header);
     return true;

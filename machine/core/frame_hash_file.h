@@ -17,6 +17,8 @@ uint32_t frame_hash();
 class FrameHashWriter {
   public:
     bool open(const std::string& path);
+    // Writes to `out`, which close() closes (a stream in memory, say).
+    bool open_stream(std::FILE* out);
     bool is_open() const { return out_ != nullptr; }
     // The screen now, at every retrace after the last one written up to `retrace`:
     // retraces passed without a look showed the same, as nothing ran in between.

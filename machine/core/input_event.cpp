@@ -5,6 +5,17 @@
 #include "machine/keyboard.h"
 
 namespace machine::core {
+namespace {
+InputObserver observer = nullptr;
+} // namespace
+
+void set_input_observer(InputObserver o) {
+    observer = o;
+}
+
+void observe_input(InputKind kind, int a, int b) {
+    if (observer) observer(InputEvent{now(), kind, a, b});
+}
 
 void deliver(const InputEvent& e) {
     switch (e.kind) {

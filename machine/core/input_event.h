@@ -25,4 +25,11 @@ struct InputEvent {
 
 void deliver(const InputEvent& event);
 
+// Input as the devices take it in, however it came (the page records it from here):
+// each event as the one that `deliver` would turn into the same device calls, at the
+// machine's time. Called by the mouse driver and the keyboard.
+using InputObserver = void (*)(const InputEvent& event);
+void set_input_observer(InputObserver observer);
+void observe_input(InputKind kind, int a, int b = 0);
+
 } // namespace machine::core

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "machine/core/core.h"
+#include "machine/core/input_event.h"
 #include "machine/host.h"
 
 namespace machine {
@@ -52,6 +53,11 @@ void keyboard_reset() {
 void keyboard_push(uint8_t character, uint8_t scan) {
     if (buffer.size() < buffer_keys) buffer.push_back(Key{character, scan});
     note_input_arrived();
+    // A plain key is its character alone, as every back end delivers it.
+    if (character == key_extended)
+        observe_input(InputKind::extended_key, scan);
+    else
+        observe_input(InputKind::key, character);
 }
 } // namespace core
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "machine/core/core.h"
+#include "machine/core/input_event.h"
 #include "machine/host.h"
 
 namespace machine {
@@ -83,6 +84,7 @@ void mouse_absolute(int screen_x, int screen_y) {
     driver.y = screen_y;
     clamp_position();
     note_input_arrived();
+    observe_input(InputKind::move, screen_x, screen_y);
 }
 
 MouseMotionState mouse_motion_state() {
@@ -107,6 +109,7 @@ void mouse_relative(int mickeys_x, int mickeys_y) {
     driver.remainder_x = s.remainder_x;
     driver.remainder_y = s.remainder_y;
     note_input_arrived();
+    observe_input(InputKind::motion, mickeys_x, mickeys_y);
 }
 
 void mouse_button(int button, bool down) {
@@ -123,6 +126,7 @@ void mouse_button(int button, bool down) {
         p.y = uint16_t(driver.y);
     }
     note_input_arrived();
+    observe_input(down ? InputKind::press : InputKind::release, button ? 1 : 0);
 }
 
 bool mouse_captured_mode() {

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +14,7 @@
 
 #include "machine/core/cp437.h"
 #include "machine/core/dos_clock.h"
+#include "machine/core/zlib_stream.h"
 #include "machine/keyboard.h"
 #include "machine/timer.h"
 
@@ -565,14 +565,8 @@ std::string zone_text(int seconds) {
 }
 
 std::string pack(const std::string& bytes) {
-    uLongf size = compressBound(uLong(bytes.size()));
-    std::string packed(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                  reinterpret_cast<const Bytef*>(bytes.data()), uLong(bytes.size()),
-                  Z_BEST_COMPRESSION) != Z_OK)
-        return "";
-    packed.resize(size);
-    return base64(packed);
+    std::string packed;
+    return zlib_compress(bytes, packed) ? base64(packed) : "";
 }
 
 bool unpack(const std::string& text, size_t size, std::string& bytes) {
@@ -581,16 +575,7 @@ bool unpack(const std::string& text, size_t size, std::string& bytes) {
         largest = std::max(largest, f.largest);
     if (size > largest) return false;
     std::string packed;
-    if (!unbase64(text, packed)) return false;
-    // A byte more than the size: a stream that holds more does not fit and fails.
-    bytes.assign(size + 1, '\0');
-    uLongf got = uLongf(bytes.size());
-    if (uncompress(reinterpret_cast<Bytef*>(bytes.data()), &got,
-                   reinterpret_cast<const Bytef*>(packed.data()), uLong(packed.size())) != Z_OK ||
-        got != size)
-        return false;
-    bytes.resize(size);
-    return true;
+    return unbase64(text, packed) && zlib_uncompress(packed, size, bytes);
 }
 
 const GameFile* game_file(std::string_view name) {

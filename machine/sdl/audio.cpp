@@ -11,6 +11,7 @@
 #include "machine/host.h"
 #include "machine/sdl/backend.h"
 #include "machine/front/speaker_synth.h"
+#include "machine/sdl/watch.h"
 
 namespace machine::sdl {
 namespace {
@@ -111,6 +112,7 @@ uint64_t audio_late_changes() {
 namespace machine::host {
 
 void speaker_changed(uint64_t cycles, uint32_t divisor) {
+    if (sdl::watch::active()) return sdl::watch::speaker_changed(cycles, divisor);
     sdl::push_speaker_change(cycles, divisor);
 }
 

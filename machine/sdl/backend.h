@@ -24,6 +24,7 @@ void open_window();
 void close_window();
 bool window_is_open();
 bool window_was_opened();
+SDL_Window* window_handle(); // nullptr while there is none
 // At each retrace: shows the latched frame when it differs from what is on the screen
 // and the period that ends has not had its frame yet.
 void present_frame();
@@ -71,6 +72,9 @@ uint64_t audio_clock(bool& held);
 bool machine_away();
 // Waits, the machine standing still, until the window is back (or closed).
 void stand_still();
+// What the audio thread takes for machine time from now on: real time less `offset`,
+// `held` while it stands still (a recording watched sets its own).
+void set_audio_clock(uint64_t offset, bool held);
 
 // Every event SDL has for us, to the gate, at most once a millisecond unless
 // `now_or_never`. Safe before the window opens.

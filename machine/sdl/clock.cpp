@@ -10,6 +10,7 @@
 #include "machine/host.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/machine_clock.h"
+#include "machine/sdl/watch.h"
 #include "machine/timer.h"
 
 namespace machine::sdl {
@@ -68,6 +69,11 @@ uint64_t audio_clock(bool& held) {
     return real > offset ? real - offset : 0;
 }
 
+void set_audio_clock(uint64_t offset, bool held) {
+    audio_offset.store(offset, std::memory_order_release);
+    audio_held.store(held, std::memory_order_release);
+}
+
 void stand_still() {
     uint64_t from = real_cycles();
     audio_held.store(true, std::memory_order_release);
@@ -94,10 +100,12 @@ void stand_still() {
 namespace machine::host {
 
 uint64_t clock_cycles() {
+    if (sdl::watch::active()) return sdl::watch::clock_cycles();
     return sdl::machine_time.now();
 }
 
 void wait_until(uint64_t cycles, bool wake_on_input) {
+    if (sdl::watch::active()) return sdl::watch::wait_until(cycles);
     // Before sleeping the game has finished what it was drawing.
     sdl::present_if_drawn(!wake_on_input);
     sdl::latency().slept();
@@ -140,6 +148,7 @@ void wait_until(uint64_t cycles, bool wake_on_input) {
 }
 
 uint64_t next_input_cycles() {
+    if (sdl::watch::active()) return sdl::watch::next_input_cycles();
     // A stretched release is the one input whose time is known ahead.
     uint64_t due = sdl::next_release_due();
     uint64_t now = sdl::machine_time.now();

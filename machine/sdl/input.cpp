@@ -9,6 +9,7 @@
 #include "machine/keyboard.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/input_gate.h"
+#include "machine/sdl/watch.h"
 #include "machine/timer.h"
 
 namespace machine::sdl {
@@ -265,6 +266,7 @@ void events_pumped() {
 namespace machine::host {
 
 void poll_input() {
+    if (sdl::watch::active()) return sdl::watch::poll_input();
     if (sdl::gate.open()) {
         // The last look before input is let in: nothing that came before it waits longer.
         sdl::pump_events(true);
@@ -277,11 +279,13 @@ void poll_input() {
 }
 
 void mouse_mode_changed(bool relative) {
+    if (sdl::watch::active()) return; // a recording's mouse is not the viewer's
     sdl::capture().set_play(relative);
     sdl::sync_mouse();
 }
 
 void mouse_position_set(int screen_x, int screen_y) {
+    if (sdl::watch::active()) return;
     sdl::capture().pointer_placed(screen_x, screen_y);
     // Where the hand had moved before the driver placed its pointer is no longer news.
     sdl::gate.drop(core::InputKind::move);

@@ -19,6 +19,7 @@
 #include "machine/dos.h"
 #include "machine/host.h"
 #include "machine/sdl/backend.h"
+#include "machine/sdl/watch.h"
 #include "machine/timer.h"
 #include "machine/video.h"
 
@@ -148,6 +149,14 @@ void print_mark_if_asked() {
 int run_program(int argc, char** argv, ProgramEntry entry) {
     core::terminal(); // before the sound libraries quieten standard error for a moment
     sdl::log_to_terminal();
+    // The window's own option, before the game's arguments.
+    if (argc > 1 && std::strcmp(argv[1], "--watch") == 0) {
+        if (argc != 3) {
+            core::terminal_message("usage: snarlwyrm --watch RECORDING\n");
+            return 2;
+        }
+        return sdl::watch::run(argv[2], entry);
+    }
     uint64_t start = sdl::real_cycles();
     program_start = start;
     sdl::figures().start_real = start;

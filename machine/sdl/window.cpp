@@ -21,6 +21,7 @@
 #include "machine/mouse.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/frame_renderer.h"
+#include "machine/sdl/watch.h"
 #include "machine/sdl/window_icon.h"
 #include "machine/timer.h"
 #include "machine/video.h"
@@ -214,6 +215,9 @@ bool window_is_open() {
 bool window_was_opened() {
     return opened_once;
 }
+SDL_Window* window_handle() {
+    return window;
+}
 void invalidate_window() {
     dirty = true;
 }
@@ -379,6 +383,7 @@ InputLatency& latency() {
 namespace machine::host {
 
 void retrace_started() {
+    if (sdl::watch::active()) return sdl::watch::retrace_started();
     sdl::frame_hash_at_retrace();
     ++sdl::figures().retraces_seen;
     sdl::print_mark_if_asked();

@@ -26,6 +26,13 @@ uint64_t callbacks = 0;
 uint64_t last_change = 0; // the speaker's last change, in machine time
 bool sounding = false;
 
+// Machine time, or while a recording is watched its own clock.
+uint64_t audio_now(bool& held) {
+    if (watch::active()) return watch::audio_clock(held);
+    held = false;
+    return machine_clock().machine();
+}
+
 } // namespace
 
 void push_speaker_change(uint64_t cycles, uint32_t divisor) {
@@ -54,8 +61,10 @@ EMSCRIPTEN_KEEPALIVE int snarl_audio_start() {
         stream = std::make_unique<machine::front::SpeakerStream>(buffer_samples);
         samples.assign(buffer_samples, 0.0f);
         // A note already sounding is heard from now on.
+        bool held = false;
+        uint64_t now = audio_now(held);
         if (uint32_t hz = machine::speaker_frequency())
-            stream->push({machine_clock().machine(), machine::pit_input_hz / hz});
+            stream->push({now, machine::pit_input_hz / hz});
     }
     return buffer_samples;
 }
@@ -69,7 +78,9 @@ EMSCRIPTEN_KEEPALIVE const float* snarl_audio_fill(int count) {
     if (!stream || count <= 0) return nullptr;
     if (size_t(count) > samples.size()) samples.resize(size_t(count));
     ++callbacks;
-    stream->fill(samples.data(), count, machine_clock().machine());
+    bool held = false;
+    uint64_t now = audio_now(held);
+    stream->fill(samples.data(), count, now, held);
     return samples.data();
 }
 

@@ -32,20 +32,24 @@ namespace {
 
 // While the game only waits for input (its idle polling, or a read of the keyboard) and
 // the speaker is quiet, nothing it does between two ticks can be seen or heard: the
-// page sleeps until input comes or this long, and the wait then ends at that moment,
-// with the ticks slept through delivered at once, each at its own time. A title that
-// waits for a click wakes the page 4 times a second instead of at every tick.
+// page sleeps until input comes or this long, and the machine then catches up on the
+// ticks slept through in one go, each wait ending at its target as always; input waits
+// until it has caught up, and comes in at the moment it is let in. A title that waits
+// for a click wakes the page 4 times a second instead of at every tick.
 constexpr double idle_slice_ms = 250;
+bool catching_up = false;
 
 } // namespace
 
 namespace machine::host {
 
 uint64_t clock_cycles() {
+    if (web::watch::active()) return web::watch::clock_cycles();
     return web::machine_clock().machine();
 }
 
 void wait_until(uint64_t cycles, bool wake_on_input) {
+    if (web::watch::active()) return web::watch::wait_until(cycles);
     web::game_sleeps(!wake_on_input);
     web::sync_mouse();
     auto& clock = web::machine_clock();
@@ -57,30 +61,46 @@ void wait_until(uint64_t cycles, bool wake_on_input) {
         double now = web::real_ms();
         double sleep_ms = 0;
         bool idle = wake_on_input && web::speaker_quiet(clock.machine());
-        if (clock.wait(cycles, now, wake_on_input && web::input_waiting(), sleep_ms, idle)) {
+        bool woken = wake_on_input && !catching_up && web::input_waiting();
+        uint64_t lag = idle || catching_up ? web::MachineClock::largest_idle_lag
+                                           : web::MachineClock::largest_lag;
+        if (clock.wait(cycles, now, woken, sleep_ms, lag)) {
             if (clock.turn_due(now)) {
                 page_sleep(0, 0); // late at every wait: the browser still gets its turn
                 clock.turned(web::real_ms());
             }
             return;
         }
-        if (idle && sleep_ms >= 0 && sleep_ms < idle_slice_ms) sleep_ms = idle_slice_ms;
+        if (catching_up) { // caught up: the input held meanwhile may come in
+            catching_up = false;
+            web::hold_input(false);
+            continue;
+        }
+        bool stretched = idle && sleep_ms >= 0 && sleep_ms < idle_slice_ms;
+        if (stretched) sleep_ms = idle_slice_ms;
         page_sleep(sleep_ms, wake_on_input ? 1 : 0);
+        if (stretched) {
+            catching_up = true;
+            web::hold_input(true);
+        }
         clock.turned(web::real_ms());
         web::sync_mouse(); // the click that ended a stand-still takes the mouse
-
     }
 }
 
 uint64_t next_input_cycles() {
+    if (web::watch::active()) return web::watch::next_input_cycles();
     return core::never;
 }
 
 void poll_input() {
+    if (web::watch::active()) return web::watch::poll_input();
     web::deliver_input();
 }
 
 void retrace_started() {
+    if (web::watch::active()) web::watch::retrace_started();
+    web::recording_at_retrace();
     web::picture_latched();
 }
 
@@ -93,11 +113,14 @@ void video_mode_set(uint8_t) {
 }
 
 void speaker_changed(uint64_t cycles, uint32_t divisor) {
+    if (web::watch::active()) return web::watch::speaker_changed(cycles, divisor);
     web::push_speaker_change(cycles, divisor);
 }
 
 void mouse_mode_changed(bool relative) {
+    if (web::watch::active()) return; // a recording's mouse is not the viewer's
     web::capture().set_play(relative);
+    web::recording_mouse_mode(relative);
 }
 
 // A page cannot move the system pointer; the driver's pointer follows the next motion.

@@ -167,13 +167,28 @@ bool input_waiting() {
     return !queue.empty() || (lock_escape.pending() && lock_escape.ready(real_ms()));
 }
 
+bool input_held = false;
+
+void hold_input(bool hold) {
+    input_held = hold;
+}
+
 void deliver_input() {
-    release_held_clicks(machine_clock().machine());
+    if (input_held) return;
+    // The Esc that stands for a lost lock comes due on the page's clock: it is let in only
+    // at the game's first look after machine time has moved, as all input is, so that the
+    // session's recording finds the same moment again.
+    static uint64_t last_look = core::never;
+    uint64_t now = machine_clock().machine();
+    bool time_moved = now != last_look;
+    last_look = now;
+    release_held_clicks(now);
     update_pause();
     for (const Event& e : queue)
         apply(e);
     queue.clear();
-    if (lock_escape.pending() && lock_escape.due(real_ms()) && mouse_capture.keys_count())
+    if (time_moved && lock_escape.pending() && lock_escape.due(real_ms()) &&
+        mouse_capture.keys_count())
         core::keyboard_push(key_esc, 0);
     update_away();
 }

@@ -28,6 +28,7 @@ var Panel = {
 
   // The game's state as the hint line tells it.
   state: function () {
+    if (typeof Watch !== 'undefined' && Watch.watching()) return Page.ended ? 'watched' : 'watching';
     if (!Page.ready) return 'loading';
     if (Page.ended) return Page.exitStatus === 0 ? 'ended' : 'failed';
     var mouse = Module._snarl_mouse_state();
@@ -65,6 +66,8 @@ var Panel = {
     name: 'A place in the table! Type your name (three letters), then Enter.',
     date: 'Now the date: Enter keeps it, or type another and Enter.',
     ended: 'The game has ended. "Play again" starts it anew.',
+    watching: 'Watching a recording: Space pauses, Left and Right go ten seconds back and ahead, + and - change the speed, Esc ends.',
+    watched: 'The recording has ended.',
     failed: 'The game stopped. "Play again" starts it anew.',
   },
 
@@ -105,7 +108,7 @@ var Panel = {
       text.insertBefore(list, text.firstElementChild);
       text.insertBefore(touch, list);
     }
-    document.getElementById('controls').appendChild(text.cloneNode(true));
+    document.getElementById('how-to-play').appendChild(text.cloneNode(true));
     document.getElementById('help-controls').appendChild(text);
     var dialog = document.getElementById('help-dialog');
     document.getElementById('how').addEventListener('click', function () {

@@ -28,8 +28,14 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     core::set_calendar_start(int64_t(std::time(nullptr)) - int64_t(start / pit_input_hz));
     core::set_calendar_local(true);
     core::power_on();
-
-    int status = core::run_entry(entry, argc, argv);
+    int status = 0;
+    if (web::watch::requested()) {
+        status = web::watch::run(entry);
+    } else {
+        web::start_recording(argc, argv);
+        status = core::run_entry(entry, argc, argv);
+        web::end_recording(status);
+    }
     web::program_ended();
     web::screen_may_have_changed(); // the last screen, drawn since the last retrace
     page_program_ended(status);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "machine/front/capture.h"
+#include "machine/program.h"
 #include "machine/web/clock.h"
 
 namespace machine::web {
@@ -18,6 +19,9 @@ MachineClock& machine_clock();
 bool input_waiting();
 // Gives the queued input to the machine; called where machine time has just moved.
 void deliver_input();
+// While the machine catches up on the ticks of a long sleep, input is held for the
+// moment it has caught up.
+void hold_input(bool hold);
 front::MouseCapture& capture();
 // Back on the page in play, the machine stands still until a click or key.
 bool waiting_for_click();
@@ -41,6 +45,32 @@ void screen_may_have_changed();
 void push_speaker_change(uint64_t cycles, uint32_t divisor);
 // The speaker is silent and has been for a second: a tick cannot be heard.
 bool speaker_quiet(uint64_t now);
+
+// The session's recording (recorder.cpp): begun before the program runs, told of each
+// retrace and of the mouse's set-up (play ending is a game ending), ended with its status.
+void start_recording(int argc, char** argv);
+void recording_at_retrace();
+void recording_mouse_mode(bool relative);
+void end_recording(int status);
+// The screen's hash at every retrace, when the page asks for them (its tests).
+void start_frame_hashes();
+void end_frame_hashes();
+
+// Watching a recording instead of playing (watch.cpp): whether the page gives one, the
+// run, and the host's time, input and sound while it plays.
+namespace watch {
+bool requested();
+bool active();
+int run(ProgramEntry entry);
+uint64_t clock_cycles();
+void wait_until(uint64_t cycles);
+void retrace_started();
+uint64_t next_input_cycles();
+void poll_input();
+void speaker_changed(uint64_t cycles, uint32_t divisor);
+// The clock the sound follows while watching, and whether it is silent.
+uint64_t audio_clock(bool& held);
+} // namespace watch
 // The machine went away or came back: the sound stops with it.
 void audio_away(bool away);
 

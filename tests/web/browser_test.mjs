@@ -142,7 +142,8 @@ before(async () => {
   });
   await cdp.send('Audits.enable');
   await cdp.send('Log.enable');
-  await page.goto(server.url);
+  // The page keeps the screen's hash at every retrace, for the replay of its recording.
+  await page.goto(`${server.url}?frame-hashes`);
 });
 
 after(async () => {
@@ -409,6 +410,7 @@ step('the Esc key ends a game as in the window; the game\'s keys are its own in 
   assert.equal((await frame(page)).width, 320, 'one Esc was taken for two');
   await page.keyboard.press('Space'); // a score of 0 does not enter the table
   await waitForTitle('the title after the game');
+  assert.ok(await page.isVisible('#recording'), 'after a game the page offers its recording');
   const s = await stats(page);
   assert.ok(!s.locked && !s.captured, 'at the title the pointer is the player\'s again');
 });
@@ -430,6 +432,28 @@ step('QUIT leaves the closing notice on the canvas as the text screen and offers
   assert.equal(differing(f, reference.closing, [0, 0, 640, 176]), 0, 'the notice differs from the runner\'s');
   assert.equal(differing(f, reference.closing, [0, 192, 640, 208]), 0, 'the screen below differs from the runner\'s');
   assert.ok(await page.isVisible('#again'), 'the page offers to start again');
+
+  // The session's recording, downloaded as a player would, replays exactly in the
+  // headless runner: the same exit status, snarl.dat and screen at every retrace.
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#recording')]);
+  const name = download.suggestedFilename();
+  assert.match(name, /^snarlwyrm-\d{4}-\d{2}-\d{2}-\d{5}\.rec$/);
+  const dir = path.join(work, 'replay');
+  fs.mkdirSync(dir);
+  await download.saveAs(path.join(dir, name));
+  const table = Buffer.from(await page.evaluate(() => window.snarlwyrm.gameFile('snarl.dat')), 'base64');
+  fs.writeFileSync(path.join(dir, 'page-hashes.txt'), await page.evaluate(() => window.snarlwyrm.frameHashes()));
+  try {
+    execFileSync(headlessExe, ['--replay', name, '--frame-hashes', 'hashes.txt'], { cwd: dir, stdio: 'pipe' });
+  } catch (error) {
+    assert.fail(`the replay of ${name} ended with status ${error.status}: ${error.stderr}`);
+  }
+  assert.ok(table.equals(fs.readFileSync(path.join(dir, 'snarl.dat'))), 'the replay left another snarl.dat');
+  assert.ok(fs.readFileSync(path.join(dir, 'hashes.txt')).equals(fs.readFileSync(path.join(dir, 'page-hashes.txt'))),
+    `the replay's screens part from the page's (${dir})`);
+  const kept = await page.$$eval('#recordings li a', (links) => links.map((a) => a.download));
+  assert.equal(kept[0], name, 'the session is first in the list of recordings kept');
+  assert.ok(kept.length >= 2, 'the session before the reload is kept too');
   await page.click('#again');
   await waitForTitle('the title after starting again');
 });

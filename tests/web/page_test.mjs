@@ -109,9 +109,9 @@ test('the panel says what the game is and how to play it, beside the picture or 
         panel: box('panel'),
         name: document.querySelector('#panel h1').textContent,
         tagline: visible('tagline') ? document.getElementById('tagline').textContent : '',
-        controls: visible('controls'),
+        controls: visible('how-to-play'),
         how: visible('how'),
-        headings: [...document.querySelectorAll('#controls h2')].map((h) => h.textContent),
+        headings: [...document.querySelectorAll('#how-to-play h2')].map((h) => h.textContent),
       };
     });
     const where = `${k.viewport.width}x${k.viewport.height}`;

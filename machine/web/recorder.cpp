@@ -1,0 +1,205 @@
+// Every session in the page is recorded, in the window's format (machine/core/recording.h):
+// the game's arguments, the page's calendar and zone as it gave them to the game, the
+// probe answers, the game's two files as they were at the start, and every input at the
+// machine time the devices took it in. The recording is kept in memory; the page offers
+// it for download after each game and at the end (recorder.js), and
+// `snarlwyrm-headless --replay` plays it again exactly.
+#include <emscripten/em_js.h>
+#include <emscripten/em_macros.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/core/core.h"
+#include "machine/core/dos_clock.h"
+#include "machine/core/frame_hash_file.h"
+#include "machine/core/recording.h"
+#include "machine/web/web.h"
+#include "snarlwyrm_version.h"
+
+// The page's side (recorder.js): a game has just ended, or the whole session.
+EM_JS(void, page_recording_ready, (int session_ended), {
+    if (Page.recordingReady) Page.recordingReady(session_ended ? true : false);
+});
+// Whether the page wants the screen's hash at every retrace (its tests do).
+EM_JS(int, page_wants_frame_hashes, (), { return Page.wantsFrameHashes ? 1 : 0; });
+
+namespace machine::web {
+namespace {
+
+namespace rec = core::recording;
+
+struct Recording {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = nullptr;
+    std::unique_ptr<rec::Writer> writer;
+    uint64_t batch_cycles = 0;
+    bool batch_open = false;
+    std::string start_table; // snarl.dat at the start
+    int start_date = 0;      // YYYYMMDD, the player's day at the start
+    bool playing = false;    // the mouse set up for play: a game is on
+
+    char* hashes_text = nullptr;
+    size_t hashes_size = 0;
+    core::FrameHashWriter hashes;
+} r;
+
+std::string read_whole(const char* name, bool& present) {
+    std::string bytes;
+    FILE* f = std::fopen(name, "rb");
+    present = f != nullptr;
+    if (!f) return bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() <= (1u << 20))
+        bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
+}
+
+void close_batch() {
+    if (!r.batch_open) return;
+    r.writer->flush();
+    r.batch_open = false;
+}
+
+void observed(const core::InputEvent& e) {
+    if (!r.writer) return;
+    if (r.batch_open && e.cycles != r.batch_cycles) close_batch();
+    r.writer->event(e);
+    r.batch_open = true;
+    r.batch_cycles = e.cycles;
+}
+
+// Each table entry's score: 20 little-endian 32-bit numbers from byte 80 on.
+std::vector<uint32_t> table_scores(const std::string& table) {
+    std::vector<uint32_t> scores;
+    for (size_t at = 80; at + 4 <= table.size() && at < 160; at += 4) {
+        auto b = [&](size_t i) { return uint32_t(uint8_t(table[at + i])); };
+        scores.push_back(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
+    }
+    return scores;
+}
+
+} // namespace
+
+void start_recording(int argc, char** argv) {
+    r.out = open_memstream(&r.text, &r.size);
+    if (!r.out) return;
+    rec::Header h;
+    h.game_version = SNARLWYRM_VERSION;
+    for (int i = 1; i < argc; ++i)
+        h.arguments.push_back(argv[i]);
+    h.calendar_seconds = core::calendar_seconds();
+    time_t now = time_t(h.calendar_seconds);
+    struct tm local {};
+    if (localtime_r(&now, &local)) {
+        h.has_zone = true;
+        h.zone_seconds = int(local.tm_gmtoff);
+        r.start_date = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+    }
+    h.probes = core::probes();
+    for (const rec::GameFile& g : rec::game_files) {
+        rec::StoredFile f;
+        f.name = g.name;
+        bool present = false;
+        f.bytes = read_whole(g.name, present);
+        if (f.bytes.size() > g.largest) f.bytes.resize(g.largest); // what the game reads
+        f.state = present ? rec::StoredFile::State::content : rec::StoredFile::State::absent;
+        if (f.name == "snarl.dat") r.start_table = f.bytes;
+        h.files.push_back(std::move(f));
+    }
+    r.writer = std::make_unique<rec::Writer>(r.out);
+    if (!r.writer->header(h)) {
+        r.writer.reset();
+        return;
+    }
+    std::fflush(r.out);
+    core::set_input_observer(observed);
+    start_frame_hashes();
+}
+
+void start_frame_hashes() {
+    if (!page_wants_frame_hashes() || r.hashes.is_open()) return;
+    FILE* out = open_memstream(&r.hashes_text, &r.hashes_size);
+    if (out) r.hashes.open_stream(out);
+}
+
+void end_frame_hashes() {
+    r.hashes.close(); // its text is then whole
+}
+
+void recording_at_retrace() {
+    if (r.hashes.is_open()) r.hashes.at_retrace(core::retrace_index_at(core::now()));
+}
+
+void recording_mouse_mode(bool relative) {
+    bool game_ended = r.playing && !relative;
+    r.playing = relative;
+    if (game_ended && r.writer) {
+        close_batch();
+        std::fflush(r.out);
+        page_recording_ready(0);
+    }
+}
+
+void end_recording(int status) {
+    if (!r.writer) return;
+    close_batch();
+    r.writer->end(core::now(), status);
+    std::fflush(r.out);
+    core::set_input_observer(nullptr);
+    r.writer.reset();
+    end_frame_hashes();
+    page_recording_ready(1);
+}
+
+} // namespace machine::web
+
+extern "C" {
+
+// The recording so far (whole once the session has ended), for the page.
+EMSCRIPTEN_KEEPALIVE const char* snarl_recording() {
+    return machine::web::r.text ? machine::web::r.text : "";
+}
+EMSCRIPTEN_KEEPALIVE int snarl_recording_size() {
+    return int(machine::web::r.size);
+}
+// The frame hashes, when the page asked for them.
+EMSCRIPTEN_KEEPALIVE const char* snarl_frame_hashes() {
+    return machine::web::r.hashes_text ? machine::web::r.hashes_text : "";
+}
+EMSCRIPTEN_KEEPALIVE int snarl_frame_hashes_size() {
+    return int(machine::web::r.hashes_size);
+}
+// The player's day at the start, as YYYYMMDD, and the session's best score: the highest
+// in the table now that was not there at the start (0 for none), for the file's name.
+EMSCRIPTEN_KEEPALIVE int snarl_recording_date() {
+    return machine::web::r.start_date;
+}
+EMSCRIPTEN_KEEPALIVE double snarl_recording_score() {
+    bool present = false;
+    std::vector<uint32_t> before = machine::web::table_scores(machine::web::r.start_table);
+    std::vector<uint32_t> now =
+        machine::web::table_scores(machine::web::read_whole("snarl.dat", present));
+    uint32_t best = 0;
+    for (uint32_t s : now) {
+        bool was = false;
+        for (uint32_t& b : before) {
+            if (b == s) {
+                b = UINT32_MAX; // each old entry stands for one new one only
+                was = true;
+                break;
+            }
+        }
+        if (!was && s > best) best = s;
+    }
+    return double(best);
+}
+
+} // extern "C"

@@ -1,0 +1,213 @@
+// The golden recordings (tests/golden) watched in the page in headless chromium: named in
+// the page's address on the same site (?watch=recordings/NAME.rec), the screen at every
+// retrace is the golden's at 1x and at 8x, and the frames the page shows are the runner's
+// at their retraces; the buttons pause, go ten seconds back and ahead and end, the bar
+// shows the time and skips; a recording opened with the button plays; the page's own
+// scores are untouched; another version's recording, and one the game parts from, give
+// a message saying what differs and where.
+//
+// usage: node --test tests/web/watch_test.mjs, with SNARLWYRM_WEB_DIR, SNARLWYRM_HEADLESS_EXE
+// and SNARLWYRM_SOURCE_DIR (the sources, for tests/golden) set (scripts/test.sh sets them).
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { differing, launch, serve, sleep, waitFor } from './harness.mjs';
+import { readPng, writePng } from './png.mjs';
+
+const webDir = process.env.SNARLWYRM_WEB_DIR;
+const headlessExe = process.env.SNARLWYRM_HEADLESS_EXE;
+const golden = path.join(process.env.SNARLWYRM_SOURCE_DIR || '', 'tests', 'golden');
+const retraceCycles = 1193182 / 70.086;
+
+let work, site, server, browser, page;
+let failed = false;
+
+const goldenHashes = (name) => zlib.gunzipSync(fs.readFileSync(path.join(golden, `${name}.hashes.gz`))).toString();
+const watchState = () => page.evaluate(() => window.snarlwyrm.watchState());
+
+// The frame the page shows and the retrace it is of, read at one moment.
+async function shown() {
+  const s = await page.evaluate(() => ({ state: window.snarlwyrm.watchState(), f: window.snarlwyrm.frameBase64() }));
+  return { retrace: s.state.retrace, frame: { width: s.f.width, height: s.f.height, rgba: Buffer.from(s.f.rgba, 'base64') } };
+}
+// The runner's picture of a golden at a retrace.
+function runnerShot(name, retrace) {
+  const dir = fs.mkdtempSync(path.join(work, `${name}-${retrace}-`));
+  execFileSync(headlessExe, ['--replay', path.join(golden, `${name}.rec`), '--shot-at', String(retrace), 'shot.png'],
+    { cwd: dir, stdio: 'pipe' });
+  return readPng(fs.readFileSync(path.join(dir, 'shot.png')));
+}
+async function shownIsRunners(name, what) {
+  const s = await shown();
+  const n = differing(s.frame, runnerShot(name, s.retrace));
+  if (n) fs.writeFileSync(path.join(work, `${name}-${s.retrace}-page.png`), writePng(s.frame));
+  assert.equal(n, 0, `${what}: at retrace ${s.retrace} the page shows other than the runner (${work})`);
+  return s.retrace;
+}
+async function ended() {
+  return waitFor('the end of the watching', async () => {
+    const st = await page.evaluate(() => window.snarlwyrm.stats());
+    return st.ended ? st : null;
+  }, 60000);
+}
+async function watch(query) {
+  await page.goto(`${server.url}?${query}`);
+  await waitFor('the recording playing', async () => page.evaluate(() => window.snarlwyrm.ready), 10000);
+}
+const note = () => page.evaluate(() => document.getElementById('note').textContent);
+// A probe of a page that may be starting afresh: nothing until it is up again.
+const settled = (probe) => async () => {
+  try {
+    return await probe();
+  } catch (error) {
+    return null; // the page was between two loads
+  }
+};
+const table = () => page.evaluate(() => { try { return window.snarlwyrm.gameFile('snarl.dat'); } catch (e) { return null; } });
+
+before(async () => {
+  for (const [name, value] of Object.entries({ SNARLWYRM_WEB_DIR: webDir, SNARLWYRM_HEADLESS_EXE: headlessExe, golden })) {
+    assert.ok(value && fs.existsSync(value), `${name} must name an existing file or folder`);
+  }
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'snarlwyrm-web-watch-'));
+  // The page and, on the same site, its recordings.
+  site = path.join(work, 'site');
+  fs.mkdirSync(path.join(site, 'recordings'), { recursive: true });
+  for (const f of ['index.html', 'index.js', 'index.wasm', 'index.data']) fs.copyFileSync(path.join(webDir, f), path.join(site, f));
+  for (const name of ['title-options', 'name-entry', 'insect-wave']) {
+    fs.copyFileSync(path.join(golden, `${name}.rec`), path.join(site, 'recordings', `${name}.rec`));
+  }
+  const options = fs.readFileSync(path.join(golden, 'title-options.rec'), 'utf8');
+  fs.writeFileSync(path.join(site, 'recordings', 'other-version.rec'), options.replace(/^game .*$/m, 'game 0.0.1'));
+  // Without its last event (the release of the click on QUIT) the game goes on past the end.
+  const lines = options.trimEnd().split('\n');
+  lines.splice(lines.length - 2, 1);
+  fs.writeFileSync(path.join(site, 'recordings', 'parted.rec'), lines.join('\n') + '\n');
+  server = await serve(site);
+  browser = await launch();
+  page = await (await browser.newContext({ viewport: { width: 960, height: 800 } })).newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+  if (work && !failed) fs.rmSync(work, { recursive: true, force: true });
+  else if (work) console.log(`watch test: frames kept in ${work}`);
+});
+
+function step(name, body) {
+  test(name, { timeout: 90000 }, async () => {
+    try {
+      await body();
+    } catch (error) {
+      failed = true;
+      throw error;
+    }
+  });
+}
+
+step('at 1x the screen at every retrace is the golden\'s, and the time is in the bar', async () => {
+  await watch('watch=recordings/title-options.rec&frame-hashes');
+  await sleep(1500);
+  const time = await page.evaluate(() => document.getElementById('watch-time').textContent);
+  assert.match(time, /^0:0[1-3] \/ 0:06$/, 'the bar\'s time');
+  assert.match(await page.title(), /^Snarlwyrm - watching 0:0/);
+  await page.screenshot({ path: path.join(work, 'watching-page.png') });
+  const s = await ended();
+  assert.equal(s.exitStatus, 0);
+  assert.equal(await page.evaluate(() => window.snarlwyrm.frameHashes()), goldenHashes('title-options'));
+});
+
+step('at 8x the screen at every retrace is the golden\'s, and the frames shown are the runner\'s', async () => {
+  await watch('watch=recordings/name-entry.rec&speed=3&frame-hashes');
+  const tableBefore = await table();
+  for (let i = 0; i < 3; i++) {
+    await sleep(600);
+    await shownIsRunners('name-entry', 'at 8x');
+  }
+  const s = await ended();
+  assert.equal(s.exitStatus, 0);
+  assert.equal(await page.evaluate(() => window.snarlwyrm.frameHashes()), goldenHashes('name-entry'));
+  // The recording saved a name into its table, in memory: the page's own is as it was.
+  assert.equal(await table(), tableBefore);
+});
+
+step('pause, ten seconds back and ahead land on the golden\'s frames; the bar skips; the keys work', async () => {
+  await watch('watch=recordings/insect-wave.rec&speed=3');
+  await waitFor('20 s into the recording', async () => (await watchState()).now > 20 * 1193182, 10000);
+  await page.click('#watch-pause');
+  await waitFor('the pause', async () => (await watchState()).state === 1, 3000);
+  const paused = await shownIsRunners('insect-wave', 'paused');
+  await sleep(500);
+  assert.equal((await watchState()).retrace, paused, 'the machine moved while paused');
+
+  await page.click('#watch-back'); // the page starts afresh, paused where it was asked
+  await waitFor('ten seconds back', settled(async () => {
+    const s = await page.evaluate(() => window.snarlwyrm.ready && window.snarlwyrm.watchState());
+    return s && s.state === 1 && s.retrace < paused;
+  }), 10000);
+  const back = await shownIsRunners('insect-wave', 'ten seconds back');
+  assert.ok(paused - back >= 700 && paused - back <= 702, `back from retrace ${paused} to ${back}`);
+
+  await page.click('#watch-ahead');
+  await waitFor('ten seconds ahead', async () => {
+    const s = await watchState();
+    return s.state === 1 && s.retrace > back;
+  }, 10000);
+  const ahead = await shownIsRunners('insect-wave', 'ten seconds ahead');
+  assert.ok(ahead - back >= 700 && ahead - back <= 702, `ahead from retrace ${back} to ${ahead}`);
+
+  // The bar: a later moment is reached at full speed.
+  const to = Math.round((ahead + 1400) * retraceCycles);
+  await page.evaluate((v) => {
+    const bar = document.getElementById('watch-bar');
+    bar.value = String(v);
+    bar.dispatchEvent(new Event('change'));
+  }, to);
+  await waitFor('the moment chosen on the bar', async () => {
+    const s = await watchState();
+    return s.state === 1 && s.retrace >= ahead + 1399;
+  }, 10000);
+  await shownIsRunners('insect-wave', 'skipped with the bar');
+
+  await page.keyboard.press('Space');
+  await waitFor('playing again', async () => (await watchState()).state === 0, 3000);
+  await page.keyboard.press('-');
+  assert.equal((await watchState()).speed, 2, 'the - key');
+  await page.click('#watch-speed');
+  assert.equal((await watchState()).speed, 3, 'the speed button');
+  await page.click('#watch-end');
+  const s = await ended();
+  assert.equal(s.exitStatus, 0);
+});
+
+step('a recording opened with the button plays', async () => {
+  await page.goto(server.url);
+  await waitFor('the page', async () => page.evaluate(() => window.snarlwyrm.ready), 10000);
+  await page.setInputFiles('#watch-file', path.join(golden, 'title-options.rec'));
+  await waitFor('the recording playing', settled(async () => page.evaluate(() =>
+    window.snarlwyrm.ready && location.search.startsWith('?watch') && window.snarlwyrm.watchState().now > 0)), 10000);
+  assert.equal(Math.round((await watchState()).length / 1193182), 6);
+  await page.keyboard.press('Escape');
+  assert.equal((await ended()).exitStatus, 0);
+});
+
+step('another version\'s recording, and one the game parts from, say what differs and where', async () => {
+  await watch('watch=recordings/other-version.rec');
+  let s = await ended();
+  assert.equal(s.exitStatus, 3);
+  assert.match(await note(), /version 0\.0\.1 of the game and this is version \d/);
+
+  await watch('watch=recordings/parted.rec&speed=3');
+  await waitFor('the stop', async () => (await watchState()).state === 3, 15000);
+  assert.match(await note(), /parted from the recording/);
+  assert.match(await note(), /retrace \d+/);
+  await page.keyboard.press('Escape');
+  s = await ended();
+  assert.equal(s.exitStatus, 3);
+});
