@@ -174,7 +174,6 @@ void hold_input(bool hold) {
 }
 
 void deliver_input() {
-    if (input_held) return;
     // The Esc that stands for a lost lock comes due on the page's clock: it is let in only
     // at the game's first look after machine time has moved, as all input is, so that the
     // session's recording finds the same moment again.
@@ -184,6 +183,8 @@ void deliver_input() {
     last_look = now;
     release_held_clicks(now);
     update_pause();
+    // Held, the queue waits; a click already given is still let go on its time.
+    if (input_held) return;
     for (const Event& e : queue)
         apply(e);
     queue.clear();

@@ -127,9 +127,14 @@ test('the panel says what the game is and how to play it, beside the picture or 
       const bar = await page.evaluate(() => {
         const r = (e) => e.getBoundingClientRect();
         const panel = r(document.getElementById('panel'));
-        return [...document.querySelectorAll('#panel button:not([hidden])')].every((b) => r(b).top >= panel.top && r(b).bottom <= panel.bottom && r(b).right <= panel.right);
+        const name = r(document.querySelector('#panel h1')), hint = r(document.getElementById('hint'));
+        return {
+          buttons: [...document.querySelectorAll('#panel button:not([hidden])')].every((b) => r(b).top >= panel.top && r(b).bottom <= panel.bottom && r(b).right <= panel.right),
+          apart: name.right <= hint.left + 0.5,
+        };
       });
-      assert.ok(bar, `${where}: the bar's buttons are whole in it`);
+      assert.ok(bar.buttons, `${where}: the bar's buttons are whole in it`);
+      assert.ok(bar.apart, `${where}: the name and the hint side by side, not over each other`);
     }
     if (k.controls) assert.match(seen.tagline, /chain of segments/, where);
     if (!k.controls) {
