@@ -20,12 +20,21 @@ void remove_scratch() {
 
 // The game reads and writes its files in the current directory: give it one of its own
 // while it runs, and the fuzzer's own (its corpus and artifacts, named relative to it)
-// otherwise.
+// otherwise. Every input writes and renames files there: in memory (/dev/shm) where the
+// system has it, not on a disk.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::random_device random;
-    scratch = std::filesystem::temp_directory_path() /
-              ("snarlwyrm-fuzz-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(scratch);
+    std::error_code no_shm;
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", no_shm)
+                                     ? std::filesystem::path("/dev/shm")
+                                     : std::filesystem::temp_directory_path();
+    scratch = base / ("snarlwyrm-fuzz-" + std::to_string(random()) + std::to_string(random()));
+    std::error_code failed;
+    std::filesystem::create_directories(scratch, failed);
+    if (failed) { // a /dev/shm this user may not write
+        scratch = std::filesystem::temp_directory_path() / scratch.filename();
+        std::filesystem::create_directories(scratch);
+    }
     started_in = std::filesystem::current_path();
     std::atexit(remove_scratch);
     return 0;

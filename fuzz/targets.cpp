@@ -213,12 +213,6 @@ std::string check_data_file(const uint8_t* data, size_t size) {
     if (image_of(high_scores) != expected_image(data, size))
         return "the table loaded differs from the file";
 
-    set_video_mode(1);
-    draw_high_score_headings();
-    for (int i = 0; i < high_score_entries; ++i)
-        draw_high_score_row(i);
-    if (std::string fault = check_table_screen(); !fault.empty()) return fault;
-
     // The final score: four more bytes after the table when there are some, otherwise
     // one either side of an entry's score, so that ties and near misses come up often.
     uint32_t points;
@@ -233,7 +227,15 @@ std::string check_data_file(const uint8_t* data, size_t size) {
     HighScoreTable before = high_scores;
     int place = find_high_score_place();
     if (std::string fault = check_insertion(before, points, place); !fault.empty()) return fault;
-    if (place == high_score_entries) return "";
+    // The table screen: here as the menu shows it, or, after an entry, as the entry's
+    // screen leaves it (every row then shows the table with the new entry).
+    if (place == high_score_entries) {
+        set_video_mode(1);
+        draw_high_score_headings();
+        for (int i = 0; i < high_score_entries; ++i)
+            draw_high_score_row(i);
+        return check_table_screen();
+    }
 
     char name[4] = {'A', 'B', 'C', 0};
     for (size_t i = 0; i < 3 && i < size; ++i)
@@ -257,14 +259,16 @@ std::string check_data_file(const uint8_t* data, size_t size) {
     if (high_scores.scores[place] != points || high_scores.levels[place] != level)
         return "the new entry lost its score or level";
     if (!terminated(high_scores)) return "a name or date slot lost its zero byte after the entry";
+    if (std::string fault = check_table_screen(); !fault.empty()) return fault;
     std::vector<uint8_t> saved = file_bytes("snarl.dat");
     if (saved != image_of(high_scores)) return "snarl.dat does not hold the table after the save";
     if (files_beside_the_table() != 0) return "the save left a file beside snarl.dat";
 
-    HighScoreTable entered = high_scores;
-    std::memset(&high_scores, 0xFF, sizeof high_scores);
-    load_high_scores();
-    if (image_of(high_scores) != image_of(entered))
+    // What the next start reads of it (the load itself was checked above).
+    HighScoreTable read_back;
+    std::memset(&read_back, 0xFF, sizeof read_back);
+    decode_high_scores(saved.data(), int(saved.size()), read_back);
+    if (image_of(read_back) != image_of(high_scores))
         return "the saved table does not read back the same";
     return "";
 }

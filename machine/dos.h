@@ -34,6 +34,10 @@ enum class OpenMode {
 // whatever the host would allow; nor is one this process may not write.
 int dos_open(const char* name, OpenMode mode);
 long dos_read(int handle, void* buffer, size_t count);
+// Why the last open or read that failed did so: whether nothing of that name was there
+// at all, and the system's own words for what went wrong.
+bool dos_error_not_found();
+const char* dos_error_text();
 long dos_write(int handle, const void* buffer, size_t count);
 enum class SeekFrom { start, current, end };
 long dos_seek(int handle, long offset, SeekFrom from);
@@ -42,6 +46,15 @@ bool dos_truncate(int handle);
 // Returns false when the data could not be made durable (the write is then incomplete).
 bool dos_close(int handle);
 bool dos_delete_file(const char* name);
+
+// An existing file opened for reading under a lock that lasts until its handle is
+// closed: shared among readers, exclusive to one writer. The handle is the file that the
+// name stands for once the lock is had (a file put in its place meanwhile is locked
+// instead). Waits while another program holds the lock, but not for ever; a program
+// that ends, however it ends, lets go of its locks. -1 when the file cannot be opened
+// (dos_error_* say why) or the lock cannot be had.
+enum class LockMode { shared, exclusive };
+int dos_open_locked(const char* name, LockMode mode);
 
 // A new, empty file to take the place of `name` in one step. It is made beside the file
 // that `name` stands for (at the end of its links), under a name no other file has, and
@@ -55,6 +68,13 @@ int dos_create_replacement(const char* name);
 // the folder could not be brought to the disk, so that the change may not survive a
 // crash: the file there is then the new one, and may be written again in place.
 bool dos_replace_with(int handle);
+// The same for a file that was not there: false, with the replacement removed, when
+// another file has taken the name in the meantime.
+bool dos_place_new(int handle);
+// Removes the replacements for `name` (of at most `largest` bytes, this user's) that no
+// running program holds: those left by a program that ended part-way through a save.
+// Returns how many were removed.
+int dos_remove_stale_replacements(const char* name, long largest);
 
 // Memory blocks; nullptr when none can be had.
 void* dos_allocate(size_t bytes);

@@ -46,4 +46,13 @@ void mouse_mode_changed(bool relative);
 // pointer, the host moves that there too, so that the two never disagree.
 void mouse_position_set(int screen_x, int screen_y);
 
+// The game's files may be shared with other copies of the program that the host's own
+// file locks do not reach (a browser's other tabs, which share one store). Called when a
+// file is opened under dos_open_locked, before it is opened: returns once the other
+// copies have let go (all of them, for `exclusive`) and what they stored is in the files;
+// and when that handle is closed: what this copy wrote is stored, and the others may go
+// on. Nothing to do where the host's file locks are the whole story.
+void shared_files_held(bool exclusive);
+void shared_files_released();
+
 } // namespace machine::host

@@ -1,5 +1,6 @@
 // "snarl.dat": the high-score table as a 380-byte little-endian image, read once at
-// start-up and written back whole after each name entry.
+// start-up and written back whole after each name entry, merged with what other games
+// have saved meanwhile.
 #include "records/data_file.h"
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "machine/dos.h"
 #include "platform/console_text.h"
 #include "records/data_file_calls.h"
+#include "records/high_scores.h"
 
 HighScoreTable high_scores;
 DataFileCalls data_file_calls = machine_file_calls;
@@ -44,30 +46,65 @@ enum class Written { whole, in_part, not_at_all };
 // a full disk), the file is written over in place, as DOS did; but the old bytes are
 // written over first and the file is cut to the table's length after, where DOS cut it
 // first, so that a write that fails there leaves more of the old table than DOS did.
-Written write_data_file(const uint8_t* bytes) {
+// The first file is put in place only where there is still none: another game started
+// at the same moment may have made it, and saved an entry into it, in the meantime. Such
+// a file is left as it is, and `taken` says so.
+Written write_data_file(const uint8_t* bytes, bool first, bool& taken) {
     const DataFileCalls& dos = data_file_calls;
     const long length = high_score_file_bytes;
+    taken = false;
     int handle = dos.create_replacement(data_file_name);
     if (handle >= 0) {
         if (dos.write(handle, bytes, size_t(length)) == length) {
-            if (dos.replace_with(handle)) return Written::whole;
+            if (first ? dos.place_new(handle) : dos.replace_with(handle)) return Written::whole;
         } else {
             dos.close(handle); // a replacement closed without taking the place is removed
         }
     }
     bool made = false;
-    handle = dos.open(data_file_name, machine::OpenMode::write);
+    handle = first ? -1 : dos.open(data_file_name, machine::OpenMode::write);
     if (handle < 0) {
         handle = dos.open(data_file_name, machine::OpenMode::create_new);
         made = handle >= 0;
     }
-    if (handle < 0) return Written::not_at_all;
+    if (handle < 0) {
+        int there = first ? dos.open(data_file_name, machine::OpenMode::read) : -1;
+        taken = there >= 0;
+        if (taken) dos.close(there);
+        return Written::not_at_all;
+    }
     bool whole = dos.write(handle, bytes, size_t(length)) == length && dos.truncate(handle);
     whole = dos.close(handle) && whole;
     if (whole) return Written::whole;
     // A file made here and not filled would show a table of empty rows at the next start.
     if (made) dos.remove(data_file_name);
     return Written::in_part;
+}
+
+// Reads the file's bytes over the start of `table`; false on a read error (the end of a
+// short file is none).
+bool read_data_file(int handle, HighScoreTable& table) {
+    uint8_t bytes[high_score_file_bytes];
+    int count = 0;
+    while (count < high_score_file_bytes) {
+        long n = data_file_calls.read(handle, bytes + count, size_t(high_score_file_bytes - count));
+        if (n < 0) return false;
+        if (n == 0) break;
+        count += int(n);
+    }
+    decode_high_scores(bytes, count, table);
+    return true;
+}
+
+// What went wrong with the file, in one line: what was being done and the system's words.
+void report(const char* what) {
+    print_stderr("Error: Unable to %s data file \"%s\": %s.\n", what, data_file_name,
+                 machine::dos_error_text());
+}
+
+// A replacement is never larger than the table.
+void remove_leftovers() {
+    machine::dos_remove_stale_replacements(data_file_name, high_score_file_bytes);
 }
 
 } // namespace
@@ -116,21 +153,26 @@ void decode_high_scores(const uint8_t* bytes, int count, HighScoreTable& table) 
 }
 
 void load_high_scores() {
-    int handle = machine::dos_open(data_file_name, machine::OpenMode::read);
+    remove_leftovers();
+    const DataFileCalls& dos = data_file_calls;
+    int handle = dos.open_locked(data_file_name, machine::LockMode::shared);
     if (handle < 0) {
+        // Only a file that is not there is made anew: one that is there but cannot be
+        // read holds a player's table all the same.
+        if (!machine::dos_error_not_found()) {
+            report("open");
+            machine::dos_exit(1);
+        }
         create_high_score_file();
-        handle = machine::dos_open(data_file_name, machine::OpenMode::read);
+        handle = dos.open_locked(data_file_name, machine::LockMode::shared);
         if (handle < 0) return; // the defaults just written stay in the table
     }
-    uint8_t bytes[high_score_file_bytes];
-    int count = 0;
-    while (count < high_score_file_bytes) {
-        long n = machine::dos_read(handle, bytes + count, size_t(high_score_file_bytes - count));
-        if (n <= 0) break;
-        count += int(n);
-    }
+    bool read = read_data_file(handle, high_scores);
     machine::dos_close(handle);
-    decode_high_scores(bytes, count, high_scores);
+    if (!read) {
+        report("read");
+        machine::dos_exit(1);
+    }
 }
 
 void create_high_score_file() {
@@ -138,8 +180,9 @@ void create_high_score_file() {
     uint8_t bytes[high_score_file_bytes];
     encode_high_scores(high_scores, bytes);
     // A file that opened but could not be filled is no reason to stop: the game plays
-    // on with the defaults, as DOS's did.
-    if (write_data_file(bytes) == Written::not_at_all) {
+    // on with the defaults, as DOS's did. One that another game made meanwhile is read.
+    bool taken = false;
+    if (write_data_file(bytes, true, taken) == Written::not_at_all && !taken) {
         print_stderr("Error: Unable to create data file \"%s\".", data_file_name);
         machine::dos_exit(1);
     }
@@ -148,5 +191,51 @@ void create_high_score_file() {
 bool save_high_scores() {
     uint8_t bytes[high_score_file_bytes];
     encode_high_scores(high_scores, bytes);
-    return write_data_file(bytes) == Written::whole;
+    bool taken = false;
+    return write_data_file(bytes, false, taken) == Written::whole;
+}
+
+int save_high_score_entry(int place) {
+    const DataFileCalls& dos = data_file_calls;
+    const HighScoreTable& mine = high_scores;
+    for (;;) {
+        int handle = dos.open_locked(data_file_name, machine::LockMode::exclusive);
+        if (handle < 0 && machine::dos_error_not_found()) {
+            // No table on disk (removed while the game ran, or never made on a full
+            // disk): this game's own goes there, unless another game's arrives first.
+            uint8_t bytes[high_score_file_bytes];
+            encode_high_scores(mine, bytes);
+            bool taken = false;
+            Written w = write_data_file(bytes, true, taken);
+            if (taken) continue;
+            return w == Written::whole ? place : entry_not_written;
+        }
+        if (handle < 0) {
+            report("open");
+            return table_unreadable;
+        }
+        HighScoreTable merged{};
+        if (!read_data_file(handle, merged)) {
+            report("read");
+            machine::dos_close(handle);
+            return table_unreadable;
+        }
+        int at = open_high_score_place(merged, mine.scores[place]);
+        bool changed = at < high_score_entries;
+        if (changed) {
+            std::memcpy(merged.names[at], mine.names[place], sizeof merged.names[at]);
+            merged.scores[at] = mine.scores[place];
+            merged.levels[at] = mine.levels[place];
+            std::memcpy(merged.dates[at], mine.dates[place], sizeof merged.dates[at]);
+        }
+        uint8_t bytes[high_score_file_bytes];
+        encode_high_scores(merged, bytes);
+        bool taken = false;
+        // Twenty better games on disk now: the file stays as it is.
+        bool saved = !changed || write_data_file(bytes, false, taken) == Written::whole;
+        machine::dos_close(handle); // the lock goes with it
+        if (!saved) return entry_not_written;
+        high_scores = merged;
+        return at;
+    }
 }

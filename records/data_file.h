@@ -14,12 +14,24 @@ struct HighScoreTable {
 
 extern HighScoreTable high_scores;
 
+// Reads the table at start-up; creates the file with the default entries only when
+// there is none. A file that is there but cannot be opened or read ends the program with
+// a message and status 1, and stays as it was.
 void load_high_scores();
 void create_high_score_file();
 // Writes the table beside the old file and puts it in its place in one step, or where
 // that cannot be done writes the old file over in place. False when the file does not
 // hold the table afterwards; the table in memory is unchanged either way.
 bool save_high_scores();
+// The save after a name entry: entry `place` of the table in memory goes into the table
+// as it is on disk now (another game may have saved since this one read it), where the
+// game's ordering puts it, under the file's lock; that table is saved and becomes the
+// one in memory. Returns the entry's place in it (20 when twenty better games are there
+// now), or one of the failures below; the file and the table in memory are then as they
+// were.
+constexpr int entry_not_written = -1; // as a save of the whole table fails
+constexpr int table_unreadable = -2;  // the table on disk could not be read (with a message)
+int save_high_score_entry(int place);
 // The table as the file's 380 bytes, and back (the fields' slots cut at their ends).
 void encode_high_scores(const HighScoreTable& table, uint8_t* bytes);
 void decode_high_scores(const uint8_t* bytes, int count, HighScoreTable& table);

@@ -65,6 +65,30 @@ void edit_field(char* slot, int length, int column, int row) {
     machine::console_cursor(machine::CursorShape::hidden);
 }
 
+// Another game saved entries while this one ran: the table as it is now, with the new
+// entry where it went (if it is still among the twenty).
+void show_merged_table(int place) {
+    machine::console_text_colour(blue);
+    machine::console_text_background(cyan);
+    for (int i = 0; i < high_score_entries; ++i) {
+        if (i == place) continue;
+        draw_high_score_row(i);
+    }
+    if (place >= 0 && place < high_score_entries) {
+        machine::console_text_colour(red);
+        draw_high_score_row(place);
+    }
+    machine::console_text_background(red);
+    machine::console_text_colour(white);
+}
+
+// The table on disk could not be read (the terminal has the system's words): the entry
+// is in the table shown, not on disk.
+void show_not_saved() {
+    machine::console_goto(5, 24);
+    console_printf("The table could not be saved.");
+}
+
 } // namespace
 
 void draw_high_score_headings() {
@@ -107,19 +131,21 @@ void show_high_scores() {
 }
 
 int find_high_score_place() {
+    return open_high_score_place(high_scores, score);
+}
+
+int open_high_score_place(HighScoreTable& table, uint32_t points) {
     int place = 0;
-    while (place < high_score_entries && high_scores.scores[place] >= score)
+    while (place < high_score_entries && table.scores[place] >= points)
         ++place;
     if (place == high_score_entries) return place;
     // Open the gap; the last entry drops out. Moved names and dates are padded on the
     // left to the full width of their slots.
     for (int k = high_score_entries - 1; k > place; --k) {
-        high_scores.scores[k] = high_scores.scores[k - 1];
-        std::snprintf(high_scores.names[k], sizeof high_scores.names[k], "%3s",
-                      high_scores.names[k - 1]);
-        high_scores.levels[k] = high_scores.levels[k - 1];
-        std::snprintf(high_scores.dates[k], sizeof high_scores.dates[k], "%8s",
-                      high_scores.dates[k - 1]);
+        table.scores[k] = table.scores[k - 1];
+        std::snprintf(table.names[k], sizeof table.names[k], "%3s", table.names[k - 1]);
+        table.levels[k] = table.levels[k - 1];
+        std::snprintf(table.dates[k], sizeof table.dates[k], "%8s", table.dates[k - 1]);
     }
     return place;
 }
@@ -147,7 +173,7 @@ void enter_high_score(int place) {
         edit_date_field(place);
     } catch (const machine::WindowClosed&) {
         // The window went away while a name was typed: keep what was typed so far.
-        save_high_scores();
+        save_high_score_entry(place);
         throw;
     }
     machine::console_text_colour(red);
@@ -156,7 +182,12 @@ void enter_high_score(int place) {
 
     machine::console_text_background(red);
     machine::console_text_colour(white);
-    save_high_scores();
+    HighScoreTable shown = high_scores;
+    int saved_at = save_high_score_entry(place);
+    if (std::memcmp(&shown, &high_scores, sizeof shown) != 0)
+        show_merged_table(saved_at);
+    else if (saved_at == table_unreadable)
+        show_not_saved();
     wait_for_esc();
 }
 

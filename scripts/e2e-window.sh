@@ -338,7 +338,7 @@ note "on a terminal: the notice starts on its own line, the widest line is $wide
 # An error on standard error after the window has opened (a data file that cannot be
 # made) starts on a line of its own too, and the program leaves the terminal's line
 # ended. The window opens and the game ends by itself.
-mkdir -p unwritable && cp SNARL14.PIC unwritable/ && mkdir unwritable/snarl.dat
+mkdir -p unwritable && cp SNARL14.PIC unwritable/ && ln -s gone/snarl.dat unwritable/snarl.dat
 (cd unwritable && SDL_AUDIODRIVER=dummy script -qec "stty cols 80 rows 25; '$SNARLWYRM_EXE' -notest; echo PROMPT" \
     ../error.raw < /dev/null > /dev/null 2>&1) || fail "the run with an unwritable data file failed under script"
 sed -e '1d' -e '/^Script done/d' -e 's/\r$//' error.raw > error.txt

@@ -3,7 +3,9 @@
 // in memory while one is in use (memory_files.h).
 #include "machine/dos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include "machine/core/dos_clock.h"
 #include "machine/core/memory_files.h"
 #include "machine/core/terminal.h"
+#include "machine/host.h"
 
 namespace machine {
 namespace {
@@ -30,6 +33,25 @@ bool folder_sync_fails = false;
 
 bool files_in_memory() {
     return core::memory_files::active();
+}
+
+// Why the last open or read failed: the host's error number and its words.
+int last_error = 0;
+std::string last_error_words;
+void failed_with(int error, const char* words = nullptr) {
+    last_error = error;
+    last_error_words = words ? words : std::strerror(error);
+}
+
+// Bytes reach the disk before a save counts as done. A fuzzing build, which saves
+// thousands of tables a second into a scratch folder, is built without.
+#ifdef SNARLWYRM_NO_FSYNC
+constexpr bool make_durable = false;
+#else
+constexpr bool make_durable = true;
+#endif
+bool sync_file(int fd) {
+    return !make_durable || ::fsync(fd) == 0;
 }
 
 // A name for a file of the current directory only: no directories, no devices.
@@ -112,6 +134,7 @@ void forget(int handle) {
 // could not (a folder this process may not open, an error of the disk); a file system
 // that cannot sync a folder at all (EINVAL) keeps its names as it does.
 bool sync_folder_of(const std::string& path) {
+    if (!make_durable) return true;
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "."
                          : slash == 0               ? "/"
@@ -122,6 +145,34 @@ bool sync_folder_of(const std::string& path) {
     folder_sync_fails = false;
     ::close(dir);
     return ok;
+}
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// A lock on an open file, let go when the file is closed or the program ends.
+bool lock(int fd, LockMode mode, bool wait) {
+    int op = (mode == LockMode::exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);
+    int r;
+    do
+        r = ::flock(fd, op);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+// The handles open under dos_open_locked.
+std::vector<int> locked_handles;
+int open_locked(const char* name, LockMode mode);
+int lock_named_file(const char* name, LockMode mode);
+
+// A save holds the lock for a few milliseconds; one held for this long is held by a
+// program that has stopped in the middle (a program ended lets go at once).
+constexpr int lock_wait_ms = 10000;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace
@@ -142,6 +193,9 @@ void dos_reset() {
     for (const Replacement& r : replacements)
         ::close(r.handle);
     replacements.clear();
+    for (int handle : locked_handles) // and their locks with them
+        ::close(handle);
+    locked_handles.clear();
 }
 void fail_allocation_in(int nth) {
     allocation_failure_in = nth;
@@ -167,7 +221,11 @@ void dos_write_standard(int handle, const char* bytes, size_t count) {
 
 int dos_open(const char* name, OpenMode mode) {
     core::service();
-    if (files_in_memory()) return core::memory_files::open(name, mode);
+    if (files_in_memory()) {
+        int handle = core::memory_files::open(name, mode);
+        if (handle < 0) failed_with(ENOENT); // a recording's files: there or not
+        return handle;
+    }
     if (!plain_name(name)) return -1;
     // Without waiting: a pipe would hold an open for reading until something writes to it.
     int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -175,17 +233,88 @@ int dos_open(const char* name, OpenMode mode) {
              : mode == OpenMode::write ? O_WRONLY
                                        : O_WRONLY | O_CREAT | O_EXCL;
     int fd = ::open(name, flags, 0644);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        failed_with(errno);
+        return -1;
+    }
     struct stat st;
-    bool fits = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode); // DOS opens no folders or pipes
-    if (fits && mode == OpenMode::write) fits = !read_only(st);
-    if (fits) fits = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    bool fits = ::fstat(fd, &st) == 0;
+    if (!fits) failed_with(errno);
+    if (fits && !S_ISREG(st.st_mode)) { // DOS opens no folders or pipes
+        fits = false;
+        if (S_ISDIR(st.st_mode))
+            failed_with(EISDIR);
+        else
+            failed_with(EINVAL, "Not a regular file");
+    }
+    if (fits && mode == OpenMode::write && read_only(st)) {
+        fits = false;
+        failed_with(EACCES, "Read-only file");
+    }
+    if (fits && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        fits = false;
+        failed_with(errno);
+    }
     if (!fits) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
+
+bool dos_error_not_found() {
+    return last_error == ENOENT;
+}
+
+const char* dos_error_text() {
+    return last_error_words.c_str();
+}
+
+int dos_open_locked(const char* name, LockMode mode) {
+    if (files_in_memory()) return dos_open(name, OpenMode::read); // one program's alone
+    int fd = open_locked(name, mode);
+    if (fd >= 0) locked_handles.push_back(fd);
+    return fd;
+}
+
+namespace {
+
+int open_locked(const char* name, LockMode mode) {
+    // First the copies of the program that the host's locks do not reach (a browser's
+    // other tabs).
+    host::shared_files_held(mode == LockMode::exclusive);
+    int fd = lock_named_file(name, mode);
+    if (fd < 0) host::shared_files_released();
+    return fd;
+}
+
+int lock_named_file(const char* name, LockMode mode) {
+    for (int waited_ms = 0;;) {
+        int fd = dos_open(name, OpenMode::read);
+        if (fd < 0) return -1;
+        // Another program's save may be putting a new file in this one's place: the lock
+        // is the one on the file that has the name once the lock is had.
+        bool locked = false;
+        while (!(locked = lock(fd, mode, false)) && errno == EWOULDBLOCK &&
+               waited_ms < lock_wait_ms) {
+            ::usleep(1000);
+            ++waited_ms;
+        }
+        if (!locked) {
+            int error = errno;
+            failed_with(error, error == EWOULDBLOCK ? "Held by another program for too long"
+                                                    : nullptr);
+            ::close(fd);
+            return -1;
+        }
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::stat(name, &named) == 0 && same_file(held, named))
+            return fd;
+        ::close(fd); // replaced meanwhile: the new file's lock, then
+    }
+}
+
+} // namespace
 
 long dos_read(int handle, void* buffer, size_t count) {
     core::service();
@@ -194,6 +323,7 @@ long dos_read(int handle, void* buffer, size_t count) {
     do
         n = ::read(handle, buffer, count);
     while (n < 0 && errno == EINTR);
+    if (n < 0) failed_with(errno);
     return n;
 }
 
@@ -237,8 +367,16 @@ bool dos_close(int handle) {
     }
     int flags = ::fcntl(handle, F_GETFL);
     bool ok = true;
-    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) ok = ::fsync(handle) == 0;
-    return ::close(handle) == 0 && ok;
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) ok = sync_file(handle);
+    ok = ::close(handle) == 0 && ok;
+    for (size_t i = 0; i < locked_handles.size(); ++i) {
+        if (locked_handles[i] == handle) { // its lock goes with it
+            locked_handles.erase(locked_handles.begin() + long(i));
+            host::shared_files_released();
+            break;
+        }
+    }
+    return ok;
 }
 
 bool dos_delete_file(const char* name) {
@@ -270,6 +408,9 @@ int dos_create_replacement(const char* name) {
                         exists ? 0600 : 0644);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return -1;
+        // Held while it is ours, so that another program's clearing of replacements
+        // left over from a crash passes it by.
+        lock(fd, LockMode::exclusive, false);
         // The old file's owner first (that clears the set-id bits), then its permissions.
         struct stat made;
         bool same = !exists || (::fstat(fd, &made) == 0 &&
@@ -287,21 +428,87 @@ int dos_create_replacement(const char* name) {
     return -1;
 }
 
-bool dos_replace_with(int handle) {
-    core::service();
-    if (files_in_memory()) return core::memory_files::replace_with(handle);
+namespace {
+
+// Puts a replacement in its place: over the old file, or only where there is none.
+bool place(int handle, bool only_where_none) {
     Replacement* r = replacement(handle);
     if (!r) return false;
     Replacement placing = *r;
     forget(handle);
-    bool ok = ::fsync(handle) == 0;
-    ok = ::close(handle) == 0 && ok;
-    if (ok) ok = ::rename(placing.path.c_str(), placing.target.c_str()) == 0;
+    bool ok = sync_file(handle);
+    if (ok && !only_where_none) {
+        ok = ::rename(placing.path.c_str(), placing.target.c_str()) == 0;
+    } else if (ok) {
+        // A second name that fails where the name is taken; where the file system has no
+        // second names, a look first and then the rename.
+        if (::link(placing.path.c_str(), placing.target.c_str()) == 0) {
+            ::unlink(placing.path.c_str());
+        } else if (errno == EEXIST) {
+            ok = false;
+        } else {
+            struct stat st;
+            ok = ::lstat(placing.target.c_str(), &st) != 0 && errno == ENOENT &&
+                 ::rename(placing.path.c_str(), placing.target.c_str()) == 0;
+        }
+    }
+    ok = ::close(handle) == 0 && ok; // after the rename: the lock is held until it is done
     if (!ok) {
         ::unlink(placing.path.c_str());
         return false;
     }
     return sync_folder_of(placing.target);
+}
+
+} // namespace
+
+bool dos_replace_with(int handle) {
+    core::service();
+    if (files_in_memory()) return core::memory_files::replace_with(handle);
+    return place(handle, false);
+}
+
+bool dos_place_new(int handle) {
+    core::service();
+    if (files_in_memory()) return core::memory_files::replace_with(handle);
+    return place(handle, true);
+}
+
+int dos_remove_stale_replacements(const char* name, long largest) {
+    core::service();
+    if (files_in_memory()) return 0;
+    std::string target;
+    if (!plain_name(name) || !final_path(name, target)) return 0;
+    std::string folder = folder_of(target);
+    std::string base = target.substr(folder.size()) + "-";
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        // The names dos_create_replacement gives: the file's, a dash, six letters or
+        // digits, ".tmp".
+        std::string n = entry->d_name;
+        if (n.size() != base.size() + 10 || n.compare(0, base.size(), base) != 0 ||
+            n.compare(n.size() - 4, 4, ".tmp") != 0)
+            continue;
+        bool letters = true;
+        for (size_t i = base.size(); i < base.size() + 6; ++i)
+            letters = letters && ((n[i] >= 'a' && n[i] <= 'z') || (n[i] >= '0' && n[i] <= '9'));
+        if (!letters) continue;
+        std::string path = folder + n;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held, named;
+        // Only a plain file of ours, as large as a replacement gets, that nobody holds.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            held.st_size <= largest && lock(fd, LockMode::exclusive, false) &&
+            ::lstat(path.c_str(), &named) == 0 && same_file(held, named) &&
+            ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 void* dos_allocate(size_t bytes) {
@@ -315,7 +522,7 @@ void dos_free(void* block) {
 
 DosDate dos_get_date() {
     core::service();
-    return core::calendar_today();
+    return core::date_now();
 }
 
 uint32_t dos_time_seconds() {

@@ -2,6 +2,8 @@
 #include "machine/core/dos_clock.h"
 
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "machine/core/core.h"
 #include "machine/timer.h"
@@ -10,6 +12,7 @@ namespace machine::core {
 namespace {
 int64_t start_seconds = 668347200; // 1991-03-07 12:00:00
 bool local_calendar = false;
+DateSource date_source = nullptr;
 bool fixed_zone = false;
 int zone_seconds = 0;
 } // namespace
@@ -57,6 +60,37 @@ DosDate calendar_today() {
     int64_t now = calendar_seconds();
     if (fixed_zone) return calendar_date(now + zone_seconds);
     return local_calendar ? local_date(now) : calendar_date(now);
+}
+
+} // namespace machine::core
+
+namespace machine::core {
+
+void set_date_source(DateSource source) {
+    date_source = source;
+}
+
+DosDate date_now() {
+    return date_source ? date_source() : calendar_today();
+}
+
+DosDate host_date_now() {
+    return local_date(int64_t(std::time(nullptr)));
+}
+
+namespace {
+std::vector<DosDate> recorded_dates;
+size_t next_date = 0;
+DosDate recorded_date() {
+    if (next_date < recorded_dates.size()) return recorded_dates[next_date++];
+    return calendar_today();
+}
+} // namespace
+
+void use_recorded_dates(std::vector<DosDate> dates) {
+    recorded_dates = std::move(dates);
+    next_date = 0;
+    set_date_source(recorded_date);
 }
 
 } // namespace machine::core

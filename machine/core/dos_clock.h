@@ -1,6 +1,7 @@
 // The calendar clock: where the back end starts it, and the date of a moment.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "machine/dos.h"
 
@@ -20,6 +21,17 @@ void set_calendar_local(bool local);
 // recording played where the host's zone cannot be set).
 void set_calendar_zone(int seconds_east);
 DosDate calendar_today();
+// Where DOS's date comes from when the game asks for it: the calendar clock, unless the
+// back end gives a source of its own (the window and the page read the computer's clock
+// at that moment; a replay gives the dates its recording holds). nullptr: the calendar.
+using DateSource = DosDate (*)();
+void set_date_source(DateSource source);
+DosDate date_now();
+// The player's date from the computer's clock, now.
+DosDate host_date_now();
+// A replay's (or a watched recording's) dates: those its recording holds, in the order
+// the game reads them; after them, and for a recording without any, the calendar's.
+void use_recorded_dates(std::vector<DosDate> dates);
 void fail_allocation_in(int nth);
 // The next sync of a folder fails, as on a disk that reports an error.
 void fail_next_folder_sync();

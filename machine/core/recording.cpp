@@ -330,6 +330,16 @@ struct EventReader {
             }
             return one(InputKind::quit);
         }
+        if (command == "date") {
+            int64_t seconds = 0;
+            if (args.size() != 1 || !parse_calendar_text(args[0] + "T00:00:00", seconds)) {
+                why = "date needs YYYY-MM-DD";
+                return false;
+            }
+            out.dates.push_back(calendar_date(seconds));
+            previous = t;
+            return true;
+        }
         if (command == "end") {
             long status = 0;
             if (args.size() != 1 || !parse_long(args[0], 0, 255, status)) {
@@ -676,6 +686,20 @@ void Writer::flush() {
     if (!batch_.empty()) write_batch();
     batch_.clear();
     std::fflush(out_);
+}
+
+void Writer::date(uint64_t cycles, const DosDate& d) {
+    flush();
+    close_motion_line();
+    uint64_t t = std::max(cycles, previous_);
+    std::string line = time_token(previous_, t);
+    char text[32];
+    std::snprintf(text, sizeof text, "date %04d-%02d-%02d\n", int(d.year), int(d.month),
+                  int(d.day));
+    line += (line.empty() ? "" : " ") + std::string(text);
+    std::fputs(line.c_str(), out_);
+    std::fflush(out_);
+    previous_ = t;
 }
 
 void Writer::end(uint64_t cycles, int status) {

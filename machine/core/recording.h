@@ -10,6 +10,7 @@
 
 #include "machine/core/core.h"
 #include "machine/core/input_event.h"
+#include "machine/dos.h"
 #include "machine/timer.h"
 
 namespace machine::core::recording {
@@ -74,6 +75,8 @@ class Writer {
     void event(const InputEvent& event);
     // The batch is complete: it reaches the file.
     void flush();
+    // The game read DOS's date at machine time `cycles` and was given `date`.
+    void date(uint64_t cycles, const DosDate& date);
     // The program ended with `status` at machine time `cycles`.
     void end(uint64_t cycles, int status);
     bool failed() const;
@@ -100,7 +103,8 @@ struct Parsed {
     Header header;
     bool header_complete = false;
     std::vector<InputEvent> events;
-    bool ended = false; // the end line was reached
+    std::vector<DosDate> dates; // the dates the game was given, in the order it read them
+    bool ended = false;         // the end line was reached
     uint64_t end_cycles = 0;
     int end_status = 0;
     // The text stops before its end line (a process killed or a file cut short):

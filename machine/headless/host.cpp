@@ -92,4 +92,8 @@ void mouse_position_set(int screen_x, int screen_y) {
     s.placed_y = screen_y;
 }
 
+// One machine, and the host's file locks for the rest.
+void shared_files_held(bool) {}
+void shared_files_released() {}
+
 } // namespace machine::host

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "machine/core/dos_clock.h"
 #include "machine/core/recording.h"
@@ -185,6 +186,7 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
         core::set_calendar_local(true);
     }
     core::probes() = h.probes;
+    core::use_recorded_dates(parsed.dates);
 
     State& s = state();
     s.events.clear();

@@ -22,6 +22,7 @@ void reset_machine() {
     core::probes() = core::Probes{};
     core::set_calendar_start(668347200);
     core::set_calendar_local(false);
+    core::set_date_source(nullptr);
 }
 
 void advance_cycles(uint64_t cycles) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "machine/core/input_event.h"
+#include "machine/dos.h"
 #include "machine/front/capture.h"
 #include "machine/sdl/input_latency.h"
 #include "machine/sdl/layout.h"
@@ -100,6 +101,9 @@ void record_flush();
 // SNARLWYRM_FRAME_HASHES: the screen at this retrace.
 void frame_hash_at_retrace();
 void end_recording(int status);
+// DOS's date when the game reads it: the computer's clock now, in the player's zone;
+// recorded, so that a replay gives the game the same date.
+DosDate read_date();
 // apply_mouse with what input knows of the pointer.
 void sync_mouse();
 

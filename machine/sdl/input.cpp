@@ -291,4 +291,8 @@ void mouse_position_set(int screen_x, int screen_y) {
     sdl::gate.drop(core::InputKind::move);
 }
 
+// The host's file locks are the whole story.
+void shared_files_held(bool) {}
+void shared_files_released() {}
+
 } // namespace machine::host

@@ -166,6 +166,7 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     core::set_calendar_start(int64_t(std::time(nullptr)));
     core::power_on();
     core::set_calendar_local(true);
+    core::set_date_source(sdl::read_date); // the date of the moment it is read
     sdl::start_clock();
     if (!sdl::start_recording(argc, argv)) return 1;
     // The display is brought up when the game first needs it, so that what the program

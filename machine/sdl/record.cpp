@@ -195,6 +195,15 @@ void frame_hash_at_retrace() {
     frame_hashes.at_retrace(core::retrace_index_at(host::clock_cycles()));
 }
 
+DosDate read_date() {
+    DosDate today = core::host_date_now();
+    if (writer) {
+        writer->date(host::clock_cycles(), today);
+        check_writes();
+    }
+    return today;
+}
+
 void end_recording(int status) {
     frame_hashes.close();
     if (!writer) return;

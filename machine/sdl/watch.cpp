@@ -400,6 +400,7 @@ void set_up_machine() {
         core::set_calendar_local(true);
     }
     core::probes() = h.probes;
+    core::use_recorded_dates(w.recording.dates);
     core::memory_files::FileSet files;
     for (const rec::StoredFile& f : h.files) {
         if (f.state == rec::StoredFile::State::content) files.emplace_back(f.name, f.bytes);

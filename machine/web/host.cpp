@@ -15,6 +15,11 @@ EM_JS(double, page_now_ms, (), { return performance.now(); });
 EM_ASYNC_JS(void, page_sleep, (double ms, int wake_on_input),
             { await Page.sleep(ms, wake_on_input != 0); });
 
+// The other tabs' hold on the scores (page.js): taken with the store read in, and let go
+// with this tab's files stored.
+EM_ASYNC_JS(void, page_hold_store, (int exclusive), { await Page.holdStore(exclusive != 0); });
+EM_ASYNC_JS(void, page_release_store, (), { await Page.releaseStore(); });
+
 namespace machine::web {
 
 double real_ms() {
@@ -125,5 +130,13 @@ void mouse_mode_changed(bool relative) {
 
 // A page cannot move the system pointer; the driver's pointer follows the next motion.
 void mouse_position_set(int, int) {}
+
+void shared_files_held(bool exclusive) {
+    page_hold_store(exclusive ? 1 : 0);
+}
+
+void shared_files_released() {
+    page_release_store();
+}
 
 } // namespace machine::host

@@ -27,6 +27,7 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     // The calendar is the computer's own, and its dates are those of the player's zone.
     core::set_calendar_start(int64_t(std::time(nullptr)) - int64_t(start / pit_input_hz));
     core::set_calendar_local(true);
+    core::set_date_source(web::read_date); // the date of the moment it is read
     core::power_on();
     int status = 0;
     if (web::watch::requested()) {

@@ -148,6 +148,12 @@ void recording_mouse_mode(bool relative) {
     }
 }
 
+DosDate read_date() {
+    DosDate today = core::host_date_now();
+    if (r.writer) r.writer->date(core::now(), today);
+    return today;
+}
+
 void end_recording(int status) {
     if (!r.writer) return;
     close_batch();

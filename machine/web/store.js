@@ -7,7 +7,7 @@
 //
 // Without IndexedDB, or when the browser refuses it (site data blocked), the game plays
 // all the same and its files last as long as the page; the panel says, once, that the
-// scores will not be kept.
+// scores will not be kept. Every tab of the page shares the store under a lock (below).
 'use strict';
 
 var Store = {
@@ -144,7 +144,9 @@ var Store = {
     }
   },
 
-  keep: function (file, bytes) {
+  // Keeps `bytes` as `file`; `done` once IndexedDB has committed it (or failed).
+  keep: function (file, bytes, done) {
+    done = done || function () {};
     var record = { saved: Date.now(), bytes: bytes };
     try {
       var text = '';
@@ -158,16 +160,83 @@ var Store = {
     try {
       var tx = Store.db.transaction('files', 'readwrite');
       tx.objectStore('files').put(record, file);
+      tx.oncomplete = function () { done(); };
       tx.onerror = tx.onabort = function (event) {
         if (event && event.preventDefault) event.preventDefault();
         Store.errors++;
         console.warn('snarlwyrm: ' + file + ' could not be kept (' + (tx.error ? tx.error.name : 'aborted') + ')');
+        done();
       };
     } catch (error) {
       Store.errors++;
       console.warn('snarlwyrm: ' + file + ' could not be kept (' + error.name + ')');
+      done();
     }
   },
+
+  // ---- every tab of the page shares the store ----------------------------------------
+  // While the game reads or saves its table it holds the browser's lock on the scores
+  // (Web Locks), shared to read and alone to save: holding it brings in the files as the
+  // store has them now, and letting it go after a save keeps this tab's files at once, so
+  // that a save in one tab puts its entry into the table as the others left it.
+  release: null,
+  lockName: function () {
+    return Store.name() + '-scores';
+  },
+  bringIn: function (done) {
+    if (!Store.kept) return done();
+    Store.read(Store.db, function (records) {
+      Store.files.forEach(function (file) {
+        var kept = Store.newer(records[file], Store.journal(file));
+        if (kept) {
+          FS.writeFile(GAME_DIR + '/' + file, kept.bytes);
+          Store.remember(file);
+        }
+      });
+      done();
+    });
+  },
+  putOut: function (done) {
+    var left = 1;
+    var one = function () {
+      if (--left === 0) done();
+    };
+    if (Store.kept) {
+      Store.files.forEach(function (file) {
+        if (!FS.analyzePath(GAME_DIR + '/' + file).exists) return;
+        ++left;
+        Store.remember(file);
+        Store.keep(file, FS.readFile(GAME_DIR + '/' + file), one);
+      });
+    }
+    one();
+  },
+};
+
+Page.holdStore = function (exclusive) {
+  return new Promise(function (held) {
+    if (!navigator.locks) return Store.bringIn(held);
+    navigator.locks.request(Store.lockName(), { mode: exclusive ? 'exclusive' : 'shared' }, function () {
+      return new Promise(function (letGo) {
+        Store.release = letGo;
+        Store.bringIn(held);
+      });
+    }).catch(function (error) {
+      console.warn('snarlwyrm: the scores are not locked (' + error + ')');
+      Store.bringIn(held);
+    });
+  });
+};
+
+Page.releaseStore = function () {
+  return new Promise(function (done) {
+    Store.putOut(function () {
+      var letGo = Store.release;
+      Store.release = null;
+      if (letGo) letGo();
+      done();
+    });
+  });
 };
 
 (function () {

@@ -202,6 +202,7 @@ int run(ProgramEntry entry) {
     else
         core::set_calendar_local(false);
     core::probes() = h.probes;
+    core::use_recorded_dates(r.dates);
     core::memory_files::FileSet files;
     for (const rec::StoredFile& f : h.files) {
         if (f.state == rec::StoredFile::State::content) files.emplace_back(f.name, f.bytes);

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "machine/dos.h"
+
 #include "machine/front/capture.h"
 #include "machine/program.h"
 #include "machine/web/clock.h"
@@ -52,6 +54,9 @@ void start_recording(int argc, char** argv);
 void recording_at_retrace();
 void recording_mouse_mode(bool relative);
 void end_recording(int status);
+// DOS's date when the game reads it: the computer's clock now, in the player's zone;
+// recorded, so that a replay gives the game the same date.
+DosDate read_date();
 // The screen's hash at every retrace, when the page asks for them (its tests).
 void start_frame_hashes();
 void end_frame_hashes();

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -202,18 +204,14 @@ std::string text_row(const std::string& dump, int row) {
 }
 
 TEST(BadFiles, DataFileThatCannotBeCreatedEndsWithTheMessage) {
-    // A folder or a pipe in the file's place, or a link into a folder that is not there,
-    // leaves nothing to read and nothing to create, as does a folder that cannot be
-    // written. The player may write the folder in all but the last; a pipe is not
-    // waited on, and is left as it was.
+    // A link into a folder that is not there leaves nothing to read and nothing to
+    // create, as does a folder that cannot be written. The player may write the folder
+    // in the first.
     struct Case {
         const char* what;
         void (*make)(const std::string& dir);
     };
     const Case cases[] = {
-        {"a folder named snarl.dat",
-         [](const std::string& d) { fs::create_directory(d + "/snarl.dat"); }},
-        {"a pipe named snarl.dat", [](const std::string& d) { make_fifo(d + "/snarl.dat"); }},
         {"a link to nowhere",
          [](const std::string& d) { fs::create_symlink(d + "/gone/snarl.dat", d + "/snarl.dat"); }},
         {"a folder that cannot be written",
@@ -233,6 +231,89 @@ TEST(BadFiles, DataFileThatCannotBeCreatedEndsWithTheMessage) {
         EXPECT_EQ(s.err, create_failed);
         EXPECT_EQ(fs::symlink_status(d.file("snarl.dat")).type(), kind) << "left as it was";
         EXPECT_EQ(names_in(d.path()).size(), kind == fs::file_type::not_found ? 1u : 2u);
+    }
+}
+
+// A table that is there but cannot be opened or read is never taken for a missing one:
+// the game ends before its title with one line that says which file, what failed and
+// why, and status 1, and the file is exactly as it was. Run as an unprivileged player,
+// for whom the permissions count.
+TEST(BadFiles, TableThatIsThereButCannotBeReadIsKept) {
+    const std::string cannot_open = "Error: Unable to open data file \"snarl.dat\": ";
+    const std::string cannot_read = "Error: Unable to read data file \"snarl.dat\": ";
+    const std::string shim = std::string("env LD_PRELOAD=") + quoted(READ_FAILURE_SHIM) +
+                             " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+                             "verify_asan_link_order=0 SNARLWYRM_READ_FAILS_AT=";
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& dir);
+        std::string under; // before the player's command
+        std::string message;
+        bool needs_root = false;
+    };
+    const Case cases[] = {
+        {"mode 0200, the player's own",
+         [](const std::string& d) { fs::permissions(d + "/snarl.dat", fs::perms::owner_write); },
+         "", cannot_open + "Permission denied.\n"},
+        {"mode 0200 in a folder the player may not write (the save would write in place)",
+         [](const std::string& d) {
+             fs::permissions(d + "/snarl.dat", fs::perms::owner_write);
+             fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         "", cannot_open + "Permission denied.\n"},
+        {"another user's 0622 file in a shared sticky folder",
+         [](const std::string& d) {
+             testsupport::chown(d + "/snarl.dat", player_id - 1);
+             fs::permissions(d + "/snarl.dat", fs::perms::owner_read | fs::perms::owner_write |
+                                                   fs::perms::group_write |
+                                                   fs::perms::others_write);
+             testsupport::chown(d, 0);
+             fs::permissions(d, fs::perms::all | fs::perms::sticky_bit);
+         },
+         "", cannot_open + "Permission denied.\n", true},
+        {"an I/O error at byte 0", [](const std::string&) {}, shim + "0 ",
+         cannot_read + "Input/output error.\n"},
+        {"an I/O error at byte 100", [](const std::string&) {}, shim + "100 ",
+         cannot_read + "Input/output error.\n"},
+        {"a folder named snarl.dat",
+         [](const std::string& d) {
+             fs::remove(d + "/snarl.dat");
+             fs::create_directory(d + "/snarl.dat");
+         },
+         "", cannot_open + "Is a directory.\n"},
+        {"a pipe named snarl.dat",
+         [](const std::string& d) {
+             fs::remove(d + "/snarl.dat");
+             make_fifo(d + "/snarl.dat");
+         },
+         "", cannot_open + "Not a regular file.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !run_by_root()) {
+            std::printf("(%s: only root can give a file to another user)\n", c.what);
+            continue;
+        }
+        Directory d;
+        testsupport::write_file(d.file("snarl.dat"), old_table());
+        fs::copy_file(PICTURE_FILE, d.file("SNARL14.PIC"));
+        give_to_player(d.path());
+        c.make(d.path());
+        auto kind = fs::symlink_status(d.file("snarl.dat")).type();
+        std::string owned = owner_and_mode(d.file("snarl.dat"));
+        auto names = names_in(d.path());
+        Session s = run_outside(d.path(), "@1000 key esc\n", "timeout 20 " + c.under + as_player());
+        EXPECT_EQ(s.status, 1);
+        EXPECT_EQ(s.err, c.message);
+        EXPECT_EQ(s.out.find(closing_notice), std::string::npos) << "it ends before the title";
+        EXPECT_EQ(fs::symlink_status(d.file("snarl.dat")).type(), kind);
+        EXPECT_EQ(owner_and_mode(d.file("snarl.dat")), owned);
+        if (kind == fs::file_type::regular) {
+            fs::permissions(d.file("snarl.dat"), fs::perms::owner_read, fs::perm_options::add);
+            EXPECT_EQ(testsupport::read_file(d.file("snarl.dat")), old_table())
+                << "the table is exactly as it was";
+        }
+        EXPECT_EQ(names_in(d.path()), names) << "nothing is made beside it";
     }
 }
 
@@ -444,6 +525,97 @@ TEST(BadFiles, PictureThatCannotBeReadEndsWithTheMessage) {
     }
 }
 
+// Games that finish at the same time in one folder each keep their entry: a save puts
+// its entry into the table as it is on disk at that moment, under the file's lock. Each
+// trial starts the games at random offsets within one game's running time, so that their
+// loads and saves fall in every order; SNARLWYRM_RACE_TRIALS sets how many trials.
+int race_trials(int fallback) {
+    const char* n = std::getenv("SNARLWYRM_RACE_TRIALS");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : fallback;
+}
+
+// A game that fires for `fire_ms` and enters `name`, as a script.
+std::string game_entering(const std::string& name, int fire_ms) {
+    return "@1000 " + click_play + "+2000 press left\n+" + std::to_string(fire_ms) +
+           " release left\n+500 key esc\n+2000 key x\n+1000 type " + name +
+           "\n+100 key enter\n+100 key enter\n+500 key esc\n+500 quit\n";
+}
+
+// Runs the games side by side in `dir`, each started after its delay in seconds; the
+// statuses in order.
+std::vector<int> run_together(const std::string& dir, const std::string& out,
+                              const std::vector<std::string>& scripts,
+                              const std::vector<double>& delays) {
+    std::string command = "cd " + quoted(dir) + " && (";
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        std::string n = std::to_string(i);
+        testsupport::write_file(out + "/script" + n + ".txt", scripts[i]);
+        char delay[32];
+        std::snprintf(delay, sizeof delay, "%.4f", delays[i]);
+        command += "(sleep " + std::string(delay) + "; " + quoted(HEADLESS_EXE) + " --script " +
+                   quoted(out + "/script" + n + ".txt") + " --max-seconds 120 -- -notest >" +
+                   quoted(out + "/stdout" + n + ".txt") + " 2>&1 </dev/null; echo $? >" +
+                   quoted(out + "/status" + n) + ") & ";
+    }
+    command += "wait)";
+    std::system(command.c_str());
+    std::vector<int> statuses;
+    for (size_t i = 0; i < scripts.size(); ++i)
+        statuses.push_back(std::atoi(testsupport::read_file(out + "/status" + std::to_string(i)).c_str()));
+    return statuses;
+}
+
+TEST(TwoGames, EntriesMadeAtOnceAreAllKeptInOrder) {
+    const std::vector<std::string> names{"GLD", "QRS", "AAA", "BBB", "CCC", "DDD", "EEE", "FFF"};
+    // One game alone, for its running time.
+    double alone = 0;
+    {
+        Directory d;
+        fs::copy_file(PICTURE_FILE, d.file("SNARL14.PIC"));
+        const std::string out = testsupport::scratch_directory();
+        auto start = std::chrono::steady_clock::now();
+        run_together(d.path(), out, {game_entering("GLD", 3000)}, {0});
+        alone = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::mt19937 random(std::random_device{}());
+    std::uniform_real_distribution<double> offset(0, alone);
+    struct Trials {
+        const char* what;
+        size_t games;
+        int trials;
+    };
+    for (const Trials& t : {Trials{"two games", 2, race_trials(20)},
+                            Trials{"eight games", 8, std::max(1, race_trials(20) / 5)}}) {
+        SCOPED_TRACE(t.what);
+        int kept = 0;
+        for (int trial = 0; trial < t.trials; ++trial) {
+            Directory d;
+            fs::copy_file(PICTURE_FILE, d.file("SNARL14.PIC"));
+            testsupport::write_file(d.file("snarl.dat"), old_table());
+            const std::string out = testsupport::scratch_directory();
+            std::vector<std::string> scripts;
+            std::vector<double> delays;
+            for (size_t g = 0; g < t.games; ++g) {
+                scripts.push_back(game_entering(names[g], 1500 + 250 * int(g)));
+                delays.push_back(offset(random));
+            }
+            std::vector<int> statuses = run_together(d.path(), out, scripts, delays);
+            HighScoreTable table = decoded(testsupport::read_file(d.file("snarl.dat")));
+            bool all = holds_name(testsupport::read_file(d.file("snarl.dat")), "OLD");
+            for (size_t g = 0; g < t.games; ++g) {
+                EXPECT_EQ(statuses[g], 0) << testsupport::read_file(out + "/stdout" + std::to_string(g) + ".txt");
+                all = holds_name(testsupport::read_file(d.file("snarl.dat")), names[g].c_str()) && all;
+            }
+            for (int i = 1; i < high_score_entries; ++i)
+                EXPECT_GE(table.scores[i - 1], table.scores[i]) << "trial " << trial << ", entry " << i;
+            EXPECT_TRUE(all) << "trial " << trial;
+            EXPECT_EQ(names_in(d.path()), picture_and_table) << "nothing is left beside it";
+            kept += all;
+        }
+        std::printf("(%s: every entry kept in %d of %d trials)\n", t.what, kept, t.trials);
+    }
+}
+
 TEST(WindowClosed, EveryScreenShutsDownInOrder) {
     struct Case {
         const char* screen;
@@ -519,6 +691,12 @@ DataFileCalls dying_calls() {
         step_or_die();
         return machine::dos_replace_with(handle);
     };
+    dying.place_new = [](int handle) {
+        step_or_die();
+        return machine::dos_place_new(handle);
+    };
+    dying.open_locked = machine::dos_open_locked; // reading is not a step
+    dying.read = machine::dos_read;
     dying.open = [](const char* name, machine::OpenMode mode) {
         step_or_die();
         return machine::dos_open(name, mode);

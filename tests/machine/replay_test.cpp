@@ -114,6 +114,57 @@ TEST(RecordingReplay, TheRecordedZoneGivesThePlayersDates) {
     }
 }
 
+// The window gives the game the date of the moment it reads it, and records that date:
+// the replay gives the game the recorded date, whatever the calendar says; a recording
+// without dates (made before they were kept) gives the calendar's, as it always did.
+TEST(RecordingReplay, TheDateTheGameWasGivenIsTheReplaysToo) {
+    // The writer's line reads back as the date.
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    rec::Writer w(f);
+    rec::Header h;
+    h.game_version = SNARLWYRM_VERSION;
+    ASSERT_TRUE(w.header(h));
+    w.event({5 * ms, InputKind::key, 'a'});
+    w.flush();
+    w.date(7 * ms, machine::DosDate{2026, 12, 27});
+    w.end(9 * ms, 0);
+    std::string text(4096, '\0');
+    std::rewind(f);
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    EXPECT_NE(text.find("\n+" + std::to_string(2 * ms) + " date 2026-12-27\n"), std::string::npos)
+        << text;
+    rec::Parsed p;
+    std::string error;
+    ASSERT_TRUE(rec::parse(text, p, error)) << error;
+    ASSERT_EQ(p.dates.size(), 1u);
+    EXPECT_EQ(p.dates[0].year, 2026);
+    EXPECT_EQ(p.dates[0].month, 12);
+    EXPECT_EQ(p.dates[0].day, 27);
+    EXPECT_EQ(p.end_cycles, 9 * ms) << "the date's line keeps the times after it";
+
+    struct Case {
+        const char* what;
+        std::string line; // put right after the events line
+        const char* date;
+    } cases[] = {{"no date recorded", "", " 3/ 7/91"},
+                 {"the date recorded", "date 2026-12-27\n", "12/27/26"},
+                 {"a date out of range", "date 2026-13-01\n", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string recording = session();
+        recording.insert(recording.find("\nevents\n") + 8, c.line);
+        testsupport::Run r = replay(recording);
+        if (!c.date) {
+            EXPECT_EQ(r.status, 2);
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.read("snarl.dat").substr(20 * 4 + 20 * 4 + 20 * 2, 8), c.date);
+    }
+}
+
 TEST(RecordingReplay, ACutRecordingReplaysItsPrefixAndSaysSo) {
     std::string recording = session();
     testsupport::Run whole = replay(recording);

@@ -153,18 +153,28 @@ TEST_F(DataFile, UnterminatedSlotsEndAtTheirSlots) {
     EXPECT_STREQ(high_scores.dates[2], sample_table().dates[2]);
 }
 
-TEST_F(DataFile, DirectoryInItsPlaceCountsAsMissingAndCannotBeCreated) {
-    std::filesystem::create_directory(dir.file("snarl.dat"));
-    ::testing::internal::CaptureStderr();
+// The status and the standard error of a load that ends the program; -1 when it goes on.
+struct Ended {
     int status = -1;
+    std::string err;
+};
+Ended load_to_the_end() {
+    Ended e;
+    ::testing::internal::CaptureStderr();
     try {
         load_high_scores();
-    } catch (const machine::ProgramExit& e) {
-        status = e.status;
+    } catch (const machine::ProgramExit& exit) {
+        e.status = exit.status;
     }
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(err, "Error: Unable to create data file \"snarl.dat\".");
+    e.err = ::testing::internal::GetCapturedStderr();
+    return e;
+}
+
+TEST_F(DataFile, DirectoryInItsPlaceIsNotMissing) {
+    std::filesystem::create_directory(dir.file("snarl.dat"));
+    Ended e = load_to_the_end();
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.err, "Error: Unable to open data file \"snarl.dat\": Is a directory.\n");
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("snarl.dat")));
 }
 
@@ -177,6 +187,68 @@ std::vector<std::string> names_here() {
     return names;
 }
 const std::vector<std::string> only_the_table{"snarl.dat"};
+
+// What a game killed in the middle of a save leaves is removed at the next start: files
+// of the replacements' names, this player's, as large as a table at most, that no running
+// game is writing. Anything else is left.
+TEST_F(DataFile, LeftoversOfAKilledSaveAreRemovedAtStart) {
+    write_file(dir.file("snarl.dat"), encoded(sample_table()));
+    write_file(dir.file("snarl.dat-k3j9az.tmp"), encoded(sample_table()).substr(0, 100));
+    write_file(dir.file("snarl.dat-000000.tmp"), "");
+    write_file(dir.file("snarl.dat-K3J9AZ.tmp"), "not a name of ours");
+    write_file(dir.file("snarl.dat-k3j9a.tmp"), "not a name of ours");
+    write_file(dir.file("snarl.tmp"), "the player's");
+    write_file(dir.file("snarl.dat-abcdef.tmp"), std::string(381, 'x')); // larger than ours
+    std::filesystem::create_symlink("snarl.tmp", dir.file("snarl.dat-linked.tmp"));
+    int writing = machine::dos_create_replacement("snarl.dat"); // a running game's save
+    ASSERT_GE(writing, 0);
+    load_high_scores();
+    std::vector<std::string> left = names_here();
+    EXPECT_EQ(left.size(), 7u);
+    for (const char* gone : {"snarl.dat-k3j9az.tmp", "snarl.dat-000000.tmp"})
+        EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0) << gone;
+    for (const char* kept : {"snarl.dat", "snarl.dat-K3J9AZ.tmp", "snarl.dat-k3j9a.tmp",
+                             "snarl.tmp", "snarl.dat-abcdef.tmp", "snarl.dat-linked.tmp"})
+        EXPECT_EQ(std::count(left.begin(), left.end(), kept), 1) << kept;
+    machine::dos_close(writing);
+    EXPECT_EQ(names_here().size(), 6u) << "the running game's own is gone once it lets go";
+    EXPECT_TRUE(same_table(high_scores, sample_table()));
+}
+
+
+// A read that fails is not the end of a short file: the program ends before anything
+// is decoded or written, and the file stays as it was.
+int reads_seen = 0;
+long eio_at_100(int h, void* b, size_t n) {
+    static size_t at;
+    if (++reads_seen == 1) at = 0;
+    if (at >= 100) {
+        errno = EIO;
+        return -1;
+    }
+    long got = machine::dos_read(h, b, std::min(n, 100 - at));
+    at += size_t(std::max(got, 0L));
+    return got;
+}
+TEST_F(DataFile, ReadErrorEndsTheProgramAndKeepsTheFile) {
+    const std::string bytes = encoded(sample_table());
+    for (int fails_at : {0, 100}) {
+        SCOPED_TRACE(fails_at);
+        write_file(dir.file("snarl.dat"), bytes);
+        reads_seen = 0;
+        data_file_calls.read = fails_at == 0 ? [](int, void*, size_t) -> long {
+            errno = EIO;
+            return -1;
+        }
+                                             : eio_at_100;
+        high_scores = HighScoreTable{};
+        Ended e = load_to_the_end();
+        EXPECT_EQ(e.status, 1);
+        EXPECT_EQ(e.err.rfind("Error: Unable to read data file \"snarl.dat\": ", 0), 0u) << e.err;
+        EXPECT_EQ(read_file(dir.file("snarl.dat")), bytes);
+        EXPECT_EQ(names_here(), only_the_table);
+    }
+}
 
 // Calls that fail where a case says, the machine's elsewhere. The first write of a save
 // goes to its new file, the second (if any) to the old file in place.

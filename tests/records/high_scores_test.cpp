@@ -42,12 +42,18 @@ std::string encoded(const HighScoreTable& table) {
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
+// The table in memory and on disk, as a game that has just loaded it has them.
+void as_loaded(const HighScoreTable& table) {
+    high_scores = table;
+    testsupport::write_file("snarl.dat", encoded(table));
+}
+
 class HighScores : public ::testing::Test {
   protected:
     void SetUp() override {
         machine::testing::reset_machine(); // the calendar shows 7 March 1991
         data_file_calls = machine_file_calls;
-        high_scores = descending_table();
+        as_loaded(descending_table());
         score = 0;
         level = 1;
     }
@@ -128,7 +134,7 @@ TEST_F(HighScores, NameAndDateFieldsTakeWhatIsTyped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         machine::testing::reset_machine();
-        high_scores = descending_table();
+        as_loaded(descending_table());
         score = 1550;
         level = 42;
         records_test::type_text(c.keys + "x\x1b"); // other keys do not leave the table
@@ -177,7 +183,7 @@ TEST_F(HighScores, DateIsMonthDayAndTwoDigitsOfTheYear) {
         SCOPED_TRACE(c.date);
         machine::testing::reset_machine();
         machine::core::set_calendar_start(c.seconds);
-        high_scores = descending_table();
+        as_loaded(descending_table());
         score = 5000;
         records_test::type_text("\r\r\x1b");
         enter_high_score(find_high_score_place());
@@ -214,7 +220,7 @@ TEST_F(HighScores, TheFieldBeingTypedBlinksRedUnderAVisibleCursor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         machine::testing::reset_machine();
-        high_scores = descending_table();
+        as_loaded(descending_table());
         score = 1550; // place 5, row 9
         records_test::type_text(c.keys);
         records_test::close_window_when_keys_run_out();
@@ -238,8 +244,71 @@ TEST_F(HighScores, EntryGoesOnWhenTheSaveFails) {
     data_file_calls = machine_file_calls;
 }
 
+// Another game saved while this one ran: the save puts the entry into the table on disk
+// by the game's ordering, and that merged table is what the screen shows after it.
+TEST_F(HighScores, TheSaveMergesWithWhatAnotherGameSaved) {
+    HighScoreTable theirs = descending_table();
+    score = 1950; // their entry, at place 1
+    level = 3;
+    ASSERT_EQ(open_high_score_place(theirs, score), 1);
+    std::memcpy(theirs.names[1], "OTH", 4);
+    theirs.scores[1] = 1950;
+    theirs.levels[1] = 3;
+    std::memcpy(theirs.dates[1], "12/24/26", 9);
+    testsupport::write_file("snarl.dat", encoded(theirs)); // after this game loaded
+
+    score = 1550; // place 5 in this game's table, 6 in the merged one
+    level = 9;
+    records_test::type_text("NEW\r\r\x1b");
+    enter_high_score(find_high_score_place());
+    HighScoreTable merged = theirs;
+    int place = open_high_score_place(merged, 1550);
+    ASSERT_EQ(place, 6);
+    std::memcpy(merged.names[6], "NEW", 4);
+    merged.scores[6] = 1550;
+    merged.levels[6] = 9;
+    std::memcpy(merged.dates[6], " 3/ 7/91", 9);
+    EXPECT_EQ(testsupport::read_file(dir.file("snarl.dat")), encoded(merged));
+    EXPECT_EQ(encoded(high_scores), encoded(merged));
+    EXPECT_EQ(screen_text(1, 5, 39), " 2. OTH           1950    3    12/24/26");
+    EXPECT_EQ(screen_text(1, 10, 39), " 7. NEW           1550    9     3/ 7/91");
+    EXPECT_EQ(attribute_at(5, 10), 0x34) << "the new entry red on cyan";
+    EXPECT_EQ(attribute_at(5, 9), 0x31);
+    EXPECT_EQ(screen_text(5, 25, 24), "Press [Esc] key to Exit.");
+    EXPECT_EQ(attribute_at(5, 25), 0x4F);
+}
+
+TEST_F(HighScores, TwentyBetterGamesOnDiskLeaveTheFileAsItIs) {
+    HighScoreTable theirs = descending_table();
+    for (auto& s : theirs.scores)
+        s += 100000;
+    testsupport::write_file("snarl.dat", encoded(theirs));
+    score = 1550;
+    records_test::type_text("NEW\r\r\x1b");
+    enter_high_score(find_high_score_place());
+    EXPECT_EQ(testsupport::read_file(dir.file("snarl.dat")), encoded(theirs));
+    EXPECT_EQ(encoded(high_scores), encoded(theirs)) << "the table shown is the one on disk";
+    EXPECT_EQ(screen_text(1, 23, 12), "20. TTT     ");
+}
+
+TEST_F(HighScores, ATableThatCannotBeReadAtTheSaveIsKeptAndTheSaveSaysSo) {
+    std::filesystem::remove(dir.file("snarl.dat"));
+    std::filesystem::create_directory(dir.file("snarl.dat"));
+    score = 1550;
+    records_test::type_text("NEW\r\r\x1b");
+    ::testing::internal::CaptureStderr();
+    enter_high_score(find_high_score_place());
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Error: Unable to open data file \"snarl.dat\": Is a directory.\n");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("snarl.dat")));
+    EXPECT_STREQ(high_scores.names[5], "NEW") << "the entry stays in the table shown";
+    EXPECT_EQ(screen_text(5, 24, 29), "The table could not be saved.");
+    EXPECT_EQ(screen_text(5, 25, 24), "Press [Esc] key to Exit.");
+}
+
 TEST_F(HighScores, NoPlaceNoEntry) {
     const HighScoreTable before = high_scores;
+    std::filesystem::remove(dir.file("snarl.dat"));
     enter_high_score(20);
     EXPECT_EQ(std::memcmp(&high_scores, &before, sizeof before), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("snarl.dat")));
