@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Measures the web build in headless chromium, side by side with a bare page that draws a
-# 320 x 200 canvas at every animation frame: CPU on the title and in play, ticks and
-# retraces against 500.08 Hz and 70.086 Hz over SECONDS each, the time from navigation
-# to the first title frame, and the size of the download, raw, gzip -9 and brotli.
+# Measures the web build in headless chromium at 1280 x 800 and 1920 x 1080, side by
+# side with plain baselines: CPU on the title against a blank page and in play against a
+# page that puts a 320 x 200 image on a canvas at every animation frame and draws it
+# scaled once; ticks and retraces against 500.08 Hz and 70.086 Hz over SECONDS each; the
+# sharpness of the scaling; the time from navigation to the first title frame online and
+# offline; and the size of the download, raw, gzip -9, brotli and on the wire.
 #
-# usage: scripts/measure-web.sh [SECONDS]   (default 60; builds build-web first)
+# usage: scripts/measure-web.sh [SECONDS]   (default 30; builds build-web first)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-60}
+seconds=${1:-30}
 "$top/scripts/web.sh" --build-only > /dev/null
 cd "$top/tests/web"
 exec node measure.mjs "$top/build-web" "$seconds"

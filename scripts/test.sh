@@ -47,4 +47,5 @@ echo "== build-web"
 (cd "$top/tests/web" && SNARLWYRM_WEB_DIR="$top/build-web" \
     SNARLWYRM_HEADLESS_EXE="$top/build/snarlwyrm-headless" \
     SNARLWYRM_PICTURE="$top/build/SNARL14.PIC" SNARLWYRM_SOURCE_DIR="$top" \
-    node --test browser_test.mjs watch_test.mjs tabs_test.mjs controls_test.mjs)
+    node --test browser_test.mjs watch_test.mjs tabs_test.mjs controls_test.mjs &&
+    SNARLWYRM_WEB_DIR="$top/build-web" node --test page_test.mjs)

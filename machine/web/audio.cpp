@@ -1,6 +1,6 @@
 // The speaker through Web Audio: the window's synthesis (a band-limited square wave with
-// every change at the time of its tick) rendered into the page's audio callback, 48 kHz
-// mono in buffers of 512 samples (10.7 ms). The page starts the sound at the player's
+// every change at the time of its tick) rendered for the page's AudioWorklet (sound.js),
+// 48 kHz mono in buffers of 256 samples (5.3 ms), whenever it has played one. The page starts the sound at the player's
 // first click or key, as browsers allow no sound before; until then changes are dropped.
 #include <emscripten/em_js.h>
 #include <emscripten/em_macros.h>
@@ -18,11 +18,13 @@ EM_JS(void, page_audio_away, (int away), { Page.audioAway(away != 0); });
 namespace machine::web {
 namespace {
 
-constexpr int buffer_samples = 512;
+constexpr int buffer_samples = 256;
 
 std::unique_ptr<front::SpeakerStream> stream;
 std::vector<float> samples;
 uint64_t callbacks = 0;
+uint64_t last_change = 0; // the speaker's last change, in machine time
+bool sounding = false;
 
 // Machine time, or while a recording is watched its own clock.
 uint64_t audio_now(bool& held) {
@@ -34,7 +36,13 @@ uint64_t audio_now(bool& held) {
 } // namespace
 
 void push_speaker_change(uint64_t cycles, uint32_t divisor) {
+    last_change = cycles;
+    sounding = divisor != 0;
     if (stream) stream->push({cycles, divisor});
+}
+
+bool speaker_quiet(uint64_t now) {
+    return !sounding && now - last_change >= machine::pit_input_hz;
 }
 
 void audio_away(bool away) {

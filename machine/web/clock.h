@@ -18,6 +18,10 @@ class MachineClock {
     // Lateness beyond this is let go instead of caught up: a page stalled for a second
     // (a busy browser) goes on from where it was, not with a burst of ticks.
     static constexpr uint64_t largest_lag = pit_input_hz / 10;
+    // While the game only waits for input the page sleeps longer than a tick, and the
+    // ticks it slept through are caught up whole (nothing of them can be seen or heard),
+    // each wait still ending at its target: up to this much.
+    static constexpr uint64_t largest_idle_lag = pit_input_hz;
     // A page that is late at every wait still gives the browser a turn this often.
     static constexpr double longest_turn_ms = 50;
 
@@ -44,10 +48,11 @@ class MachineClock {
     }
 
     // One look at a wait for `target`, with `woken` when input has arrived since the wait
-    // began and the wait ends on input. True when the wait is over (machine time has
+    // began and the wait ends on input; lateness beyond `lag` is let go. True when the wait is over (machine time has
     // moved); otherwise `sleep_ms` says how long to sleep before looking again, and is
     // negative while the player is away (sleep until they are back).
-    bool wait(uint64_t target, double real_ms, bool woken, double& sleep_ms) {
+    bool wait(uint64_t target, double real_ms, bool woken, double& sleep_ms,
+              uint64_t lag = largest_lag) {
         sleep_ms = 0;
         if (away_) {
             sleep_ms = -1;
@@ -55,9 +60,7 @@ class MachineClock {
         }
         uint64_t now = running(real_ms);
         if (now >= target) {
-            if (now - target > largest_lag) {
-                origin_ms_ += double(now - target - largest_lag) / cycles_per_ms;
-            }
+            if (now - target > lag) origin_ms_ += double(now - target - lag) / cycles_per_ms;
             if (target > machine_) machine_ = target;
             return true;
         }

@@ -294,41 +294,14 @@ var Controls = {
     Controls.handsShown = on;
     Controls.hands.className = on ? 'touch' : '';
     document.body.classList.toggle('touch-hands', on);
+    if (Page.layout) Page.layout();
     Controls.layout();
   },
-  STRIP: 64, // CSS pixels
+  // The page places the picture and the panel beside it (page.js); the buttons and the
+  // settings live in the panel. What is left here is telling the machine the picture's
+  // size on the page, which the mouse speed follows.
   layout: function () {
     var c = Page.canvas;
-    if (Controls.handsShown) {
-      var vw = window.innerWidth, vh = window.innerHeight;
-      var side = vw > vh; // landscape: the buttons at the right; portrait: below
-      var aw = side ? vw - Controls.STRIP : vw, ah = side ? vh : vh - Controls.STRIP;
-      var w, h;
-      if (aw * 3 > ah * 4) {
-        h = ah;
-        w = Math.max(1, Math.round(ah * 4 / 3));
-      } else {
-        w = aw;
-        h = Math.max(1, Math.round(aw * 3 / 4));
-      }
-      c.style.width = w + 'px';
-      c.style.height = h + 'px';
-      c.style.left = Math.floor((aw - w) / 2) + 'px';
-      c.style.top = Math.floor((ah - h) / 2) + 'px';
-      var ratio = window.devicePixelRatio || 1;
-      c.width = Math.max(1, Math.round(w * ratio));
-      c.height = Math.max(1, Math.round(h * ratio));
-      var s = Controls.hands.style;
-      s.flexDirection = side ? 'column' : 'row';
-      s.left = side ? aw + 'px' : '0';
-      s.top = side ? '0' : ah + 'px';
-      s.width = side ? Controls.STRIP + 'px' : vw + 'px';
-      s.height = side ? vh + 'px' : Controls.STRIP + 'px';
-      Page.layoutChanged = true;
-      Page.frameDue();
-    } else if (Controls.hands) {
-      Controls.hands.removeAttribute('style');
-    }
     if (Page.ready) {
       var r = c.getBoundingClientRect();
       Module._snarl_picture_size(r.width || 0, r.height || 0);
@@ -387,7 +360,9 @@ var Controls = {
       ' font: 13px/1.9 sans-serif; }' +
       '#settings-panel label { display: block; white-space: nowrap; }' +
       '#settings-panel input { vertical-align: middle; width: 120px; }' +
-      'body.touch-hands #fullscreen { display: none; }' +
+      '#panel #hands, #panel #settings-panel { position: static; }' +
+      '#panel #hands.touch { gap: 6px; }' +
+      '#panel #hands.touch button { min-width: 44px; }' +
       '#typing { position: fixed; left: -200px; top: 0; width: 100px; opacity: 0; }' +
       'html, body, #screen { touch-action: none; -webkit-user-select: none; user-select: none; }';
     document.head.appendChild(style);
@@ -404,8 +379,11 @@ var Controls = {
       Controls.panel.hidden = !Controls.panel.hidden;
     });
     esc.className = sound.className = full.className = 'touch-only';
-    hands.append(esc, sound, full, gear);
-    document.body.appendChild(hands);
+    var row = document.getElementById('controls');
+    // The page's own Fullscreen button serves fingers too, where there is one.
+    if (document.getElementById('fullscreen')) hands.append(esc, sound, gear);
+    else hands.append(esc, sound, full, gear);
+    (row || document.body).appendChild(hands);
     Controls.hands = hands;
 
     var panel = document.createElement('div');
@@ -416,7 +394,11 @@ var Controls = {
       Controls.slider('padSpeed', 'Pad speed', 0.1, 1, 0.05),
       Controls.slider('padDeadZone', 'Pad dead zone', 0, 0.9, 0.05),
       Controls.slider('volume', 'Volume', 0, 100, 1));
-    document.body.appendChild(panel);
+    var side = document.getElementById('panel');
+    var before = document.getElementById('how-to-play');
+    if (side && before) side.insertBefore(panel, before);
+    else if (side) side.appendChild(panel);
+    else document.body.appendChild(panel);
     Controls.panel = panel;
 
     var input = document.createElement('input');

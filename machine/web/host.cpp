@@ -33,6 +33,19 @@ MachineClock& machine_clock() {
 
 } // namespace machine::web
 
+namespace {
+
+// While the game only waits for input (its idle polling, or a read of the keyboard) and
+// the speaker is quiet, nothing it does between two ticks can be seen or heard: the
+// page sleeps until input comes or this long, and the machine then catches up on the
+// ticks slept through in one go, each wait ending at its target as always; input waits
+// until it has caught up, and comes in at the moment it is let in. A title that waits
+// for a click wakes the page 4 times a second instead of at every tick.
+constexpr double idle_slice_ms = 250;
+bool catching_up = false;
+
+} // namespace
+
 namespace machine::host {
 
 uint64_t clock_cycles() {
@@ -47,17 +60,36 @@ void wait_until(uint64_t cycles, bool wake_on_input) {
     auto& clock = web::machine_clock();
     for (;;) {
         if (core::closing()) return;
+        // Standing still until the mouse is taken back, the input that may take it is
+        // looked at as it comes.
+        if (web::waiting_for_click() && web::input_waiting()) web::deliver_input();
         double now = web::real_ms();
         double sleep_ms = 0;
-        if (clock.wait(cycles, now, wake_on_input && web::input_waiting(), sleep_ms)) {
+        bool idle = wake_on_input && web::speaker_quiet(clock.machine());
+        bool woken = wake_on_input && !catching_up && web::input_waiting();
+        uint64_t lag = idle || catching_up ? web::MachineClock::largest_idle_lag
+                                           : web::MachineClock::largest_lag;
+        if (clock.wait(cycles, now, woken, sleep_ms, lag)) {
             if (clock.turn_due(now)) {
                 page_sleep(0, 0); // late at every wait: the browser still gets its turn
                 clock.turned(web::real_ms());
             }
             return;
         }
+        if (catching_up) { // caught up: the input held meanwhile may come in
+            catching_up = false;
+            web::hold_input(false);
+            continue;
+        }
+        bool stretched = idle && sleep_ms >= 0 && sleep_ms < idle_slice_ms;
+        if (stretched) sleep_ms = idle_slice_ms;
         page_sleep(sleep_ms, wake_on_input ? 1 : 0);
+        if (stretched) {
+            catching_up = true;
+            web::hold_input(true);
+        }
         clock.turned(web::real_ms());
+        web::sync_mouse(); // the click that ended a stand-still takes the mouse
     }
 }
 

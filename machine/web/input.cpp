@@ -22,7 +22,7 @@ EM_JS(void, page_apply_mouse, (int captured, int hide_cursor),
 namespace machine::web {
 namespace {
 
-enum class Kind { key, move, button, focus, lock_lost, steer_key, pad_button, pad_stick };
+enum class Kind { key, move, button, lock_lost, steer_key, pad_button, pad_stick };
 
 struct Event {
     Kind kind;
@@ -165,10 +165,6 @@ void apply(const Event& e) {
         if (mouse_capture.button(e.d, down)) button_to_game(e.d, down);
         break;
     }
-    case Kind::focus:
-        lift(mouse_capture.set_focus(e.a != 0));
-        if (!e.a) lock_escape.cancel();
-        break;
     case Kind::lock_lost:
         if (mouse_capture.captured() && mouse_capture.focused()) {
             lift(mouse_capture.capture_lost());
@@ -197,6 +193,23 @@ int steering_key_of(std::string_view name) {
     return -1;
 }
 
+// The page is seen (visible and focused); unknown until the page first says.
+int present = -1;
+// Back on the page in play: the machine stands still until the click or key that takes
+// the mouse back, as the window does.
+bool click_wait = false;
+bool applied_away = false;
+
+// Whether the machine stands still: the player elsewhere, or back and not yet in charge.
+void update_away() {
+    if (!mouse_capture.waiting_for_click()) click_wait = false;
+    bool away = present == 0 || click_wait;
+    if (away == applied_away) return;
+    applied_away = away;
+    machine_clock().set_away(away, real_ms());
+    audio_away(away);
+}
+
 void queued(Event e) {
     if (!program_running) return; // the program has ended: nobody will look
     e.ms = real_ms();
@@ -218,8 +231,16 @@ front::MouseCapture& capture() {
     return mouse_capture;
 }
 
+// Both are asked at every look the game takes at its input: the page's clock is read
+// only when a lock's end waits for its Esc.
 bool input_waiting() {
-    return !queue.empty() || lock_escape.ready(real_ms());
+    return !queue.empty() || (lock_escape.pending() && lock_escape.ready(real_ms()));
+}
+
+bool input_held = false;
+
+void hold_input(bool hold) {
+    input_held = hold;
 }
 
 void deliver_input() {
@@ -232,6 +253,8 @@ void deliver_input() {
     last_look = now;
     release_held_clicks(now);
     update_pause();
+    // Held, the queue waits; a click already given is still let go on its time.
+    if (input_held) return;
     for (const Event& e : queue)
         apply(e);
     queue.clear();
@@ -239,12 +262,19 @@ void deliver_input() {
     int mx = 0, my = 0;
     steer(now, mx, my);
     if ((mx || my) && mouse_capture.relative_motion_counts()) core::mouse_relative(mx, my);
-    if (time_moved && lock_escape.due(real_ms()) && mouse_capture.keys_count())
+    if (time_moved && lock_escape.pending() && lock_escape.due(real_ms()) &&
+        mouse_capture.keys_count())
         core::keyboard_push(key_esc, 0);
+    update_away();
+}
+
+bool waiting_for_click() {
+    return click_wait;
 }
 
 void program_ended() {
     program_running = false;
+    click_wait = false;
     queue.clear();
     mouse_capture.set_play(false);
     sync_mouse();
@@ -285,13 +315,18 @@ EMSCRIPTEN_KEEPALIVE int snarl_key(int modifiers) {
     if (k.kind == KeyAction::fullscreen) return 2;
     if (k.kind != KeyAction::keys) return 0;
     int steering = steering_key_of(std::string_view(key_name));
+    if (k.count == 1 && steering < 0 && speed_key(k.bytes[0])) return 1;
+    if (k.count == 1 && k.bytes[0] == machine::key_esc && !lock_escape.key(real_ms())) {
+        return 1; // the Esc that left the pointer lock was given already
+    }
+    // A key takes the mouse back as a click does, and reaches the game.
+    if (click_wait && program_running) {
+        mouse_capture.key_pressed();
+        update_away();
+    }
     if (steering >= 0) {
         queued(Event{Kind::steer_key, steering, 1, (modifiers & 8) != 0, 0, 0});
         return 1;
-    }
-    if (k.count == 1 && speed_key(k.bytes[0])) return 1;
-    if (k.count == 1 && k.bytes[0] == machine::key_esc && !lock_escape.key(real_ms())) {
-        return 1; // the Esc that left the pointer lock was given already
     }
     queued(Event{Kind::key, k.bytes[0], k.bytes[1], k.count, 0, 0});
     return 1;
@@ -307,7 +342,13 @@ EMSCRIPTEN_KEEPALIVE void snarl_key_up() {
 
 // A gamepad's button (machine/front/controls.h's PadButton) went down or up.
 EMSCRIPTEN_KEEPALIVE void snarl_pad_button(int button, int down) {
-    machine::web::queued(Event{Kind::pad_button, button, down, 0, 0, 0});
+    using namespace machine::web;
+    // A button takes the mouse back as a key does, and reaches the game.
+    if (down && click_wait && program_running) {
+        mouse_capture.key_pressed();
+        update_away();
+    }
+    queued(Event{Kind::pad_button, button, down, 0, 0, 0});
 }
 
 // A gamepad's left stick, each way -1..1 (y down).
@@ -322,17 +363,33 @@ EMSCRIPTEN_KEEPALIVE void snarl_pointer_move(int x, int y, int dx, int dy) {
 }
 
 // A button (0 left, 1 right) went down or up over the screen pixel (x, y).
+// The click that takes the mouse back is the page's, and is taken at once: the machine
+// stands still until it comes. Its release is swallowed in turn.
 EMSCRIPTEN_KEEPALIVE void snarl_button(int button, int down, int x, int y) {
-    machine::web::queued(Event{Kind::button, x, y, down, button, 0});
+    using namespace machine::web;
+    if (down && click_wait && program_running) {
+        mouse_capture.button(button, true);
+        update_away();
+        return;
+    }
+    queued(Event{Kind::button, x, y, down, button, 0});
 }
 
 // The page gained or lost the player: focused and visible, or not. The machine stands
 // still while they are away.
+// Taken at once, not at the next wait's end: the machine may be standing still.
 EMSCRIPTEN_KEEPALIVE void snarl_presence(int here) {
     using namespace machine::web;
-    machine_clock().set_away(!here, real_ms());
-    audio_away(!here);
-    queued(Event{Kind::focus, here, 0, 0, 0, 0});
+    if (!program_running || present == (here ? 1 : 0)) return;
+    present = here ? 1 : 0;
+    lift(mouse_capture.set_focus(here != 0));
+    if (!here) {
+        // The lock ends with the focus, its end sometimes told first: that was no Esc.
+        lock_escape.cancel();
+        std::erase_if(queue, [](const Event& e) { return e.kind == Kind::lock_lost; });
+    }
+    click_wait = here && mouse_capture.waiting_for_click();
+    update_away();
 }
 
 // The pointer lock ended without the page asking (the browser's Esc, most likely).

@@ -1,9 +1,12 @@
 // The page's side of the machine: the canvas and its scaling, the keys, the mouse and its
-// pointer lock, the player's presence, the sound, the storage that keeps the scores, and
-// the end of the program. Runs before the game's module (a --pre-js), in its scope.
+// pointer lock, the player's presence and the end of the program. The panel beside the
+// picture (panel.js), the score store (store.js), the sound (sound.js) and the offline
+// page (offline.js) are parts of their own. Runs before the game's module (a --pre-js),
+// in its scope.
 'use strict';
 
-// The game's directory: the browser's persistent storage, where "snarl.dat" is kept.
+// The game's directory, where it finds its picture and writes "snarl.dat" (store.js
+// keeps that in the browser's storage).
 var GAME_DIR = '/snarlwyrm';
 var PICTURE = 'SNARL14.PIC';
 
@@ -11,7 +14,8 @@ var Page = {
   canvas: null,
   context: null,
   source: null, // the frame at its own size
-  prescaled: null, // the frame repeated a whole number of times
+  boxWidth: 0, // the picture's box on the page, in CSS pixels
+  boxHeight: 0,
   frameWidth: 0,
   frameHeight: 0,
   layoutChanged: true,
@@ -30,12 +34,19 @@ var Page = {
   resolveSleep: null,
   sleepTimer: 0,
   wakeOnInput: false,
+  // A negative `ms` sleeps while the machine stands still: any input wakes it to look.
   sleep: function (ms, wakeOnInput) {
+    Page.watch();
     return new Promise(function (resolve) {
       Page.resolveSleep = resolve;
-      Page.wakeOnInput = wakeOnInput;
+      Page.wakeOnInput = wakeOnInput || ms < 0;
       if (ms >= 0) Page.sleepTimer = setTimeout(Page.wake, Math.ceil(ms));
     });
+  },
+  // Between the game's steps: what the panel and the store follow.
+  watchers: [],
+  watch: function () {
+    for (var i = 0; i < Page.watchers.length; ++i) Page.watchers[i]();
   },
   wake: function () {
     var resolve = Page.resolveSleep;
@@ -49,49 +60,69 @@ var Page = {
   },
 
   // ---- the picture ---------------------------------------------------------------
-  // The largest 4:3 box of the page, centred; the canvas in real device pixels.
+  // The panel needs this much beside the picture (on a wide page) or below it (on a tall
+  // one); where neither fits, it is a slim bar above the picture, with the controls
+  // behind "How to play".
+  panelWidth: 210,
+  panelWidestWidth: 420,
+  panelHeight: 190,
+  barHeight: 32,
   layout: function () {
     var vw = window.innerWidth, vh = window.innerHeight;
-    var w, h;
-    if (vw * 3 > vh * 4) {
-      h = vh;
-      w = Math.max(1, Math.round(vh * 4 / 3));
+    var fit = function (aw, ah) {
+      aw = Math.max(1, aw);
+      ah = Math.max(1, ah);
+      return aw * 3 > ah * 4 ? [Math.max(1, Math.round(ah * 4 / 3)), ah] : [aw, Math.max(1, Math.round(aw * 3 / 4))];
+    };
+    var box, left, top, panel;
+    if (vw - Math.round(vh * 4 / 3) >= Page.panelWidth) {
+      box = fit(vw - Page.panelWidth, vh);
+      var pw = Math.min(vw - box[0], Page.panelWidestWidth);
+      left = Math.floor((vw - box[0] - pw) / 2);
+      top = Math.floor((vh - box[1]) / 2);
+      panel = { left: left + box[0], top: 0, width: pw, height: vh, layout: 'beside' };
+    } else if (vh - Math.round(vw * 3 / 4) >= Page.panelHeight) {
+      box = fit(vw, vh - Page.panelHeight);
+      left = Math.floor((vw - box[0]) / 2);
+      top = 0;
+      panel = { left: 0, top: box[1], width: vw, height: vh - box[1], layout: 'below' };
     } else {
-      w = vw;
-      h = Math.max(1, Math.round(vw * 3 / 4));
+      var bar = Math.min(Page.barHeight, Math.floor(vh / 4));
+      box = fit(vw, vh - bar);
+      left = Math.floor((vw - box[0]) / 2);
+      top = bar + Math.floor((vh - bar - box[1]) / 2);
+      panel = { left: 0, top: 0, width: vw, height: bar, layout: 'compact' };
     }
     var c = Page.canvas;
-    c.style.width = w + 'px';
-    c.style.height = h + 'px';
-    c.style.left = Math.floor((vw - w) / 2) + 'px';
-    c.style.top = Math.floor((vh - h) / 2) + 'px';
-    var ratio = window.devicePixelRatio || 1;
-    c.width = Math.max(1, Math.round(w * ratio));
-    c.height = Math.max(1, Math.round(h * ratio));
+    c.style.width = box[0] + 'px';
+    c.style.height = box[1] + 'px';
+    c.style.left = left + 'px';
+    c.style.top = top + 'px';
+    Page.boxWidth = box[0];
+    Page.boxHeight = box[1];
+    if (typeof Panel !== 'undefined') Panel.place(panel);
     Page.layoutChanged = true;
     Page.frameDue();
   },
 
-  // Sharp scaling, as in the window: each pixel repeated a whole number of times (as
-  // many as fit), then that picture smoothed onto the canvas, so that only the one
-  // device pixel at each pixel edge is a blend.
+  // Sharp scaling, as in the window: the canvas holds the frame with each pixel repeated
+  // a whole number of times (as many as fit the box in device pixels), and the browser
+  // smooths that onto the box as it composes the page, so that only the one device pixel
+  // at each pixel edge is a blend. One step here, and the last done where it is cheapest.
   present: function () {
     var w = Page.frameWidth, h = Page.frameHeight;
     if (!w || !h) return;
     var c = Page.canvas;
-    var px = Math.max(1, Math.floor(c.width / w)), py = Math.max(1, Math.floor(c.height / h));
-    var pre = Page.prescaled;
-    if (pre.width !== w * px || pre.height !== h * py) {
-      pre.width = w * px;
-      pre.height = h * py;
+    var ratio = window.devicePixelRatio || 1;
+    var px = Math.max(1, Math.floor(Page.boxWidth * ratio / w));
+    var py = Math.max(1, Math.floor(Page.boxHeight * ratio / h));
+    if (c.width !== w * px || c.height !== h * py) {
+      c.width = w * px;
+      c.height = h * py;
     }
-    var pctx = pre.getContext('2d');
-    pctx.imageSmoothingEnabled = false;
-    pctx.drawImage(Page.source, 0, 0, pre.width, pre.height);
     var ctx = Page.context;
-    ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'low'; // bilinear
-    ctx.drawImage(pre, 0, 0, c.width, c.height);
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(Page.source, 0, 0, c.width, c.height);
     Page.layoutChanged = false;
   },
 
@@ -112,6 +143,14 @@ var Page = {
 
   // Puts a frame from the module on the canvas.
   draw: function (ptr) {
+    Page.put(ptr);
+    Page.present();
+    Page.framesDrawn++;
+    if (!Page.firstPictureMs && Module._snarl_frame_is_picture()) {
+      Page.firstPictureMs = performance.now();
+    }
+  },
+  put: function (ptr) {
     var w = Module._snarl_frame_width(), h = Module._snarl_frame_height();
     var s = Page.source;
     if (s.width !== w || s.height !== h) {
@@ -122,11 +161,6 @@ var Page = {
     Page.frameHeight = h;
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4);
     s.getContext('2d').putImageData(new ImageData(pixels, w, h), 0, 0);
-    Page.present();
-    Page.framesDrawn++;
-    if (!Page.firstPictureMs && Module._snarl_frame_is_picture()) {
-      Page.firstPictureMs = performance.now();
-    }
   },
 
   // The screen pixel (mode 0x13: 320 x 200) under a page position; positions beside the
@@ -219,14 +253,21 @@ var Page = {
     Module._snarl_button(b, down ? 1 : 0, p[0], p[1]);
     Page.inputCame();
   },
+  // Keys typed into a field of the panel, or into the open dialog, are theirs.
+  // (The hidden field that brings up a phone's keyboard for the name is the game's own.)
+  typingElsewhere: function (e) {
+    if (e.target && e.target.id === 'typing') return false;
+    return e.target && e.target.closest && e.target.closest('input, select, textarea, dialog[open]') !== null;
+  },
+  // Clicks on the panel and the dialog are theirs, not the game's.
   onControls: function (e) {
-    return e.target && e.target.closest && e.target.closest('#controls') !== null;
+    return e.target && e.target.closest && e.target.closest('#panel, #help-dialog, #note') !== null;
   },
 
   // ---- keys ----------------------------------------------------------------------
   keyDown: function (e) {
     Page.gesture();
-    if (!Page.listening() || e.isComposing) return;
+    if (!Page.listening() || e.isComposing || Page.typingElsewhere(e)) return;
     var name = Module._snarl_key_name();
     stringToUTF8(e.key || '', name, 32);
     var modifiers = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.metaKey ? 4 : 0) | (e.repeat ? 8 : 0);
@@ -257,41 +298,31 @@ var Page = {
     Page.here = here;
     Module._snarl_presence(here ? 1 : 0);
     Page.wake();
+    Page.watch();
   },
 
-  // ---- sound ---------------------------------------------------------------------
+  // The page is going away (its tab closed, the browser leaving it): the game ends as
+  // when the window is closed, keeping a name being typed, and store.js writes what it
+  // saved before the page is gone. A page that comes back after that (from the
+  // browser's back-forward cache) starts again. Hidden, the page only stands still.
+  left: false,
+  leave: function () {
+    if (!Page.listening() || Page.left) return;
+    Page.left = true;
+    Module._snarl_close();
+    Page.wake();
+  },
+  back: function (e) {
+    if (Page.left && e.persisted) location.reload();
+  },
+
+  // ---- sound (sound.js) ------------------------------------------------------------
   audio: null,
-  audioStarted: false,
   gesture: function () {
-    if (Page.audioStarted || !Page.listening()) {
-      if (Page.audio && Page.audio.state === 'suspended' && Page.here) Page.audio.resume();
-      return;
-    }
-    Page.audioStarted = true;
-    var AudioContextClass = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContextClass) return;
-    try {
-      var ctx = new AudioContextClass({ sampleRate: 48000, latencyHint: 'interactive' });
-      var size = Module._snarl_audio_start();
-      var node = ctx.createScriptProcessor(size, 0, 1);
-      node.onaudioprocess = function (event) {
-        var out = event.outputBuffer.getChannelData(0);
-        var ptr = Module._snarl_audio_fill(out.length);
-        if (ptr) out.set(HEAPF32.subarray(ptr >> 2, (ptr >> 2) + out.length));
-        else out.fill(0);
-      };
-      node.connect(ctx.destination);
-      Page.audio = ctx;
-      Page.audioNode = node;
-      if (!Page.here) ctx.suspend();
-    } catch (error) {
-      console.warn('snarlwyrm: no sound (' + error + ')');
-    }
+    if (typeof Sound !== 'undefined' && Page.listening()) Sound.gesture();
   },
   audioAway: function (away) {
-    if (!Page.audio) return;
-    if (away) Page.audio.suspend();
-    else Page.audio.resume();
+    if (typeof Sound !== 'undefined') Sound.away(away);
   },
 
   // ---- the end ---------------------------------------------------------------------
@@ -299,7 +330,8 @@ var Page = {
     Page.ended = true;
     Page.exitStatus = status;
     if (document.pointerLockElement) document.exitPointerLock();
-    if (Page.audio) Page.audio.suspend();
+    Page.audioAway(true);
+    Page.watch();
     var again = document.getElementById('again');
     if (again) again.hidden = false;
     var note = document.getElementById('note');
@@ -309,28 +341,12 @@ var Page = {
     }
   },
 
-  // ---- storage -----------------------------------------------------------------------
-  storageReady: false,
-  mountStorage: function () {
+  // Before the game starts: its directory, with the picture that comes with the page;
+  // store.js puts the kept scores beside it.
+  prepare: function () {
     FS.mkdir(GAME_DIR);
-    FS.mount(IDBFS, {}, GAME_DIR);
     FS.chdir(GAME_DIR);
-    // The title picture comes with the page: only what the game writes is kept.
-    var localSet = IDBFS.getLocalSet;
-    IDBFS.getLocalSet = function (mount, callback) {
-      localSet(mount, function (error, set) {
-        if (set && set.entries) delete set.entries[GAME_DIR + '/' + PICTURE];
-        callback(error, set);
-      });
-    };
-    addRunDependency('snarlwyrm-storage');
-    FS.syncfs(true, function (error) {
-      if (error) console.warn('snarlwyrm: the scores cannot be kept in this browser (' + error + ')');
-      Page.storageReady = !error;
-      removeRunDependency('snarlwyrm-storage');
-    });
   },
-
   start: function () {
     FS.writeFile(GAME_DIR + '/' + PICTURE, FS.readFile('/assets/' + PICTURE));
     Page.ready = true;
@@ -339,10 +355,10 @@ var Page = {
   },
 
   // ---- for the tests and the measurements --------------------------------------------
-  // The frame shown now, as the canvas gets it.
+  // The frame shown now (the page draws it at its next animation frame, if it has not
+  // yet): a look only, which neither draws nor counts as a frame drawn.
   frameBase64: function () {
     var ptr = Module._snarl_frame(1);
-    Page.draw(ptr);
     var w = Module._snarl_frame_width(), h = Module._snarl_frame_height();
     var bytes = HEAPU8.subarray(ptr, ptr + w * h * 4);
     var text = '';
@@ -353,6 +369,16 @@ var Page = {
   },
   text: function () {
     return UTF8ToString(Module._snarl_text());
+  },
+  // The text screen's characters as last drawn (read again only after a new frame).
+  screenTextFrame: -1,
+  screenTextLast: '',
+  screenText: function () {
+    if (Page.screenTextFrame !== Page.framesDrawn) {
+      Page.screenTextFrame = Page.framesDrawn;
+      Page.screenTextLast = Page.text();
+    }
+    return Page.screenTextLast;
   },
   stats: function () {
     var started = Page.ready;
@@ -373,13 +399,16 @@ var Page = {
       locksLost: Page.locksLost,
       locked: document.pointerLockElement === Page.canvas,
       here: Page.here,
-      storageReady: Page.storageReady,
+      storageReady: typeof Store !== 'undefined' && Store.kept,
+      waitingForClick: started && !Page.ended ? (Module._snarl_mouse_state() & 8) !== 0 : false,
+      hint: document.getElementById('hint').textContent,
+      notice: document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent,
       audioState: Page.audio ? Page.audio.state : 'none',
       audioDelayMs: started ? Module._snarl_audio_delay_ms() : 0,
       audioCallbacks: started ? Module._snarl_audio_callbacks() : 0,
       audioUnderruns: started ? Module._snarl_audio_underruns() : 0,
       audioLateChanges: started ? Module._snarl_audio_late_changes() : 0,
-      audioBufferMs: Page.audioNode ? Page.audioNode.bufferSize / 48 : 0,
+      audioBufferMs: typeof Sound !== 'undefined' ? Sound.queuedMs() : 0,
       audioBaseLatencyMs: Page.audio && Page.audio.baseLatency ? Page.audio.baseLatency * 1000 : 0,
       audioOutputLatencyMs: Page.audio && Page.audio.outputLatency ? Page.audio.outputLatency * 1000 : 0,
     };
@@ -390,10 +419,9 @@ var Page = {
   Page.canvas = document.getElementById('screen');
   Page.context = Page.canvas.getContext('2d', { alpha: false });
   Page.source = document.createElement('canvas');
-  Page.prescaled = document.createElement('canvas');
 
   Module.arguments = [];
-  Module.preRun = (Module.preRun || []).concat([Page.mountStorage]);
+  Module.preRun = (Module.preRun || []).concat([Page.prepare]);
   Module.onRuntimeInitialized = Page.start;
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) {
@@ -422,12 +450,13 @@ var Page = {
   document.addEventListener('visibilitychange', Page.presence);
   window.addEventListener('focus', Page.presence);
   window.addEventListener('blur', Page.presence);
-  window.addEventListener('pagehide', Page.presence);
-  window.addEventListener('pageshow', Page.presence);
+  window.addEventListener('pagehide', Page.leave);
+  window.addEventListener('pageshow', Page.back);
 
-  document.getElementById('fullscreen').addEventListener('click', function () {
+  document.getElementById('fullscreen').addEventListener('click', function (e) {
     Page.gesture();
     Page.toggleFullscreen();
+    e.currentTarget.blur(); // the keys are the game's again
   });
   document.getElementById('again').addEventListener('click', function () {
     location.reload();

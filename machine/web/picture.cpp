@@ -135,12 +135,16 @@ void screen_may_have_changed() {
 extern "C" {
 
 // At each animation frame: the picture to show, as RGBA bytes, when it differs from the
-// last one returned (or `again`); null when the canvas is up to date.
+// last one returned; null when the canvas is up to date. With `again` (the tests' look at
+// the screen), the picture shown now, whether new or not, leaving the page's own drawing
+// as it was.
 EMSCRIPTEN_KEEPALIVE const uint8_t* snarl_frame(int again) {
     using namespace machine::web;
-    frame_asked = false;
-    if (!again && !showing_changed()) return nullptr;
-    remember_source();
+    if (!again) {
+        frame_asked = false;
+        if (!showing_changed()) return nullptr;
+        remember_source();
+    }
     machine::core::render(picture, machine::core::blink_phase());
     rgba.resize(picture.rgb.size() * 4);
     uint8_t* out = rgba.data();
@@ -150,7 +154,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* snarl_frame(int again) {
         *out++ = uint8_t(v);
         *out++ = 0xFF;
     }
-    showing_picture = is_picture(picture);
+    if (!again) showing_picture = is_picture(picture);
     return rgba.data();
 }
 

@@ -15,6 +15,7 @@
 #include "machine/program.h"
 #include "machine/timer.h"
 #include "machine/video.h"
+#include "machine/waiting.h"
 #include "machine/web/web.h"
 
 EM_JS(void, page_program_ended, (int status), { Page.programEnded(status); });
@@ -62,6 +63,27 @@ EMSCRIPTEN_KEEPALIVE double snarl_machine_ms() {
 }
 EMSCRIPTEN_KEEPALIVE int snarl_mouse_captured() {
     return machine::web::capture().captured() ? 1 : 0;
+}
+
+// What the page's hint line follows: bit 0 play (the mouse steers), bit 1 the mouse
+// captured, bit 2 the game paused (no frames: its pause or its wait for a key), bit 3 the
+// machine standing still until the click or key that takes the mouse back.
+EMSCRIPTEN_KEEPALIVE int snarl_mouse_state() {
+    auto& c = machine::web::capture();
+    return (c.play() ? 1 : 0) | (c.captured() ? 2 : 0) | (c.paused() ? 4 : 0) |
+           (machine::web::waiting_for_click() ? 8 : 0);
+}
+
+// What the game waits for, for the hint line (machine/waiting.h): 0 nothing in
+// particular, 1 a key after a game, 2 the name in the table, 3 the date, 4 the pause.
+EMSCRIPTEN_KEEPALIVE int snarl_waiting() {
+    return int(machine::waiting());
+}
+
+// The page is going away (its tab closed, the browser leaving it): as when the window
+// is closed, the game ends its way, keeping a name being typed.
+EMSCRIPTEN_KEEPALIVE void snarl_close() {
+    machine::core::request_close();
 }
 
 } // extern "C"

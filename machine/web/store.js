@@ -1,98 +1,245 @@
-// The scores' store, shared by every tab of the page: while one tab reads or saves the
-// table, it holds the browser's lock on it (the Web Locks API), shared to read and alone
-// to save, so that a save in one tab puts its entry into the table as the others left
-// it. Holding it brings in the table as the store has it now; letting it go after a save
-// stores this tab's table at once. Runs before the game's module (a --pre-js), after
-// page.js.
+// The score store: the files the game writes in its directory ("snarl.dat"), kept in the
+// browser's IndexedDB, one database per copy of the page (its folder on the site names
+// it). Before the game starts the kept files are put in its directory; whenever the game
+// has written one, it is kept again. Each is also written at once to localStorage, which
+// is synchronous: a tab closed while IndexedDB is still writing keeps it there, and the
+// next load takes whichever copy is newer.
+//
+// Without IndexedDB, or when the browser refuses it (site data blocked), the game plays
+// all the same and its files last as long as the page; the panel says, once, that the
+// scores will not be kept. Every tab of the page shares the store under a lock (below).
 'use strict';
 
-(function () {
-  var TABLE = GAME_DIR + '/snarl.dat';
-  var LOCK = 'snarlwyrm-scores';
-  var release = null; // lets the lock go
+var Store = {
+  files: ['snarl.dat'],
+  db: null,
+  kept: false, // the files are kept beyond this page
+  reason: '',
+  stamps: {}, // what was last kept of each file: its node and its time
+  errors: 0,
 
-  // Runs `use` on the store in a transaction; `done` once that has been committed, so
-  // that the next tab to hold the lock reads what this one wrote. Tried even where the
-  // page's first reading of the store failed (another tab writing it at that moment
-  // can make it fail): under the lock the table is read whole.
-  function withStore(mode, use, done) {
-    if (typeof indexedDB === 'undefined') return done();
-    var failure = null;
-    try {
-      IDBFS.getDB(GAME_DIR, opened);
-    } catch (e) {
-      done(e);
-    }
-    function opened(error, db) {
-      if (error) return done(error);
-      try {
-        var tx = db.transaction([IDBFS.DB_STORE_NAME], mode);
-        tx.oncomplete = function () { done(failure); };
-        tx.onabort = function () { done(failure || tx.error); };
-        use(tx.objectStore(IDBFS.DB_STORE_NAME), function (e) { failure = e || null; });
-      } catch (e) {
-        done(e);
-      }
-    }
-  }
+  // This copy's name: the folder it is served from, so that two copies on one site keep
+  // tables of their own.
+  name: function () {
+    var path = location.pathname.replace(/[^/]*$/, '');
+    var folder = path.replace(/^\/+|\/+$/g, '').replace(/[^A-Za-z0-9_.-]+/g, '-');
+    return 'snarlwyrm' + (folder ? '-' + folder : '');
+  },
 
-  function warned(what, done) {
-    return function (error) {
-      if (error) console.warn('snarlwyrm: the scores could not be ' + what + ' (' + error + ')');
-      done();
+  journalKey: function (file) {
+    return Store.name() + '/' + file;
+  },
+
+  // Opens the database and puts the kept files in the game's directory; the game waits.
+  open: function () {
+    addRunDependency('snarlwyrm-store');
+    var done = function (db, reason) {
+      Store.db = db;
+      Store.kept = !!db;
+      Store.reason = reason || '';
+      if (!db) console.info('snarlwyrm: ' + reason);
+      if (!db && typeof Panel !== 'undefined') Panel.storeMissing(reason);
+      removeRunDependency('snarlwyrm-store');
     };
-  }
-
-  // The table as the store has it, in the game's directory.
-  function readTable(done) {
-    var stored = null;
-    withStore('readonly', function (store, finished) {
-      var request = store.get(TABLE);
-      request.onsuccess = function () {
-        stored = request.result;
-        finished();
-      };
-      request.onerror = function () { finished(request.error); };
-    }, function (error) {
-      if (error || !stored || !stored.contents) return warned('read', done)(error);
-      IDBFS.storeLocalEntry(TABLE, stored, warned('read', done));
-    });
-  }
-
-  // This tab's table into the store.
-  function storeTable(done) {
-    if (!FS.analyzePath(TABLE).exists) return done();
-    IDBFS.loadLocalEntry(TABLE, function (error, entry) {
-      if (error) return warned('stored', done)(error);
-      withStore('readwrite', function (store, finished) {
-        IDBFS.storeRemoteEntry(store, TABLE, entry, finished);
-      }, warned('stored', done));
-    });
-  }
-
-  Page.holdStore = function (exclusive) {
-    return new Promise(function (held) {
-      if (!navigator.locks) return readTable(held);
-      navigator.locks.request(LOCK, { mode: exclusive ? 'exclusive' : 'shared' }, function () {
-        return new Promise(function (letGo) {
-          release = letGo;
-          readTable(held);
+    var request;
+    try {
+      if (typeof indexedDB === 'undefined' || !indexedDB) {
+        done(null, 'this browser has no storage for pages (IndexedDB)');
+        return;
+      }
+      request = indexedDB.open(Store.name(), 1);
+    } catch (error) {
+      done(null, 'the browser refused the storage (' + error.name + ')');
+      return;
+    }
+    request.onupgradeneeded = function () {
+      request.result.createObjectStore('files');
+    };
+    request.onerror = function (event) {
+      if (event && event.preventDefault) event.preventDefault();
+      var error = request.error;
+      done(null, 'the browser refused the storage (' + (error ? error.name : 'error') + ')');
+    };
+    request.onblocked = function () {
+      done(null, 'the storage is held by another copy of the page');
+    };
+    request.onsuccess = function () {
+      var db = request.result;
+      Store.read(db, function (records) {
+        Store.files.forEach(function (file) {
+          var kept = Store.newer(records[file], Store.journal(file));
+          if (kept) FS.writeFile(GAME_DIR + '/' + file, kept.bytes);
+          Store.remember(file);
         });
-      }).catch(function (error) {
-        console.warn('snarlwyrm: the scores are not locked (' + error + ')');
-        readTable(held);
+        done(db);
       });
-    });
-  };
+    };
+  },
 
-  Page.releaseStore = function () {
-    return new Promise(function (done) {
-      storeTable(function () {
-        var letGo = release;
-        release = null;
-        if (letGo) letGo();
-        done();
+  // Every kept file's record ({ saved: ms, bytes }) from the database.
+  read: function (db, callback) {
+    var records = {};
+    try {
+      var tx = db.transaction('files', 'readonly');
+      var files = tx.objectStore('files');
+      Store.files.forEach(function (file) {
+        var get = files.get(file);
+        get.onsuccess = function () {
+          if (get.result && get.result.bytes) records[file] = get.result;
+        };
       });
+      tx.oncomplete = function () { callback(records); };
+      tx.onerror = tx.onabort = function (event) {
+        if (event && event.preventDefault) event.preventDefault();
+        callback(records);
+      };
+    } catch (error) {
+      callback(records);
+    }
+  },
+
+  newer: function (a, b) {
+    if (!a) return b;
+    if (!b) return a;
+    return b.saved > a.saved ? b : a;
+  },
+
+  journal: function (file) {
+    try {
+      var text = localStorage.getItem(Store.journalKey(file));
+      if (!text) return null;
+      var record = JSON.parse(text);
+      var raw = atob(record.data);
+      var bytes = new Uint8Array(raw.length);
+      for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+      return { saved: record.saved, bytes: bytes };
+    } catch (error) {
+      return null; // none, or the browser refuses localStorage too
+    }
+  },
+
+  // The file's node and time now: a file written again, or put in place anew, differs.
+  stamp: function (file) {
+    try {
+      var node = FS.lookupPath(GAME_DIR + '/' + file).node;
+      return { node: node, time: node.timestamp, size: node.usedBytes };
+    } catch (error) {
+      return null;
+    }
+  },
+  remember: function (file) {
+    Store.stamps[file] = Store.stamp(file);
+  },
+
+  // Between the game's steps: keeps whatever file the game has written since.
+  check: function () {
+    if (!Store.kept) return;
+    for (var i = 0; i < Store.files.length; ++i) {
+      var file = Store.files[i];
+      var now = Store.stamp(file), last = Store.stamps[file];
+      if (!now) continue;
+      if (last && now.node === last.node && now.time === last.time && now.size === last.size) continue;
+      Store.stamps[file] = now;
+      Store.keep(file, FS.readFile(GAME_DIR + '/' + file));
+    }
+  },
+
+  // Keeps `bytes` as `file`; `done` once IndexedDB has committed it (or failed).
+  keep: function (file, bytes, done) {
+    done = done || function () {};
+    var record = { saved: Date.now(), bytes: bytes };
+    try {
+      var text = '';
+      for (var i = 0; i < bytes.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      }
+      localStorage.setItem(Store.journalKey(file), JSON.stringify({ saved: record.saved, data: btoa(text) }));
+    } catch (error) {
+      // No localStorage: IndexedDB alone keeps it.
+    }
+    try {
+      var tx = Store.db.transaction('files', 'readwrite');
+      tx.objectStore('files').put(record, file);
+      tx.oncomplete = function () { done(); };
+      tx.onerror = tx.onabort = function (event) {
+        if (event && event.preventDefault) event.preventDefault();
+        Store.errors++;
+        console.warn('snarlwyrm: ' + file + ' could not be kept (' + (tx.error ? tx.error.name : 'aborted') + ')');
+        done();
+      };
+    } catch (error) {
+      Store.errors++;
+      console.warn('snarlwyrm: ' + file + ' could not be kept (' + error.name + ')');
+      done();
+    }
+  },
+
+  // ---- every tab of the page shares the store ----------------------------------------
+  // While the game reads or saves its table it holds the browser's lock on the scores
+  // (Web Locks), shared to read and alone to save: holding it brings in the files as the
+  // store has them now, and letting it go after a save keeps this tab's files at once, so
+  // that a save in one tab puts its entry into the table as the others left it.
+  release: null,
+  lockName: function () {
+    return Store.name() + '-scores';
+  },
+  bringIn: function (done) {
+    if (!Store.kept) return done();
+    Store.read(Store.db, function (records) {
+      Store.files.forEach(function (file) {
+        var kept = Store.newer(records[file], Store.journal(file));
+        if (kept) {
+          FS.writeFile(GAME_DIR + '/' + file, kept.bytes);
+          Store.remember(file);
+        }
+      });
+      done();
     });
-  };
+  },
+  putOut: function (done) {
+    var left = 1;
+    var one = function () {
+      if (--left === 0) done();
+    };
+    if (Store.kept) {
+      Store.files.forEach(function (file) {
+        if (!FS.analyzePath(GAME_DIR + '/' + file).exists) return;
+        ++left;
+        Store.remember(file);
+        Store.keep(file, FS.readFile(GAME_DIR + '/' + file), one);
+      });
+    }
+    one();
+  },
+};
+
+Page.holdStore = function (exclusive) {
+  return new Promise(function (held) {
+    if (!navigator.locks) return Store.bringIn(held);
+    navigator.locks.request(Store.lockName(), { mode: exclusive ? 'exclusive' : 'shared' }, function () {
+      return new Promise(function (letGo) {
+        Store.release = letGo;
+        Store.bringIn(held);
+      });
+    }).catch(function (error) {
+      console.warn('snarlwyrm: the scores are not locked (' + error + ')');
+      Store.bringIn(held);
+    });
+  });
+};
+
+Page.releaseStore = function () {
+  return new Promise(function (done) {
+    Store.putOut(function () {
+      var letGo = Store.release;
+      Store.release = null;
+      if (letGo) letGo();
+      done();
+    });
+  });
+};
+
+(function () {
+  Module.preRun = (Module.preRun || []).concat([Store.open]);
+  Page.watchers.push(Store.check);
 })();

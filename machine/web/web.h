@@ -22,7 +22,12 @@ MachineClock& machine_clock();
 bool input_waiting();
 // Gives the queued input to the machine; called where machine time has just moved.
 void deliver_input();
+// While the machine catches up on the ticks of a long sleep, input is held for the
+// moment it has caught up.
+void hold_input(bool hold);
 front::MouseCapture& capture();
+// Back on the page in play, the machine stands still until a click or key.
+bool waiting_for_click();
 // Makes the page match the capture (its pointer lock and its cursor), when it has
 // changed. Called as the game sleeps: the page can act only then, and a capture that the
 // game lets go and takes again in one go (a new life sets the mouse up anew) never
@@ -52,6 +57,8 @@ bool speed_key(uint8_t c);
 float volume_gain();
 
 void push_speaker_change(uint64_t cycles, uint32_t divisor);
+// The speaker is silent and has been for a second: a tick cannot be heard.
+bool speaker_quiet(uint64_t now);
 
 // The session's recording (recorder.cpp): begun before the program runs, told of each
 // retrace and of the mouse's set-up (play ending is a game ending), ended with its status.

@@ -26,6 +26,7 @@ const pictureFile = process.env.SNARLWYRM_PICTURE;
 const playerName = 'BOT';
 
 let work, server, browser, context, page, cdp;
+const issues = [];
 const reference = {};
 let failed = false;
 
@@ -101,6 +102,11 @@ async function waitForTitle(what) {
   });
 }
 
+async function hintSays(what, pattern) {
+  const hint = () => page.evaluate(() => document.getElementById('hint').textContent);
+  await waitFor(`the hint line: ${what}`, async () => pattern.test(await hint()), 5000, async () => `it says "${await hint()}"`);
+}
+
 // The game has stopped when nothing moves on the screen any more.
 async function waitForStill(what) {
   let previous = await frame(page);
@@ -126,6 +132,16 @@ before(async () => {
   page = await context.newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   cdp = await context.newCDPSession(page);
+  // What the browser says of the page's use of its interfaces: deprecations among them.
+  cdp.on('Audits.issueAdded', ({ issue }) => issues.push(`${issue.code}: ${JSON.stringify(issue.details).slice(0, 300)}`));
+  cdp.on('Log.entryAdded', ({ entry }) => {
+    if (entry.source === 'deprecation' || entry.source === 'intervention' || /deprecat/i.test(entry.text)) issues.push(`${entry.source}: ${entry.text}`);
+  });
+  page.on('console', (m) => {
+    if (/deprecat/i.test(m.text())) issues.push(`console: ${m.text()}`);
+  });
+  await cdp.send('Audits.enable');
+  await cdp.send('Log.enable');
   // The page keeps the screen's hash at every retrace, for the replay of its recording.
   await page.goto(`${server.url}?frame-hashes`);
 });
@@ -151,24 +167,31 @@ function step(name, body) {
 
 step('the title is the headless runner\'s title, pixel for pixel, on the canvas too', async () => {
   await waitForTitle('the title as the headless runner shows it');
-  // The canvas at the centre of every screen pixel shows that pixel's colour: the
-  // sharp scaling blends only at the pixel edges.
-  const sampled = await page.evaluate(() => {
+  // The picture takes the largest 4:3 box beside the panel (here a bar above it); the
+  // canvas holds the frame at the largest whole multiple that fits the box, and the page
+  // as shown (the browser scales that last) has at the centre of every screen pixel that
+  // pixel's colour: the sharp scaling blends only at the pixel edges.
+  const geometry = await page.evaluate(() => {
     const c = document.getElementById('screen');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    const out = new Uint8Array(320 * 200 * 4);
-    for (let y = 0; y < 200; ++y) {
-      for (let x = 0; x < 320; ++x) {
-        const sx = Math.floor(((x + 0.5) * c.width) / 320), sy = Math.floor(((y + 0.5) * c.height) / 200);
-        out.set(d.subarray(4 * (sy * c.width + sx), 4 * (sy * c.width + sx) + 4), 4 * (y * 320 + x));
-      }
-    }
-    let s = '';
-    for (let i = 0; i < out.length; i += 0x8000) s += String.fromCharCode.apply(null, out.subarray(i, i + 0x8000));
-    return { width: c.width, height: c.height, rgba: btoa(s) };
+    const r = c.getBoundingClientRect();
+    const p = document.getElementById('panel').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, backing: [c.width, c.height], panelBottom: p.bottom, layout: document.body.dataset.layout };
   });
-  assert.equal(sampled.width * 3, sampled.height * 4, 'the canvas is 4:3');
-  assert.equal(sampled.width, 960, 'the canvas fills the page\'s largest 4:3 box');
+  assert.equal(geometry.layout, 'compact', 'a 4:3 page has no room beside the picture');
+  assert.ok(geometry.top >= geometry.panelBottom, 'the bar is above the picture, not over it');
+  assert.ok(Math.abs(geometry.width * 3 - geometry.height * 4) <= 4, `the box is 4:3 (${geometry.width} x ${geometry.height})`);
+  assert.ok(geometry.width === 960 || geometry.height === 720 - geometry.panelBottom, 'the box is the largest 4:3 box below the bar');
+  assert.deepEqual(geometry.backing, [320 * Math.floor(geometry.width / 320), 200 * Math.floor(geometry.height / 200)],
+    'the canvas is the frame at a whole multiple');
+  const shot = readPng(await page.screenshot({ clip: { x: geometry.left, y: geometry.top, width: geometry.width, height: geometry.height } }));
+  const out = Buffer.alloc(320 * 200 * 4);
+  for (let y = 0; y < 200; ++y) {
+    for (let x = 0; x < 320; ++x) {
+      const sx = Math.floor(((x + 0.5) * shot.width) / 320), sy = Math.floor(((y + 0.5) * shot.height) / 200);
+      shot.rgba.copy(out, 4 * (y * 320 + x), 4 * (sy * shot.width + sx), 4 * (sy * shot.width + sx) + 4);
+    }
+  }
+  const sampled = { rgba: out.toString('base64') };
   const canvasFrame = { width: 320, height: 200, rgba: Buffer.from(sampled.rgba, 'base64') };
   const n = differing(canvasFrame, reference.title);
   if (n) keep('title-canvas', canvasFrame);
@@ -314,14 +337,16 @@ step('a typed name goes into the table', async () => {
   await page.keyboard.press('Space');
   await waitFor('the name entry', async () => tableLike((await screenText(page)).split('\n'), reference.namesText), 5000,
     async () => `screen: ${JSON.stringify(await screenText(page))}`);
+  await hintSays('the name field', /Type your name \(three letters\), then Enter/);
   await page.keyboard.type(playerName, { delay: 60 });
   await page.keyboard.press('Enter');
-  await sleep(100);
+  await hintSays('the date field after the name', /Now the date: Enter keeps it/);
   await page.keyboard.press('Enter');
   await waitFor('the typed name in the table', async () => {
     const lines = (await screenText(page)).split('\n');
     return tableLike(lines, reference.savedText) && lines[3].startsWith(` 1. ${playerName} `);
   }, 5000, async () => `screen: ${JSON.stringify(await screenText(page))}`);
+  await hintSays('the table', /The best twenty\. Esc goes back/);
   await page.keyboard.press('Escape');
   await waitForTitle('the title after the table');
 });
@@ -356,8 +381,10 @@ step('the machine stands still while the page is away, and does not catch up aft
   await other.close();
   await waitFor('the page back', async () => (await stats(page)).here === true, 3000);
   await waitFor('the sound back', async () => (await stats(page)).audioState === 'running', 3000);
+  // On the title the page wakes only a few times a second, and the ticks it slept
+  // through come at once: a span of some seconds shows their rate.
   const back0 = await stats(page);
-  await sleep(1000);
+  await sleep(3000);
   const back1 = await stats(page);
   const rate = ((back1.ticks - back0.ticks) * 1000) / (back1.realMs - back0.realMs);
   assert.ok(rate > 440 && rate < 560, `${rate.toFixed(1)} ticks a second after coming back`);
@@ -438,4 +465,9 @@ step('QUIT leaves the closing notice on the canvas as the text screen and offers
   assert.ok(kept.length >= 2, 'the session before the reload is kept too');
   await page.click('#again');
   await waitForTitle('the title after starting again');
+});
+
+step('no deprecation warning from the browser all the while (sound, pointer lock, fullscreen, storage)', async () => {
+  await sleep(200);
+  assert.deepEqual(issues.filter((i) => /deprecat/i.test(i)), []);
 });

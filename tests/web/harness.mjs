@@ -1,53 +1,8 @@
-// What the browser test and the measurements share: a small static server for the page
-// on the loopback interface, Debian's chromium driven headless, and the page's hooks.
-import fs from 'node:fs';
-import http from 'node:http';
-import path from 'node:path';
+// What the browser test and the measurements share: the static server for the page
+// (serve.mjs), Debian's chromium driven headless, and the page's hooks.
 import { chromium } from 'playwright-core';
 
-const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-};
-
-// Serves the files of `dir` (the page's four and any others) on 127.0.0.1 at a free
-// port; resolves to { url, close, bytesSent }.
-export function serve(dir) {
-  const root = path.resolve(dir);
-  let bytesSent = 0;
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = path.join(root, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(root + path.sep)) {
-      response.writeHead(403).end();
-      return;
-    }
-    fs.readFile(file, (error, body) => {
-      if (error) {
-        response.writeHead(404).end();
-        return;
-      }
-      bytesSent += body.length;
-      response.writeHead(200, {
-        'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-        'Cache-Control': 'no-store',
-      });
-      response.end(body);
-    });
-  });
-  return new Promise((resolve, reject) => {
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      resolve({
-        url: `http://127.0.0.1:${server.address().port}/`,
-        close: () => new Promise((done) => server.close(done)),
-        bytesSent: () => bytesSent,
-      });
-    });
-  });
-}
+export { serve } from './serve.mjs';
 
 // The machine has no network beyond its package registries: the browser is told not to
 // look for one.

@@ -73,22 +73,36 @@ TEST(MachineClock, TicksKeepTheirRateThroughCoarseLateTimers) {
     EXPECT_LE(real - double(c.machine()) / MachineClock::cycles_per_ms, 4.5);
 }
 
-TEST(MachineClock, AStallIsCaughtUpOnlyAsFarAsTheLargestLag) {
-    MachineClock c(0);
-    double real = wait_out(c, ms_cycles(10), 0);
-    real += 2000; // the browser was busy for two seconds
-    double sleep_ms;
-    ASSERT_TRUE(c.wait(ms_cycles(12), real, false, sleep_ms));
-    // Waits for the following ticks catch up to the largest lag and then sleep again.
-    uint64_t t = ms_cycles(12);
-    int without_sleep = 0;
-    while (c.wait(t + 2386, real, false, sleep_ms)) {
-        t += 2386;
-        ++without_sleep;
+TEST(MachineClock, AStallIsCaughtUpOnlyAsFarAsTheLagAllowed) {
+    const double lag_ms = double(MachineClock::largest_lag) / MachineClock::cycles_per_ms;
+    const double idle_lag_ms = double(MachineClock::largest_idle_lag) / MachineClock::cycles_per_ms;
+    struct Case {
+        uint64_t lag;
+        double stall_ms, caught_up_ms;
+    } cases[] = {
+        {MachineClock::largest_lag, 2000, lag_ms},           // a busy browser, in play
+        {MachineClock::largest_idle_lag, 250, 250},          // an idle sleep: caught up whole
+        {MachineClock::largest_idle_lag, 5000, idle_lag_ms}, // but not without end
+    };
+    for (const Case& k : cases) {
+        MachineClock c(0);
+        double real = wait_out(c, ms_cycles(10), 0);
+        real += k.stall_ms;
+        double sleep_ms;
+        ASSERT_TRUE(c.wait(ms_cycles(12), real, false, sleep_ms, k.lag));
+        // Waits for the following ticks, each ending at its target, catch up to the lag
+        // allowed and then sleep again.
+        uint64_t t = ms_cycles(12);
+        int without_sleep = 0;
+        while (c.wait(t + 2386, real, false, sleep_ms, k.lag)) {
+            t += 2386;
+            EXPECT_EQ(c.machine(), t);
+            ++without_sleep;
+        }
+        double caught_up_ms = double(without_sleep) * 2386 / MachineClock::cycles_per_ms;
+        EXPECT_NEAR(caught_up_ms, k.caught_up_ms, 2.5) << "stall of " << k.stall_ms << " ms";
+        EXPECT_GT(sleep_ms, 0);
     }
-    double caught_up_ms = double(without_sleep) * 2386 / MachineClock::cycles_per_ms;
-    EXPECT_NEAR(caught_up_ms, double(MachineClock::largest_lag) / MachineClock::cycles_per_ms, 2.5);
-    EXPECT_GT(sleep_ms, 0);
 }
 
 TEST(MachineClock, NothingMovesWhileAwayAndNothingIsCaughtUpAfter) {
