@@ -362,6 +362,8 @@ var Controls = {
       '#settings-panel input { vertical-align: middle; width: 120px; }' +
       '#panel #hands, #panel #settings-panel { position: static; }' +
       '#panel #hands.touch { gap: 6px; }' +
+      '#panel #hands button { opacity: 1; color: #e8eaf2; background: #22304f; border-color: #3d5080;' +
+      ' border-radius: 4px; padding: 4px 10px; }' +
       '#panel #hands.touch button { min-width: 44px; }' +
       '#typing { position: fixed; left: -200px; top: 0; width: 100px; opacity: 0; }' +
       'html, body, #screen { touch-action: none; -webkit-user-select: none; user-select: none; }';
