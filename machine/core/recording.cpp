@@ -562,6 +562,17 @@ bool parse_calendar_text(const std::string& text, int64_t& seconds) {
     return true;
 }
 
+void start_as_recorded(const Parsed& r) {
+    const Header& h = r.header;
+    set_calendar_start(h.calendar_seconds);
+    if (h.has_zone)
+        set_calendar_zone(h.zone_seconds);
+    else
+        set_calendar_local(false);
+    probes() = h.probes;
+    use_recorded_dates(r.dates);
+}
+
 std::string zone_text(int seconds) {
     int a = seconds < 0 ? -seconds : seconds;
     char text[24];

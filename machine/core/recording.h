@@ -121,6 +121,11 @@ struct Parsed {
 // own, each within its size.
 bool parse(const std::string& text, Parsed& out, std::string& error);
 
+// The machine as the recording found it when the game began: the calendar with the
+// player's zone (a fixed distance from UTC, whatever the computer's own), the probes'
+// answers and the dates the game was given. Its files are the caller's to put in place.
+void start_as_recorded(const Parsed& recording);
+
 // Reads the file at `path` for parse(): at most `largest_recording` bytes, and no
 // further than a line longer than `largest_line` (which parse then refuses), so that a
 // device that never ends cannot fill memory. False with a message when it cannot.

@@ -177,16 +177,7 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
     }
     if (!put_files(to_put, error)) return 2;
     game_args = h.arguments;
-    core::set_calendar_start(h.calendar_seconds);
-    if (h.has_zone) {
-        // The player's dates: a zone at the recorded distance from UTC. POSIX counts the
-        // distance westward.
-        std::string west = rec::zone_text(-h.zone_seconds);
-        ::setenv("TZ", ("REC" + west).c_str(), 1);
-        core::set_calendar_local(true);
-    }
-    core::probes() = h.probes;
-    core::use_recorded_dates(parsed.dates);
+    rec::start_as_recorded(parsed);
 
     State& s = state();
     s.events.clear();

@@ -393,14 +393,7 @@ int read_recording(const char* path) {
 void set_up_machine() {
     const rec::Header& h = w.recording.header;
     core::power_on();
-    core::set_calendar_start(h.calendar_seconds);
-    if (h.has_zone) {
-        // POSIX counts a zone's distance westward.
-        ::setenv("TZ", ("REC" + rec::zone_text(-h.zone_seconds)).c_str(), 1);
-        core::set_calendar_local(true);
-    }
-    core::probes() = h.probes;
-    core::use_recorded_dates(w.recording.dates);
+    rec::start_as_recorded(w.recording);
     core::memory_files::FileSet files;
     for (const rec::StoredFile& f : h.files) {
         if (f.state == rec::StoredFile::State::content) files.emplace_back(f.name, f.bytes);

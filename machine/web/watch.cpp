@@ -196,13 +196,7 @@ int run(ProgramEntry entry) {
     const rec::Parsed& r = w.recording;
     const rec::Header& h = r.header;
     core::power_on();
-    core::set_calendar_start(h.calendar_seconds);
-    if (h.has_zone)
-        core::set_calendar_zone(h.zone_seconds);
-    else
-        core::set_calendar_local(false);
-    core::probes() = h.probes;
-    core::use_recorded_dates(r.dates);
+    rec::start_as_recorded(r);
     core::memory_files::FileSet files;
     for (const rec::StoredFile& f : h.files) {
         if (f.state == rec::StoredFile::State::content) files.emplace_back(f.name, f.bytes);

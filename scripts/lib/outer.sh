@@ -18,6 +18,16 @@ need_files() {
     done
 }
 
+# need_game: the game, the headless runner and the title picture of the build (or where
+# SNARLWYRM_EXE, SNARLWYRM_HEADLESS_EXE and SNARLWYRM_PICTURE name them), exported for the
+# inside and every one there. After need_build.
+need_game() {
+    export SNARLWYRM_EXE=${SNARLWYRM_EXE:-$build/snarlwyrm}
+    export SNARLWYRM_HEADLESS_EXE=${SNARLWYRM_HEADLESS_EXE:-$build/snarlwyrm-headless}
+    export SNARLWYRM_PICTURE=${SNARLWYRM_PICTURE:-$build/SNARL14.PIC}
+    need_files "$SNARLWYRM_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"
+}
+
 # need_tools TOOL...: every one is on the PATH.
 need_tools() {
     local t
