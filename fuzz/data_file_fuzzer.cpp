@@ -1,10 +1,16 @@
 // libFuzzer entry: any bytes as "snarl.dat", loaded, shown, and given a new entry.
+// Built twice: data_file_fuzzer keeps the table in memory, where the table's own code
+// (the load, the merge, the save's replacement) runs at ten thousand inputs a second and
+// more; data_file_disk_fuzzer (SNARLWYRM_TABLE_ON_DISK) puts it in a folder of the host,
+// through the locks, the replacement file and the rename, at half that.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 
 #include "fuzz/targets.h"
+
+#ifdef SNARLWYRM_TABLE_ON_DISK
+#include <filesystem>
+#include <random>
 
 namespace {
 
@@ -46,7 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::current_path(started_in);
     if (!fault.empty()) {
         std::fprintf(stderr, "data file: %s\n", fault.c_str());
+        remove_scratch(); // an abort runs no atexit
         std::abort();
     }
     return 0;
 }
+
+#else
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string fault = fuzz::check_data_file_in_memory(data, size);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "data file: %s\n", fault.c_str());
+        std::abort();
+    }
+    return 0;
+}
+
+#endif

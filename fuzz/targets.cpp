@@ -12,6 +12,7 @@
 
 #include "game/game_state.h"
 #include "machine/console.h"
+#include "machine/core/memory_files.h"
 #include "machine/core/recording.h"
 #include "machine/dos.h"
 #include "machine/headless/headless.h"
@@ -161,8 +162,14 @@ std::string check_insertion(const HighScoreTable& before, uint32_t points, int p
 }
 
 std::vector<uint8_t> file_bytes(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::vector<uint8_t> bytes;
+    std::FILE* file = std::fopen(name, "rb");
+    if (!file) return bytes;
+    uint8_t block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+        bytes.insert(bytes.end(), block, block + n);
+    std::fclose(file);
+    return bytes;
 }
 
 } // namespace
@@ -201,13 +208,48 @@ int files_beside_the_table() {
     return count;
 }
 
-std::string check_data_file(const uint8_t* data, size_t size) {
-    {
-        std::ofstream out("snarl.dat", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-        if (!out) return "the scratch directory cannot hold snarl.dat";
+namespace {
+
+// Where the table is: the file in the current directory, or the one file of a set in
+// memory (the same DOS calls, the same replacement in one step, without the host).
+struct TablePlace {
+    bool in_memory;
+
+    std::string put(const uint8_t* data, size_t size) const {
+        machine::testing::reset_machine();
+        if (in_memory) {
+            namespace files = machine::core::memory_files;
+            files::use({{"snarl.dat", std::string(reinterpret_cast<const char*>(data), size)}});
+            return "";
+        }
+        std::FILE* file = std::fopen("snarl.dat", "wb");
+        bool whole = file && std::fwrite(data, 1, size, file) == size;
+        if (file) whole = std::fclose(file) == 0 && whole;
+        return whole ? "" : "the scratch directory cannot hold snarl.dat";
     }
-    machine::testing::reset_machine();
+
+    // The table's bytes as saved, and how many other files are beside it.
+    std::vector<uint8_t> saved(int& others) const {
+        if (in_memory) {
+            std::vector<uint8_t> bytes;
+            others = 0;
+            for (const auto& [name, contents] : machine::core::memory_files::files()) {
+                if (name == "snarl.dat") bytes.assign(contents.begin(), contents.end());
+                else ++others;
+            }
+            return bytes;
+        }
+        others = files_beside_the_table();
+        return file_bytes("snarl.dat");
+    }
+
+    ~TablePlace() {
+        if (in_memory) machine::core::memory_files::stop();
+    }
+};
+
+std::string check_table(const uint8_t* data, size_t size, const TablePlace& table) {
+    if (std::string fault = table.put(data, size); !fault.empty()) return fault;
     std::memset(&high_scores, 0, sizeof high_scores);
     load_high_scores();
     if (image_of(high_scores) != expected_image(data, size))
@@ -260,17 +302,28 @@ std::string check_data_file(const uint8_t* data, size_t size) {
         return "the new entry lost its score or level";
     if (!terminated(high_scores)) return "a name or date slot lost its zero byte after the entry";
     if (std::string fault = check_table_screen(); !fault.empty()) return fault;
-    std::vector<uint8_t> saved = file_bytes("snarl.dat");
-    if (saved != image_of(high_scores)) return "snarl.dat does not hold the table after the save";
-    if (files_beside_the_table() != 0) return "the save left a file beside snarl.dat";
+    int others = 0;
+    std::vector<uint8_t> saved = table.saved(others);
+    const std::vector<uint8_t> entered = image_of(high_scores);
+    if (saved != entered) return "snarl.dat does not hold the table after the save";
+    if (others != 0) return "the save left a file beside snarl.dat";
 
     // What the next start reads of it (the load itself was checked above).
     HighScoreTable read_back;
     std::memset(&read_back, 0xFF, sizeof read_back);
     decode_high_scores(saved.data(), int(saved.size()), read_back);
-    if (image_of(read_back) != image_of(high_scores))
-        return "the saved table does not read back the same";
+    if (image_of(read_back) != entered) return "the saved table does not read back the same";
     return "";
+}
+
+} // namespace
+
+std::string check_data_file(const uint8_t* data, size_t size) {
+    return check_table(data, size, TablePlace{false});
+}
+
+std::string check_data_file_in_memory(const uint8_t* data, size_t size) {
+    return check_table(data, size, TablePlace{true});
 }
 
 namespace {

@@ -17,6 +17,10 @@ std::string check_picture(const uint8_t* data, size_t size);
 // name into the new entry and checks the file that entry saves. Needs a current
 // directory of its own; runs on the headless machine (it resets it).
 std::string check_data_file(const uint8_t* data, size_t size);
+// The same with "snarl.dat" the one file of a set in memory, through the same DOS calls
+// (the same load, merge and replacement in one step): no host file system, no locks, and
+// twice as many inputs a second.
+std::string check_data_file_in_memory(const uint8_t* data, size_t size);
 
 // Reads the bytes as a recording. Whatever it reads (all of it, or the prefix before a cut)
 // must come back the same when written out again and read once more. The replay is set

@@ -110,19 +110,18 @@ void remove_leftovers() {
 } // namespace
 
 void encode_high_scores(const HighScoreTable& table, uint8_t* bytes) {
+    // The names and the dates lie in the image as in the table, one slot after another.
+    static_assert(sizeof table.names == high_score_entries * name_bytes);
+    static_assert(sizeof table.dates == high_score_entries * date_bytes);
+    std::memcpy(bytes + names_offset, table.names, sizeof table.names);
+    std::memcpy(bytes + dates_offset, table.dates, sizeof table.dates);
     for (int i = 0; i < high_score_entries; ++i) {
-        for (int j = 0; j < name_bytes; ++j) {
-            bytes[names_offset + name_bytes * i + j] = uint8_t(table.names[i][j]);
-        }
         uint32_t s = table.scores[i];
         for (int j = 0; j < 4; ++j)
             bytes[scores_offset + 4 * i + j] = uint8_t(s >> (8 * j));
         uint16_t l = uint16_t(table.levels[i]);
         bytes[levels_offset + 2 * i] = uint8_t(l);
         bytes[levels_offset + 2 * i + 1] = uint8_t(l >> 8);
-        for (int j = 0; j < date_bytes; ++j) {
-            bytes[dates_offset + date_bytes * i + j] = uint8_t(table.dates[i][j]);
-        }
     }
 }
 

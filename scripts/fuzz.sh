@@ -13,15 +13,16 @@ jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DSNARLWYRM_FUZZ=ON -DSNARLWYRM_SANITIZE=ON \
     -DSNARLWYRM_SDL=OFF -DSNARLWYRM_BENCHMARKS=OFF -DSNARLWYRM_TESTS=ON -DSNARLWYRM_WERROR=ON \
     -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option >/dev/null
-cmake --build "$build" -j"$jobs" --target picture_fuzzer data_file_fuzzer recording_fuzzer
+cmake --build "$build" -j"$jobs" --target picture_fuzzer data_file_fuzzer data_file_disk_fuzzer recording_fuzzer
 status=0
-for target in picture data_file recording; do
+for target in picture data_file data_file_disk recording; do
+    seeds=${target%_disk} # the table's two targets start from the same seeds
     echo "== ${target}_fuzzer for ${seconds} s"
     mkdir -p "$build/fuzz/corpus/$target" "$build/fuzz/artifacts"
     "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
         -max_len=1048576 -timeout=10 -rss_limit_mb=1024 \
         -artifact_prefix="$build/fuzz/artifacts/$target-" \
-        "$build/fuzz/corpus/$target" "$top/fuzz/corpus/$target" 2>"$build/fuzz/$target.log" ||
+        "$build/fuzz/corpus/$target" "$top/fuzz/corpus/$seeds" 2>"$build/fuzz/$target.log" ||
         status=1
     grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done)|ERROR|runtime error|data file:|picture decoder:|recording:' \
         "$build/fuzz/$target.log" || true

@@ -38,18 +38,23 @@ TEST(FuzzCorpus, PicturesDecodeWithinTheBuffer) {
     }
 }
 
-TEST(FuzzCorpus, DataFilesLoadShowAndTakeANewEntry) {
+using Target = std::string (*)(const uint8_t*, size_t);
+
+// The table on the disk, and in memory.
+class DataFileTarget : public testing::TestWithParam<Target> {};
+
+TEST_P(DataFileTarget, DataFilesLoadShowAndTakeANewEntry) {
     std::vector<fs::path> files = corpus("data_file");
     ASSERT_FALSE(files.empty());
     records_test::ScratchDirectory directory;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
-        EXPECT_EQ(check(fuzz::check_data_file, testsupport::read_file(file.string())), "");
+        EXPECT_EQ(check(GetParam(), testsupport::read_file(file.string())), "");
     }
     // Files no seed is: empty, and the table with its last byte missing.
     std::string table = testsupport::read_file(files.front().string());
-    EXPECT_EQ(check(fuzz::check_data_file, ""), "");
-    EXPECT_EQ(check(fuzz::check_data_file, table.substr(0, table.size() - 1)), "");
+    EXPECT_EQ(check(GetParam(), ""), "");
+    EXPECT_EQ(check(GetParam(), table.substr(0, table.size() - 1)), "");
 }
 
 TEST(FuzzCorpus, RecordingsReadBackAsWritten) {
@@ -65,16 +70,36 @@ TEST(FuzzCorpus, RecordingsReadBackAsWritten) {
     }
 }
 
-// The check itself must see a save that goes wrong: here no write reaches the disk, so
-// the table on disk is not the one entered.
-TEST(FuzzCorpus, DataFileCheckSeesALostSave) {
+// The check itself must see a save that goes wrong: here no write reaches the file, so
+// the table saved is not the one entered.
+TEST_P(DataFileTarget, SeesALostSave) {
     records_test::ScratchDirectory directory;
     std::string table = testsupport::read_file(
         (fs::path(SOURCE_DIR) / "fuzz/corpus/data_file/played.dat").string());
     data_file_calls.write = [](int, const void*, size_t) { return -1L; };
-    std::string fault = check(fuzz::check_data_file, table);
+    std::string fault = check(GetParam(), table);
     data_file_calls = machine_file_calls;
     EXPECT_EQ(fault, "snarl.dat does not hold the table after the save");
 }
+
+// And one that leaves a file of its own beside the table.
+TEST_P(DataFileTarget, SeesAFileLeftBesideTheTable) {
+    records_test::ScratchDirectory directory;
+    std::string table = testsupport::read_file(
+        (fs::path(SOURCE_DIR) / "fuzz/corpus/data_file/played.dat").string());
+    data_file_calls.replace_with = [](int handle) {
+        machine::dos_close(machine::dos_open("snarl.bak", machine::OpenMode::create_new));
+        return machine::dos_replace_with(handle);
+    };
+    std::string fault = check(GetParam(), table);
+    data_file_calls = machine_file_calls;
+    EXPECT_EQ(fault, "the save left a file beside snarl.dat");
+}
+
+INSTANTIATE_TEST_SUITE_P(FuzzCorpus, DataFileTarget,
+                         testing::Values(&fuzz::check_data_file, &fuzz::check_data_file_in_memory),
+                         [](const testing::TestParamInfo<Target>& param) {
+                             return param.index == 0 ? "OnDisk" : "InMemory";
+                         });
 
 } // namespace
