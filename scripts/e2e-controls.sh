@@ -179,9 +179,12 @@ sleep 0.4
 x keyup space
 sleep 0.3
 [ "$(grep -c 'press left' session.rec)" -gt "$presses" ] || fail "Space did not fire"
+# The table takes a name only from a game that scored: the field is new every game, and
+# the column above the shooter may have held nothing that the shots could reach.
+fire_until_scored keys
 grep -qE 'key (left|right|up|down|space)$' session.rec &&
     fail "an arrow or Space reached the key buffer: $(grep 'key ' session.rec)"
-note "Right held for 0.5 s: $dx mickeys; Space fired; no key in the buffer"
+note "Right held for 0.5 s: $dx mickeys; Space fired and scored; no key in the buffer"
 
 # ---- the end: Esc, a key, the name, the title's QUIT by the keys ---------------------
 x key Escape

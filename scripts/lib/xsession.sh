@@ -224,24 +224,33 @@ SESSION
     done
 }
 
-# fire_until_scored: holds the button, the shooter moved to and fro along the field in
-# case a column is empty, until the score changes (10 s at the most).
+# fire_until_scored [keys]: holds the button, the shooter moved to and fro along the field
+# in case a column is empty, until the score changes (10 s at the most). With "keys", the
+# keys do it: Space held, Right and Left by turns.
 fire_until_scored() {
-    local deadline=$(($(date +%s) + 10)) step=24
+    local deadline=$(($(date +%s) + 10)) step=24 way=Right by=${1:-mouse}
     shot fire0
-    x mousedown 1
+    if [ "$by" = keys ]; then x keydown space; else x mousedown 1; fi
+    local scored=false
     while [ "$(date +%s)" -lt "$deadline" ]; do
         sleep 0.2
         shot fire1
         if [ "$(differing fire0.png fire1.png 80x8+0+0)" -gt 0 ]; then
-            x mouseup 1
-            return 0
+            scored=true
+            break
         fi
-        x mousemove_relative -- $step 0
-        step=$((-step))
+        if [ "$by" = keys ]; then
+            x keydown $way
+            sleep 0.15
+            x keyup $way
+            if [ $way = Right ]; then way=Left; else way=Right; fi
+        else
+            x mousemove_relative -- $step 0
+            step=$((-step))
+        fi
     done
-    x mouseup 1
-    fail "holding the button for 10 s did not change the score (fire0.png, fire1.png)"
+    if [ "$by" = keys ]; then x keyup space; else x mouseup 1; fi
+    $scored || fail "holding the button for 10 s did not change the score (fire0.png, fire1.png)"
 }
 
 # ended_by_esc [TEST]: Esc, then screenshots until two in a row are alike (and TEST passes

@@ -131,6 +131,15 @@ class InProcessGame : public ::testing::Test {
         start_level = 1;
         men_option = 8;
         player_can_die = 1;
+        // The shot and the field's scrolls as the program starts. A game leaves them as
+        // they are for the next (a shot still in flight when Esc ended one flies on into
+        // the next game), and the test before this one played a game in this process.
+        player_hit = 0;
+        shot_x = no_shot;
+        shot_y = 0;
+        shot_active = 0;
+        field_up_requests = 0;
+        field_down_requests = 0;
         ended_ = false;
         frames_ = 0;
         watcher() = nullptr;

@@ -468,8 +468,13 @@ TEST_F(SpiderTest, EverySpiderOfALifeComesOutInTheSameFrame) {
 
 TEST_F(SpiderTest, ManySpidersOverManyFramesStayInRange) {
     spider_count = 11;
-    for (int i = 0; i < spider_count; ++i)
+    for (int i = 0; i < spider_count; ++i) {
+        // The image as the program starts: a reset keeps whatever image the spider
+        // showed last, here in the test before this one.
+        spiders[i].frame = spider_images[0];
+        spiders[i].frame_timer = 8;
         spiders[i].reset();
+    }
     std::mt19937 rng(7);
     for (int c = 0; c < grid_columns; ++c) {
         for (int r = zone_top_row; r < grid_rows; ++r)
