@@ -91,6 +91,7 @@ grep -q 'move 120 188$' session.rec || fail "Left and Right did not put the poin
 x key Return
 sleep 1.5
 grep -q 'press left' session.rec || fail "Enter did not click PLAY"
+shot started # the score at 0
 note "the title menu: Right, Left and Enter started a game"
 
 # ---- the mouse speed -----------------------------------------------------------------
@@ -180,8 +181,8 @@ x keyup space
 sleep 0.3
 [ "$(grep -c 'press left' session.rec)" -gt "$presses" ] || fail "Space did not fire"
 # The table takes a name only from a game that scored: the field is new every game, and
-# the column above the shooter may have held nothing that the shots could reach.
-fire_until_scored keys
+# the shots may have met nothing that scores. Until they have, Space and the arrows go on.
+fire_until_scored keys started.png
 grep -qE 'key (left|right|up|down|space)$' session.rec &&
     fail "an arrow or Space reached the key buffer: $(grep 'key ' session.rec)"
 note "Right held for 0.5 s: $dx mickeys; Space fired and scored; no key in the buffer"

@@ -224,12 +224,22 @@ SESSION
     done
 }
 
-# fire_until_scored [keys]: holds the button, the shooter moved to and fro along the field
-# in case a column is empty, until the score changes (10 s at the most). With "keys", the
-# keys do it: Space held, Right and Left by turns.
+# fire_until_scored [keys] [SINCE.png]: holds the button, the shooter moved to and fro
+# along the field, until the score differs from the one SINCE.png shows (by default, the
+# score as it begins): 10 s at the most. A column may be empty, or end in a mushroom that
+# no shot breaks, and a shooter hemmed in by mushrooms moves only where they let it. With
+# "keys", the keys do it: Space held, Right and Left by turns, Up or Down now and then.
 fire_until_scored() {
-    local deadline=$(($(date +%s) + 10)) step=24 way=Right by=${1:-mouse}
-    shot fire0
+    local by=mouse
+    [ "${1:-}" = keys ] && { by=keys; shift; }
+    local since=${1:-} deadline=$(($(date +%s) + 10)) step=24 way=Right turn=0
+    if [ -n "$since" ]; then
+        cp "$since" fire0.png
+        shot fire1
+        [ "$(differing fire0.png fire1.png 80x8+0+0)" -gt 0 ] && return 0
+    else
+        shot fire0
+    fi
     if [ "$by" = keys ]; then x keydown space; else x mousedown 1; fi
     local scored=false
     while [ "$(date +%s)" -lt "$deadline" ]; do
@@ -241,9 +251,17 @@ fire_until_scored() {
         fi
         if [ "$by" = keys ]; then
             x keydown $way
-            sleep 0.15
+            sleep 0.4
             x keyup $way
             if [ $way = Right ]; then way=Left; else way=Right; fi
+            turn=$((turn + 1))
+            if [ $((turn % 2)) -eq 0 ]; then
+                local upright=Up
+                [ $((turn % 4)) -eq 0 ] && upright=Down
+                x keydown $upright
+                sleep 0.1
+                x keyup $upright
+            fi
         else
             x mousemove_relative -- $step 0
             step=$((-step))
