@@ -9,50 +9,20 @@
 #include "fuzz/targets.h"
 
 #ifdef SNARLWYRM_TABLE_ON_DISK
-#include <filesystem>
-#include <random>
+#include "fuzz/scratch.h"
 
-namespace {
-
-std::filesystem::path scratch;
-std::filesystem::path started_in;
-
-void remove_scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
-}
-
-} // namespace
-
-// The game reads and writes its files in the current directory: give it one of its own
-// while it runs, and the fuzzer's own (its corpus and artifacts, named relative to it)
-// otherwise. Every input writes and renames files there: in memory (/dev/shm) where the
-// system has it, not on a disk.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::random_device random;
-    std::error_code no_shm;
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", no_shm)
-                                     ? std::filesystem::path("/dev/shm")
-                                     : std::filesystem::temp_directory_path();
-    scratch = base / ("snarlwyrm-fuzz-" + std::to_string(random()) + std::to_string(random()));
-    std::error_code failed;
-    std::filesystem::create_directories(scratch, failed);
-    if (failed) { // a /dev/shm this user may not write
-        scratch = std::filesystem::temp_directory_path() / scratch.filename();
-        std::filesystem::create_directories(scratch);
-    }
-    started_in = std::filesystem::current_path();
-    std::atexit(remove_scratch);
+    fuzz::scratch::make();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::filesystem::current_path(scratch);
+    fuzz::scratch::enter();
     std::string fault = fuzz::check_data_file(data, size);
-    std::filesystem::current_path(started_in);
+    fuzz::scratch::leave();
     if (!fault.empty()) {
         std::fprintf(stderr, "data file: %s\n", fault.c_str());
-        remove_scratch(); // an abort runs no atexit
+        fuzz::scratch::remove(); // an abort runs no atexit
         std::abort();
     }
     return 0;

@@ -2,41 +2,23 @@
 // replay set up from them as --replay does it.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 
+#include "fuzz/scratch.h"
 #include "fuzz/targets.h"
 
-namespace {
-
-std::filesystem::path scratch;
-std::filesystem::path started_in;
-
-void remove_scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
-}
-
-} // namespace
-
-// The replay puts its files in the current directory: give it one of its own while it
-// runs, and the fuzzer's own (its corpus and artifacts, named relative to it) otherwise.
+// The replay puts its files in the current directory: a folder of its own while it runs.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::random_device random;
-    scratch = std::filesystem::temp_directory_path() /
-              ("snarlwyrm-fuzz-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(scratch);
-    started_in = std::filesystem::current_path();
-    std::atexit(remove_scratch);
+    fuzz::scratch::make();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::filesystem::current_path(scratch);
+    fuzz::scratch::enter();
     std::string fault = fuzz::check_recording(data, size);
-    std::filesystem::current_path(started_in);
+    fuzz::scratch::leave();
     if (!fault.empty()) {
         std::fprintf(stderr, "recording: %s\n", fault.c_str());
+        fuzz::scratch::remove(); // an abort runs no atexit
         std::abort();
     }
     return 0;

@@ -87,19 +87,7 @@ mark
 sounding_from=$audio_bytes
 
 # ---- away ----------------------------------------------------------------------------
-"$SNARLWYRM_SECOND_WINDOW" 60 > second.out 2>&1 &
-second_pid=$!
-other=""
-for _ in $(seq 100); do
-    other=$(x search --name '^minimal window$' 2> /dev/null | head -1)
-    [ -n "$other" ] && break
-    sleep 0.05
-done
-[ -n "$other" ] || fail "the second window did not open"
-# Small and in a corner, clear of the game's window, so that screenshots see the game.
-x windowsize --sync "$other" 100 100
-x windowmove --sync "$other" 0 0
-x windowfocus --sync "$other"
+focus_second_window 60
 sleep 1
 mark
 [ "$away" -eq 1 ] || fail "the game does not know it has lost the focus"

@@ -66,18 +66,7 @@ note "the game ended at $(date +%T) local time; it waits for a key"
 [ "$(dos_date)" = "$day_at_start" ] ||
     fail "the game took until after midnight to end: nothing was left to test (raise lead)"
 
-"$SNARLWYRM_SECOND_WINDOW" 120 > second.out 2>&1 &
-second_pid=$!
-other=""
-for _ in $(seq 100); do
-    other=$(x search --name '^minimal window$' 2> /dev/null | head -1)
-    [ -n "$other" ] && break
-    sleep 0.05
-done
-[ -n "$other" ] || fail "the second window did not open"
-x windowsize --sync "$other" 100 100
-x windowmove --sync "$other" 0 0
-x windowfocus --sync "$other"
+focus_second_window 120
 while [ "$(dos_date)" = "$day_at_start" ]; do
     sleep 0.5
 done

@@ -271,6 +271,24 @@ fire_until_scored() {
     $scored || fail "holding the button for 10 s did not change the score (fire0.png, fire1.png)"
 }
 
+# focus_second_window SECONDS: opens $SNARLWYRM_SECOND_WINDOW for SECONDS, small and in a
+# corner clear of the game's window (so that screenshots see the game), and gives it the
+# focus. Sets second_pid and other (its window).
+focus_second_window() {
+    "$SNARLWYRM_SECOND_WINDOW" "$1" > second.out 2>&1 &
+    second_pid=$!
+    other=""
+    for _ in $(seq 100); do
+        other=$(x search --name '^minimal window$' 2> /dev/null | head -1)
+        [ -n "$other" ] && break
+        sleep 0.05
+    done
+    [ -n "$other" ] || fail "the second window did not open"
+    x windowsize --sync "$other" 100 100
+    x windowmove --sync "$other" 0 0
+    x windowfocus --sync "$other"
+}
+
 # ended_by_esc [TEST]: Esc, then screenshots until two in a row are alike (and TEST passes
 # on the last one): the game has stopped. 5 s at the most.
 ended_by_esc() {
