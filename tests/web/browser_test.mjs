@@ -15,7 +15,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  clickAt, colourAt, differing, frame, launch, pagePoint, pointAt, screenText, serve, sleep,
+  clickAt, colourAt, differing, fireUntilScored, frame, launch, pagePoint, pointAt, screenText, serve, sleep,
   stats, waitFor,
 } from './harness.mjs';
 import { readPng, writePng } from './png.mjs';
@@ -301,21 +301,8 @@ step('the shooter follows the mouse\'s relative motion and a held button scores'
   if (!moved) await pageFrame('steer-web');
   assert.ok(moved, `the shooter follows the relative motion of the locked pointer (${JSON.stringify(await stats(page))})`);
 
-  const before = await frame(page);
-  await page.mouse.down();
-  let scored = false;
   // Along the field and back, in case the columns above the shooter are empty.
-  let dx = 24, travelled = 0;
-  const deadline = Date.now() + 10000;
-  while (Date.now() < deadline && !scored) {
-    await sleep(200);
-    scored = differing(before, await frame(page), [0, 0, 80, 8]) > 0;
-    mx += dx;
-    travelled += dx;
-    if (Math.abs(travelled) >= 240) dx = -dx;
-    await page.mouse.move(mx, my);
-  }
-  await page.mouse.up();
+  const scored = await fireUntilScored(page, mx, my, 10000);
   if (!scored) await pageFrame('fire-web');
   assert.ok(scored, `holding the button for 10 s did not change the score (${JSON.stringify(await stats(page))})`);
 });

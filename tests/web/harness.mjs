@@ -87,3 +87,23 @@ export function colourAt(f, x, y) {
   const i = 4 * (y * f.width + x);
   return (f.rgba[i] << 16) | (f.rgba[i + 1] << 8) | f.rgba[i + 2];
 }
+
+// Holds the button from page position (x, y), the shooter swept along the field and back
+// in case the columns above it are empty, until the score changes or `ms` have passed.
+// True when it scored.
+export async function fireUntilScored(page, x, y, ms) {
+  const before = await frame(page);
+  await page.mouse.down();
+  let dx = 24, travelled = 0, scored = false;
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline && !scored) {
+    await sleep(200);
+    scored = differing(before, await frame(page), [0, 0, 80, 8]) > 0;
+    x += dx;
+    travelled += dx;
+    if (Math.abs(travelled) >= 240) dx = -dx;
+    await page.mouse.move(x, y);
+  }
+  await page.mouse.up();
+  return scored;
+}

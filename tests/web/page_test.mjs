@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  clickAt, differing, frame, launch, pagePoint, pointAt, screenText, serve, sleep, stats, waitFor,
+  clickAt, differing, fireUntilScored, frame, launch, pagePoint, pointAt, screenText, serve, sleep, stats, waitFor,
 } from './harness.mjs';
 
 const webDir = process.env.SNARLWYRM_WEB_DIR;
@@ -63,20 +63,8 @@ async function startGame(page) {
 
 // Fire held and the shooter swept until the score changes.
 async function score(page) {
-  const before = await frame(page);
-  let [mx, my] = await pagePoint(page, 120, 188);
-  await page.mouse.down();
-  let dx = 24, travelled = 0, scored = false;
-  const deadline = Date.now() + 15000;
-  while (Date.now() < deadline && !scored) {
-    await sleep(200);
-    scored = differing(before, await frame(page), [0, 0, 80, 8]) > 0;
-    mx += dx;
-    travelled += dx;
-    if (Math.abs(travelled) >= 240) dx = -dx;
-    await page.mouse.move(mx, my);
-  }
-  await page.mouse.up();
+  const [x, y] = await pagePoint(page, 120, 188);
+  const scored = await fireUntilScored(page, x, y, 15000);
   assert.ok(scored, 'fire held for 15 s scored nothing');
 }
 
