@@ -9,8 +9,8 @@
 #
 # usage: scripts/e2e-controls.sh [BUILD_DIR]   (default: ./build)
 # BUILD_DIR must hold snarlwyrm, snarlwyrm-headless and SNARL14.PIC; SNARLWYRM_EXE,
-# SNARLWYRM_HEADLESS_EXE and SNARLWYRM_PICTURE name them elsewhere. Needs Xvfb and xdotool
-# (scripts/install-deps.sh). The scratch directory is kept when a check fails.
+# SNARLWYRM_HEADLESS_EXE and SNARLWYRM_PICTURE name them elsewhere. Needs Xvfb, xdotool and
+# ImageMagick (scripts/install-deps.sh). The scratch directory is kept when a check fails.
 set -uo pipefail
 
 tag=e2e-controls
@@ -19,7 +19,7 @@ if [ "${1:-}" != --inside ]; then
     . "$top/scripts/lib/outer.sh"
     need_build "${1:-}"
     need_game
-    need_tools Xvfb xdotool timeout cmp awk
+    need_tools Xvfb xdotool import convert compare timeout cmp awk
     run_inside 120
     exit
 fi
@@ -95,6 +95,14 @@ shot started # the score at 0
 note "the title menu: Right, Left and Enter started a game"
 
 # ---- the mouse speed -----------------------------------------------------------------
+# settings_say LINE: the settings file holds LINE, within 3 s.
+settings_say() {
+    local deadline=$(($(date +%s) + 3))
+    until grep -qxF "$1" "$settings"; do
+        [ "$(date +%s)" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
 before=$(mickeys)
 for _ in $(seq 10); do
     x mousemove_relative -- 40 0
@@ -104,11 +112,9 @@ got=$(moved_by 100 0 "$before") || fail "400 counts at speed 0.5 in a 640 window
 note "400 counts to the right at speed 0.5, the picture 640 wide: 100 mickeys"
 
 x key bracketright
-sleep 0.3
-name=$(x getwindowname "$win")
-[ "$name" = "Snarlwyrm - Mouse speed 0.6  ([ slower, ] faster)" ] ||
-    fail "the title bar says \"$name\" after ]"
-grep -qx 'mouse_speed = 0.6' "$settings" || fail "the new speed is not kept: $(cat "$settings")"
+name="Snarlwyrm - Mouse speed 0.6  ([ slower, ] faster)"
+title_is "$name" || fail "the title bar says \"$title\" after ]"
+settings_say 'mouse_speed = 0.6' || fail "the new speed is not kept: $(cat "$settings")"
 grep -qx '# the player'"'"'s own comment' "$settings" || fail "the player's comment was lost"
 before=$(mickeys)
 for _ in $(seq 10); do
@@ -120,12 +126,11 @@ got=$(moved_by -120 -25 "$before") || fail "at speed 0.6 the moves gave $got mic
 note "] made it 0.6 (\"$name\"), kept in the file; 400 counts left, 100 up: 120 and 25 mickeys"
 x key bracketleft
 x key bracketleft
-sleep 0.3
-grep -qx 'mouse_speed = 0.4' "$settings" || fail "[ twice did not make it 0.4: $(cat "$settings")"
-# The note goes after a few seconds; the game's own picture never had it.
-sleep 3.2
-name=$(x getwindowname "$win")
-[ "$name" = Snarlwyrm ] || fail "the title bar still says \"$name\" after a few seconds"
+settings_say 'mouse_speed = 0.4' || fail "[ twice did not make it 0.4: $(cat "$settings")"
+# The note goes after a few seconds (3 from the last key); the game's own picture never
+# had it.
+sleep 1.5
+title_is Snarlwyrm || fail "the title bar still says \"$title\" after a few seconds"
 note "[ twice: 0.4; the title bar is \"Snarlwyrm\" again after a few seconds"
 
 # Moves of one count to the right at speed 0.2 in the 640 window, a tenth of a mickey
@@ -134,8 +139,7 @@ note "[ twice: 0.4; the title bar is \"Snarlwyrm\" again after a few seconds"
 # motion that repeats the one before within the same millisecond, taking it for a copy:
 # the moves go a count up and a count down by turns so that no two in a row are alike.)
 x key bracketleft key bracketleft key bracketleft
-sleep 0.3
-grep -qx 'mouse_speed = 0.2' "$settings" || fail "[ three times more did not make it 0.2: $(cat "$settings")"
+settings_say 'mouse_speed = 0.2' || fail "[ three times more did not make it 0.2: $(cat "$settings")"
 moves=${SNARLWYRM_MOVES:-200000}
 awk -v n="$moves" 'BEGIN { for (i = 0; i < n / 2; i++) { print "mousemove_relative -- 1 1\nmousemove_relative -- 1 -1"; if (i % 1000 == 999) print "sleep 0.04" } }' > million.xdo
 before=$(mickeys)
@@ -172,8 +176,8 @@ sleep 0.3
 read -r dx dy <<< "$(mickeys)"
 dx=$((dx - ${before% *}))
 # Half a second at the shooter's top speed (about 420 pixels a second), give or take a
-# busy machine's frames.
-[ "$dx" -ge 150 ] && [ "$dx" -le 260 ] || fail "Right held for half a second moved $dx mickeys"
+# busy machine's frames and the time xdotool takes to start twice.
+[ "$dx" -ge 150 ] && [ "$dx" -le 340 ] || fail "Right held for half a second moved $dx mickeys"
 presses=$(grep -c 'press left' session.rec)
 x keydown space
 sleep 0.4

@@ -18,13 +18,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" != --inside ]; then
     . "$top/scripts/lib/outer.sh"
     need_build "${1:-}"
-    export SNARLWYRM_EXE=${SNARLWYRM_EXE:-$build/snarlwyrm}
-    export SNARLWYRM_HEADLESS_EXE=${SNARLWYRM_HEADLESS_EXE:-$build/snarlwyrm-headless}
+    need_game
     export SNARLWYRM_SECOND_WINDOW=${SNARLWYRM_SECOND_WINDOW:-$build/minimal_window}
-    export SNARLWYRM_PICTURE=${SNARLWYRM_PICTURE:-$build/SNARL14.PIC}
-    need_files "$SNARLWYRM_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_SECOND_WINDOW" \
-        "$SNARLWYRM_PICTURE"
-    need_tools Xvfb xdotool import convert compare timeout od
+    need_files "$SNARLWYRM_SECOND_WINDOW"
+    need_tools Xvfb xdotool import convert compare timeout dd
     run_inside 170
     exit
 fi
@@ -88,7 +85,11 @@ x key Escape
 sleep 0.5
 x key Escape # the title: quit
 exited_in 10 || fail "the game did not end"
+wait "$game_pid"
+game_status=$?
+game_pid=""
 kill -TERM "$second_pid" 2> /dev/null
+[ $game_status -eq 0 ] || fail "the game exited with status $game_status"
 [ "$name" = MID ] || fail "snarl.dat does not hold the entry first (\"$name\")"
 [ "$stored" = "$day_of_entry" ] ||
     fail "the entry is dated \"$stored\"; the day of the entry is \"$day_of_entry\" (the day at the start \"$day_at_start\")"

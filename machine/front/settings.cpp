@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +28,8 @@ bool parse_number(std::string_view s, double& out) {
     if (s.empty()) return false;
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && p == end;
+    // "nan" reads as a number too, and no range holds it or leaves it out.
+    return ec == std::errc() && p == end && std::isfinite(out);
 }
 
 bool parse_whole(std::string_view s, int& out) {
@@ -200,13 +202,14 @@ std::string default_settings_text() {
 }
 
 std::string with_setting(std::string_view text, std::string_view key, std::string_view value) {
+    // Every line of the key: of a key set twice, the later line is the one read.
     std::string out;
     bool done = false;
     while (!text.empty()) {
         size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-        if (!done && key_of_line(line) == key) {
+        if (key_of_line(line) == key) {
             out += std::string(key) + " = " + std::string(value) + "\n";
             done = true;
         } else {

@@ -24,7 +24,15 @@ using flyer_stage::untouched;
 
 class SpiderTest : public ::testing::Test {
   protected:
-    void SetUp() override { flyer_stage::prepare(); }
+    void SetUp() override {
+        flyer_stage::prepare();
+        // The images as the program starts them: a reset keeps whatever image a spider
+        // showed last, here in the test before this one.
+        for (Spider& s : spiders) {
+            s.frame = spider_images[0];
+            s.frame_timer = 8;
+        }
+    }
 
     // A spider out at (x, y) in the middle of a move that has made `count` steps.
     static Spider& out_spider(int16_t x, int16_t y, uint8_t side, uint8_t move, uint8_t count = 0) {
@@ -468,13 +476,8 @@ TEST_F(SpiderTest, EverySpiderOfALifeComesOutInTheSameFrame) {
 
 TEST_F(SpiderTest, ManySpidersOverManyFramesStayInRange) {
     spider_count = 11;
-    for (int i = 0; i < spider_count; ++i) {
-        // The image as the program starts: a reset keeps whatever image the spider
-        // showed last, here in the test before this one.
-        spiders[i].frame = spider_images[0];
-        spiders[i].frame_timer = 8;
+    for (int i = 0; i < spider_count; ++i)
         spiders[i].reset();
-    }
     std::mt19937 rng(7);
     for (int c = 0; c < grid_columns; ++c) {
         for (int r = zone_top_row; r < grid_rows; ++r)

@@ -52,6 +52,9 @@ TEST(Settings, EachBadLineIsNamedAndItsKeyKeepsTheDefault) {
         {"mouse_speed = 0.05", "mouse_speed: \"0.05\" is not a number from 0.1 to 10; using 1"},
         {"mouse_speed = 11", "mouse_speed: \"11\" is not a number from 0.1 to 10; using 1"},
         {"mouse_speed =", "mouse_speed: \"\" is not a number from 0.1 to 10; using 1"},
+        {"mouse_speed = nan", "mouse_speed: \"nan\" is not a number from 0.1 to 10; using 1"},
+        {"pad_dead_zone = nan",
+         "pad_dead_zone: \"nan\" is not a number from 0 to 0.9; using 0.2"},
         {"pad_speed = 1.5", "pad_speed: \"1.5\" is not a number from 0.1 to 1; using 1"},
         {"pad_dead_zone = -0.1",
          "pad_dead_zone: \"-0.1\" is not a number from 0 to 0.9; using 0.2"},
@@ -110,6 +113,10 @@ TEST(Settings, AChangeKeepsTheOtherLinesAndTheComments) {
               "# mine\nmouse_speed = 1.5\nvolume = 5\n");
     EXPECT_EQ(machine::front::with_setting("volume = 5", "fullscreen", "yes"),
               "volume = 5\nfullscreen = yes\n");
+    // Set twice, the later line counts: the change must reach it.
+    std::string twice = machine::front::with_setting("volume = 5\nvolume = 7\n", "volume", "9");
+    std::vector<std::string> problems;
+    EXPECT_EQ(parse(twice, problems).volume, 9);
 }
 
 TEST(Settings, ThePathFollowsTheBaseDirectoryRules) {
