@@ -153,9 +153,10 @@ class Controls {
     // A key of the keyboard that steers or clicks on this screen; false when it is an
     // ordinary key (it then goes to the buffer as it always did).
     bool steering_key(SteeringKey k, bool down, bool repeat, ControlSink& sink) {
+        if (!down && let_go(source_of(k), sink)) return true;
         if (screen_ == Screen::play) {
             if (k == SteeringKey::space) {
-                if (!repeat) sink.button(0, down);
+                if (!repeat) press(source_of(k), 0, down, sink);
                 return true;
             }
             if (k == SteeringKey::enter) return false;
@@ -168,7 +169,7 @@ class Controls {
                 return true;
             }
             if (k == SteeringKey::enter) {
-                if (!repeat) click_title(sink, down);
+                if (!repeat) click_title(source_of(k), down, sink);
                 return true;
             }
         }
@@ -182,28 +183,30 @@ class Controls {
                        : b == PadButton::left  ? Steering::left
                        : b == PadButton::right ? Steering::right
                                                : 0;
+        if (!down && let_go(source_of(b), sink)) return;
         switch (screen_) {
         case Screen::play:
             if (dir)
                 set_direction(Steering::pad, dir, down);
             else if (b == PadButton::a || b == PadButton::fire)
-                sink.button(0, down);
+                press(source_of(b), 0, down, sink);
             else if (b == PadButton::start)
-                sink.button(1, down);
+                press(source_of(b), 1, down, sink);
             else if (b == PadButton::back && down)
                 sink.key(key_esc);
             break;
         case Screen::waiting:
         case Screen::other:
             // The pause ends with a click; the end of the game waits for any key.
-            if (b == PadButton::start && screen_ == Screen::waiting) sink.button(1, down);
+            if (b == PadButton::start && screen_ == Screen::waiting)
+                press(source_of(b), 1, down, sink);
             if (down && !dir) sink.key(b == PadButton::back ? key_esc : key_enter);
             break;
         case Screen::title:
             if (b == PadButton::left || b == PadButton::right) {
                 if (down) step_title(sink, b == PadButton::right);
             } else if (b == PadButton::a || b == PadButton::start) {
-                click_title(sink, down);
+                click_title(source_of(b), down, sink);
             } else if (b == PadButton::back && down) {
                 sink.key(key_esc);
             }
@@ -294,7 +297,7 @@ class Controls {
     }
     // A click where the pointer is; off the band it first goes to PLAY, so that a click
     // from the pad or the keys always means a button, and the first one starts a game.
-    void click_title(ControlSink& sink, bool down) {
+    void click_title(int source, bool down, ControlSink& sink) {
         if (down) {
             int x, y;
             sink.pointer_at(x, y);
@@ -304,13 +307,34 @@ class Controls {
             }
             title_pressed(x);
         }
-        sink.button(0, down);
+        press(source, 0, down, sink);
+    }
+
+    // The mouse button each key and pad button holds down, plus one (0: none). Its
+    // release lets go of that button on whatever screen it comes: a pause or the end of
+    // a game that begins while fire is held must not leave the button down for good.
+    static constexpr int key_sources = 2; // Space and Enter
+    static int source_of(SteeringKey k) {
+        return k == SteeringKey::space ? 0 : k == SteeringKey::enter ? 1 : -1;
+    }
+    static int source_of(PadButton b) { return key_sources + int(b); }
+    void press(int source, int button, bool down, ControlSink& sink) {
+        if (source >= 0) holds_[size_t(source)] = uint8_t(down ? button + 1 : 0);
+        sink.button(button, down);
+    }
+    bool let_go(int source, ControlSink& sink) {
+        if (source < 0 || holds_[size_t(source)] == 0) return false;
+        int button = holds_[size_t(source)] - 1;
+        holds_[size_t(source)] = 0;
+        sink.button(button, false);
+        return true;
     }
 
     Screen screen_ = Screen::other;
     Steering steering_;
     Initials initials_;
     unsigned stick_held_ = 0;
+    std::array<uint8_t, key_sources + int(PadButton::other) + 1> holds_{};
     int fields_seen_ = 0;
     bool name_field_ = false;
     bool table_after_ = false;

@@ -240,6 +240,29 @@ TEST(Controls, InPlayTheArrowsSteerAndSpaceFiresWithoutAKey) {
     EXPECT_EQ(x, 0) << "the key held before is let go";
 }
 
+// Fire held by a key or a pad button while the game stops (the pause, the key after the
+// last man): its release still lets go of the mouse button, or it would stay down.
+TEST(Controls, AButtonHeldWhenTheScreenChangesIsLetGoOnItsRelease) {
+    Controls c;
+    Recorder r;
+    c.screen_is(Screen::play);
+    c.steering_key(SteeringKey::space, true, false, r);
+    c.pad_button(PadButton::start, true, r); // the pause
+    c.screen_is(Screen::waiting);
+    EXPECT_TRUE(c.steering_key(SteeringKey::space, false, false, r));
+    c.pad_button(PadButton::start, false, r);
+    EXPECT_EQ(r.take(), (Lines{"press 0", "press 1", "release 0", "release 1"}));
+    // A release with nothing held is no key in the waiting game.
+    c.pad_button(PadButton::a, false, r);
+    EXPECT_EQ(r.take(), Lines{});
+    // Fire held into the title: let go there, and the title's own click is not disturbed.
+    c.screen_is(Screen::play);
+    c.pad_button(PadButton::fire, true, r);
+    c.screen_is(Screen::title);
+    c.pad_button(PadButton::fire, false, r);
+    EXPECT_EQ(r.take(), (Lines{"press 0", "release 0"}));
+}
+
 TEST(Controls, TheTitleTakesLeftRightAndEnterAsThePointersSteps) {
     Controls c;
     Recorder r;
