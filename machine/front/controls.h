@@ -91,7 +91,6 @@ class Initials {
         cursor_ = (cursor_ + steps) % length;
         return keys;
     }
-    const std::array<char, length>& letters() const { return letters_; }
     int cursor() const { return cursor_; }
 
   private:
@@ -270,8 +269,6 @@ class Controls {
         if (screen_ != Screen::play) return;
         steering_.advance(seconds, mickeys_x, mickeys_y);
     }
-
-    const Initials& initials() const { return initials_; }
 
   private:
     static unsigned direction_of(SteeringKey k) {

@@ -52,7 +52,11 @@ void apply_mouse(const MouseCapture& capture, bool pointer_over_picture);
 // The title: "Snarlwyrm", and what the game waits for after a colon (window_title.cpp);
 // set again at each retrace when that changed.
 std::string window_title(Waiting what);
+// At every retrace: the title again when the wait has changed.
 void show_waiting_in_title(SDL_Window* window);
+// The title for what is waited for now, with the mouse speed's note; only a changed one
+// reaches the window.
+void show_title(SDL_Window* window);
 
 // A press at this window position lands inside the window: proof of the focus, whatever
 // the system says so far (a window manager gives the focus late, or none is there to give

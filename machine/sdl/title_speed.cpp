@@ -25,14 +25,14 @@ void speed_note(const std::string& text) {
     if (!w) return;
     note = text;
     note_until = real_cycles() + note_cycles;
-    SDL_SetWindowTitle(w, (window_title(waiting()) + speed_note_suffix()).c_str());
+    show_title(w);
 }
 
 void speed_note_tick() {
     if (!note_until || real_cycles() < note_until) return;
     note_until = 0;
     note.clear();
-    if (SDL_Window* w = window_handle()) SDL_SetWindowTitle(w, window_title(waiting()).c_str());
+    if (SDL_Window* w = window_handle()) show_title(w);
 }
 
 } // namespace machine::sdl

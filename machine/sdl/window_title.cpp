@@ -16,10 +16,25 @@ std::string window_title(Waiting what) {
     return title;
 }
 
-void show_waiting_in_title(SDL_Window* window) {
+namespace {
+std::string shown;              // the title last given to the window
+SDL_Window* shown_on = nullptr; // that window
+uint32_t shown_serial = ~0u;    // the wait it was given for
+} // namespace
+
+void show_title(SDL_Window* window) {
     std::string title = window_title(waiting()) + speed_note_suffix();
-    const char* now = SDL_GetWindowTitle(window);
-    if (title != (now ? now : "")) SDL_SetWindowTitle(window, title.c_str());
+    if (window == shown_on && title == shown) return;
+    shown = title;
+    shown_on = window;
+    SDL_SetWindowTitle(window, title.c_str());
+}
+
+void show_waiting_in_title(SDL_Window* window) {
+    uint32_t serial = waiting_serial();
+    if (window == shown_on && serial == shown_serial) return; // the same wait, or the same play
+    shown_serial = serial;
+    show_title(window);
 }
 
 } // namespace machine::sdl
