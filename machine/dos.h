@@ -69,7 +69,8 @@ int dos_create_replacement(const char* name);
 // crash: the file there is then the new one, and may be written again in place.
 bool dos_replace_with(int handle);
 // The same for a file that was not there: false, with the replacement removed, when
-// another file has taken the name in the meantime.
+// another file has taken the name in the meantime. True once it has taken the place,
+// even where the folder could not be brought to the disk.
 bool dos_place_new(int handle);
 // Removes the replacements for `name` (of at most `largest` bytes, this user's) that no
 // running program holds: those left by a program that ended part-way through a save.

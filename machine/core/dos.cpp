@@ -457,7 +457,10 @@ bool place(int handle, bool only_where_none) {
         ::unlink(placing.path.c_str());
         return false;
     }
-    return sync_folder_of(placing.target);
+    // A first file that took the place is there, its bytes on the disk, whether or not the
+    // folder could follow: saying "not placed" would have the caller take it for another
+    // game's file and save its own entry into it a second time.
+    return sync_folder_of(placing.target) || only_where_none;
 }
 
 } // namespace

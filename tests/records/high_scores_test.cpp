@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "game/game_state.h"
 #include "machine/core/dos_clock.h"
 #include "machine/dos.h"
+#include "machine/testing.h"
 #include "records/data_file.h"
 #include "records/data_file_calls.h"
 #include "records/high_scores.h"
@@ -246,6 +248,26 @@ TEST_F(HighScores, EntryGoesOnWhenTheSaveFails) {
 
 // Another game saved while this one ran: the save puts the entry into the table on disk
 // by the game's ordering, and that merged table is what the screen shows after it.
+// The first file put in place where its folder cannot be brought to the disk: the entry
+// is in the table once, not merged a second time into what took for another game's file.
+TEST_F(HighScores, AFirstFileWhoseFolderIsNotSyncedHoldsTheEntryOnce) {
+    high_scores = descending_table(); // as loaded, and the file gone since
+    std::filesystem::remove(dir.file("snarl.dat"));
+    score = 1550;
+    level = 9;
+    machine::testing::fail_next_folder_sync();
+    records_test::type_text("NEW\r\r\x1b");
+    enter_high_score(find_high_score_place());
+    HighScoreTable expected = descending_table();
+    int place = open_high_score_place(expected, 1550);
+    std::memcpy(expected.names[place], "NEW", 4);
+    expected.scores[place] = 1550;
+    expected.levels[place] = 9;
+    std::memcpy(expected.dates[place], " 3/ 7/91", 9);
+    EXPECT_EQ(testsupport::read_file(dir.file("snarl.dat")), encoded(expected));
+    EXPECT_EQ(encoded(high_scores), encoded(expected));
+}
+
 TEST_F(HighScores, TheSaveMergesWithWhatAnotherGameSaved) {
     HighScoreTable theirs = descending_table();
     score = 1950; // their entry, at place 1
