@@ -36,6 +36,9 @@ void set_retrace_observer(void (*observer)());
 void fail_allocation(int nth);
 // The next sync of a folder (after a file has taken a new name) fails.
 void fail_next_folder_sync();
+// Every lock of a file fails with this error number (ENOLCK: a file system without
+// locks); 0 switches it off. A reset switches it off too.
+void fail_locks_with(int error);
 
 // Probe answers, as --machine gives them.
 void set_probe(const std::string& key, int value);

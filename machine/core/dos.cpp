@@ -30,6 +30,7 @@ namespace {
 bool echo_to_terminal = true;
 int allocation_failure_in = 0;
 bool folder_sync_fails = false;
+int locks_fail_with = 0; // a file system that takes no locks, for the tests
 
 bool files_in_memory() {
     return core::memory_files::active();
@@ -155,6 +156,10 @@ std::string folder_of(const std::string& path) {
 // A lock on an open file, let go when the file is closed or the program ends.
 bool lock(int fd, LockMode mode, bool wait) {
     int op = (mode == LockMode::exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);
+    if (locks_fail_with) {
+        errno = locks_fail_with;
+        return false;
+    }
     int r;
     do
         r = ::flock(fd, op);
@@ -188,6 +193,7 @@ void dos_reset() {
     echo_to_terminal = true;
     allocation_failure_in = 0;
     folder_sync_fails = false;
+    locks_fail_with = 0;
     // The handles of a program that ended are let go; a replacement it did not put in
     // place stays where it is, as after a process killed part-way.
     for (const Replacement& r : replacements)
@@ -202,6 +208,9 @@ void fail_allocation_in(int nth) {
 }
 void fail_next_folder_sync() {
     folder_sync_fails = true;
+}
+void fail_locks_with(int error) {
+    locks_fail_with = error;
 }
 } // namespace core
 
@@ -300,6 +309,9 @@ int lock_named_file(const char* name, LockMode mode) {
             ::usleep(1000);
             ++waited_ms;
         }
+        // A file system that takes no such lock (an NFS home folder takes a shared one
+        // only, some none at all): the file is read and saved as before there were locks.
+        if (!locked && errno != EWOULDBLOCK) return fd;
         if (!locked) {
             int error = errno;
             failed_with(error, error == EWOULDBLOCK ? "Held by another program for too long"

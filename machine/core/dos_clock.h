@@ -35,5 +35,7 @@ void use_recorded_dates(std::vector<DosDate> dates);
 void fail_allocation_in(int nth);
 // The next sync of a folder fails, as on a disk that reports an error.
 void fail_next_folder_sync();
+// Every lock of a file fails with this error number from now on (0: locks work again).
+void fail_locks_with(int error);
 
 } // namespace machine::core

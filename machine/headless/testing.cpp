@@ -91,6 +91,10 @@ void fail_next_folder_sync() {
     core::fail_next_folder_sync();
 }
 
+void fail_locks_with(int error) {
+    core::fail_locks_with(error);
+}
+
 void set_probe(const std::string& key, int value) {
     auto& p = core::probes();
     if (key == "cpu")

@@ -1,6 +1,7 @@
 // The high-score table: where a score goes, the screen, and the entry of a name and date.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -45,6 +46,17 @@ std::string encoded(const HighScoreTable& table) {
 }
 
 // The table in memory and on disk, as a game that has just loaded it has them.
+// The descending table with "NEW" entered for 1550 points at level 9 on 7 March 1991.
+HighScoreTable with_new_entry() {
+    HighScoreTable t = descending_table();
+    int place = open_high_score_place(t, 1550);
+    std::memcpy(t.names[place], "NEW", 4);
+    t.scores[place] = 1550;
+    t.levels[place] = 9;
+    std::memcpy(t.dates[place], " 3/ 7/91", 9);
+    return t;
+}
+
 void as_loaded(const HighScoreTable& table) {
     high_scores = table;
     testsupport::write_file("snarl.dat", encoded(table));
@@ -258,14 +270,23 @@ TEST_F(HighScores, AFirstFileWhoseFolderIsNotSyncedHoldsTheEntryOnce) {
     machine::testing::fail_next_folder_sync();
     records_test::type_text("NEW\r\r\x1b");
     enter_high_score(find_high_score_place());
-    HighScoreTable expected = descending_table();
-    int place = open_high_score_place(expected, 1550);
-    std::memcpy(expected.names[place], "NEW", 4);
-    expected.scores[place] = 1550;
-    expected.levels[place] = 9;
-    std::memcpy(expected.dates[place], " 3/ 7/91", 9);
-    EXPECT_EQ(testsupport::read_file(dir.file("snarl.dat")), encoded(expected));
-    EXPECT_EQ(encoded(high_scores), encoded(expected));
+    EXPECT_EQ(testsupport::read_file(dir.file("snarl.dat")), encoded(with_new_entry()));
+    EXPECT_EQ(encoded(high_scores), encoded(with_new_entry()));
+}
+
+// On a file system that takes no locks (ENOLCK; an NFS home takes no exclusive lock on a
+// file open for reading) the table is read at the start and saved after an entry.
+TEST_F(HighScores, WithoutLocksTheTableIsReadAndSaved) {
+    machine::testing::fail_locks_with(ENOLCK);
+    std::memset(&high_scores, 0, sizeof high_scores);
+    load_high_scores();
+    EXPECT_EQ(encoded(high_scores), encoded(descending_table()));
+    score = 1550;
+    level = 9;
+    records_test::type_text("NEW\r\r\x1b");
+    enter_high_score(find_high_score_place());
+    machine::testing::fail_locks_with(0);
+    EXPECT_EQ(testsupport::read_file(dir.file("snarl.dat")), encoded(with_new_entry()));
 }
 
 TEST_F(HighScores, TheSaveMergesWithWhatAnotherGameSaved) {
