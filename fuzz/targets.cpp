@@ -446,6 +446,8 @@ std::string check_recording(const uint8_t* data, size_t size) {
         if (i + 1 == first.events.size() || first.events[i + 1].cycles != first.events[i].cycles)
             w.flush();
     }
+    for (const machine::DosDate& d : first.dates)
+        w.date(0, d); // at the last event's time: only their order is kept
     if (first.ended) w.end(first.end_cycles, first.end_status);
     std::string text;
     std::rewind(f);
@@ -474,6 +476,12 @@ std::string check_recording(const uint8_t* data, size_t size) {
     if (second.ended != first.ended || (first.ended && (second.end_cycles != first.end_cycles ||
                                                         second.end_status != first.end_status)))
         return "the end does not read back";
+    if (second.dates.size() != first.dates.size()) return "dates lost or gained";
+    for (size_t i = 0; i < first.dates.size(); ++i) {
+        const machine::DosDate &x = first.dates[i], &y = second.dates[i];
+        if (x.year != y.year || x.month != y.month || x.day != y.day)
+            return "a date does not read back";
+    }
     return "";
 }
 
