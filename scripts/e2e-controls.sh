@@ -49,24 +49,9 @@ grep -qF "snarlwyrm: $settings:4: volume: \"loud\" is not a whole number from 0 
     fail "the bad line was not reported as it should be: $(cat game.err)"
 note "the settings' window size, and the bad line reported: $(grep -F settings.ini game.err)"
 
-# The mickeys the recording holds so far, as "DX DY" (the game's input, as the
-# replay gives it).
-mickeys() {
-    awk '{
-        i = 1
-        if ($1 ~ /^(\+[0-9]+|r[0-9]*)$/) i = 2
-        if ($i != "m") next
-        for (j = i + 1; j <= NF; j++) {
-            e = $j
-            if (e == "." || e ~ /^:/) continue
-            if (e ~ /^=+$/) { sx += length(e) * lx; sy += length(e) * ly; continue }
-            lx = 0; ly = 0
-            k = split(e, parts, "+")
-            for (p = 1; p <= k; p++) { split(parts[p], xy, ","); lx += xy[1]; ly += xy[2] }
-            sx += lx; sy += ly
-        }
-    } END { printf "%d %d\n", sx, sy }' session.rec
-}
+# The mickeys the recording holds so far, as "DX DY" (the game's input, as the replay
+# gives it).
+mickeys() { recorded_mickeys session.rec; }
 # moved_by DX DY FROM [TRIES]: the recording has DX DY mickeys more than FROM ("DX DY"),
 # within TRIES (default 40) looks 0.05 s apart.
 moved_by() {

@@ -43,8 +43,14 @@ tap() { printf '+%s press %s\n+120 release %s\n' "${2:-250}" "$1" "$1"; }
     echo '+500 axis leftx 0'
     echo '+100 axis lefty -1'
     echo '+300 axis lefty 0.1' # inside the dead zone: no motion
+    # A held for 2.5 s while the stick sweeps the shooter along the field and back: the
+    # field is new every game, and one column alone may hold nothing that scores.
     echo '+200 press a'
-    echo '+2500 release a'
+    echo '+100 axis leftx 1'
+    echo '+600 axis leftx -1'
+    echo '+900 axis leftx 1'
+    echo '+600 axis leftx 0'
+    echo '+300 release a'
     tap right 100 # the D-pad steers too
     echo '+100 axis triggerright 1'
     echo '+1500 axis triggerright 0'
@@ -97,17 +103,8 @@ motion=$(grep -c ' m ' session.rec)
 # From the resume to Esc the stick (pushed during the pause) was held for 0.4 s before the
 # pad was pulled out, and 1.5 s after: a hundred-odd mickeys, not none (a stick held
 # through the pause forgotten) nor the 700 of a steering that went on.
-after_resume=$(awk '/release right/ { n = 0; on = 1; next } / key esc$/ { print n; exit }
-    on {
-        i = ($1 ~ /^(\+[0-9]+|r[0-9]*)$/) ? 2 : 1
-        if ($i != "m") next
-        for (j = i + 1; j <= NF; j++) {
-            e = $j
-            if (e == "." || e ~ /^:/) continue
-            if (e ~ /^=+$/) { n += length(e) * last; continue }
-            split(e, xy, ","); last = xy[1]; n += last
-        }
-    }' session.rec)
+after_resume=$(recorded_mickeys session.rec 'release right' ' key esc$')
+after_resume=${after_resume% *}
 [ "$after_resume" -gt 60 ] && [ "$after_resume" -lt 250 ] ||
     fail "from the resume to Esc the stick moved $after_resume mickeys: a stick held through the pause, or pulled out, was not followed"
 note "played with the pad alone: CAZ in the table with $score points, $motion lines of motion, paused and resumed, $after_resume mickeys before the pad was pulled out"

@@ -271,6 +271,33 @@ fire_until_scored() {
     $scored || fail "holding the button for 10 s did not change the score (fire0.png, fire1.png)"
 }
 
+# recorded_mickeys FILE [START STOP]: the mickeys a recording's motion lines hold, as
+# "DX DY" (motions of one moment joined by "+" all count). With START and STOP (awk
+# regular expressions): those after the last line START matches before the first line
+# STOP matches.
+recorded_mickeys() {
+    awk -v start="${2:-}" -v stop="${3:-}" '
+        BEGIN { on = start == "" }
+        start != "" && $0 ~ start { sx = 0; sy = 0; on = 1; next }
+        on && stop != "" && $0 ~ stop { exit }
+        !on { next }
+        {
+            i = 1
+            if ($1 ~ /^(\+[0-9]+|r[0-9]*)$/) i = 2
+            if ($i != "m") next
+            for (j = i + 1; j <= NF; j++) {
+                e = $j
+                if (e == "." || e ~ /^:/) continue
+                if (e ~ /^=+$/) { sx += length(e) * lx; sy += length(e) * ly; continue }
+                lx = 0; ly = 0
+                k = split(e, parts, "+")
+                for (p = 1; p <= k; p++) { split(parts[p], xy, ","); lx += xy[1]; ly += xy[2] }
+                sx += lx; sy += ly
+            }
+        }
+        END { printf "%d %d\n", sx, sy }' "$1"
+}
+
 # focus_second_window SECONDS: opens $SNARLWYRM_SECOND_WINDOW for SECONDS, small and in a
 # corner clear of the game's window (so that screenshots see the game), and gives it the
 # focus. Sets second_pid and other (its window).
