@@ -562,8 +562,11 @@ std::vector<int> run_together(const std::string& dir, const std::string& out,
     command += "wait)";
     std::system(command.c_str());
     std::vector<int> statuses;
-    for (size_t i = 0; i < scripts.size(); ++i)
-        statuses.push_back(std::atoi(testsupport::read_file(out + "/status" + std::to_string(i)).c_str()));
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        // A game that left no status did not end as it should: never 0.
+        std::string status = testsupport::read_file(out + "/status" + std::to_string(i));
+        statuses.push_back(status.empty() ? -1 : std::atoi(status.c_str()));
+    }
     return statuses;
 }
 
@@ -579,7 +582,12 @@ TEST(TwoGames, EntriesMadeAtOnceAreAllKeptInOrder) {
         run_together(d.path(), out, {game_entering("GLD", 3000)}, {0});
         alone = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    std::mt19937 random(std::random_device{}());
+    // The offsets are random: a failure names its seed, and SNARLWYRM_RACE_SEED runs it again.
+    const char* seed_text = std::getenv("SNARLWYRM_RACE_SEED");
+    const unsigned seed = seed_text ? unsigned(std::strtoul(seed_text, nullptr, 10))
+                                    : std::random_device{}();
+    SCOPED_TRACE("SNARLWYRM_RACE_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
     std::uniform_real_distribution<double> offset(0, alone);
     struct Trials {
         const char* what;
