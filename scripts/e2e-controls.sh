@@ -39,8 +39,7 @@ volume = loud
 SETTINGS
 
 cp "$SNARLWYRM_PICTURE" SNARL14.PIC
-LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
-    SNARLWYRM_RECORD=session.rec SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
+SNARLWYRM_RECORD=session.rec SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
 game_pid=$!
 find_window
 [ "$win_w" -eq 640 ] && [ "$win_h" -eq 480 ] ||

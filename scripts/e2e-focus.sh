@@ -35,8 +35,7 @@ start_x_server
 cp "$SNARLWYRM_PICTURE" SNARL14.PIC
 # The disk driver writes the sound as the card would play it, in real time: 48000 floats
 # a second.
-LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
-    SNARLWYRM_STATS=1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw \
+SNARLWYRM_STATS=1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw \
     "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
 game_pid=$!
 find_window

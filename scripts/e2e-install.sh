@@ -50,7 +50,6 @@ reference_game headless "$player_name"
 # player's own session would start it.
 start() {
     (cd elsewhere && exec env HOME="$home" XDG_DATA_HOME="$data" SDL_AUDIODRIVER=dummy \
-        LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
         "$2/bin/snarlwyrm" -notest > "$work/$1.out" 2> "$work/game.err") &
     game_pid=$!
 }

@@ -79,8 +79,7 @@ tap() { printf '+%s press %s\n+120 release %s\n' "${2:-250}" "$1" "$1"; }
 } > pad.txt
 
 cp "$SNARLWYRM_PICTURE" SNARL14.PIC
-LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
-    SNARLWYRM_VIRTUAL_PAD=pad.txt SNARLWYRM_RECORD=session.rec \
+SNARLWYRM_VIRTUAL_PAD=pad.txt SNARLWYRM_RECORD=session.rec \
     SNARLWYRM_FRAME_HASHES=window-hashes.txt SDL_AUDIODRIVER=dummy \
     "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
 game_pid=$!

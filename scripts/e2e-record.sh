@@ -31,8 +31,7 @@ start_x_server
 cp "$SNARLWYRM_PICTURE" SNARL14.PIC
 # A zone fourteen hours east of UTC: the table's date is the player's day, which the
 # replay must give too (a POSIX zone, so that no zone database is needed).
-LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
-    SNARLWYRM_RECORD=session.rec SNARLWYRM_FRAME_HASHES=window-hashes.txt SNARLWYRM_STATS=1 \
+SNARLWYRM_RECORD=session.rec SNARLWYRM_FRAME_HASHES=window-hashes.txt SNARLWYRM_STATS=1 \
     SDL_AUDIODRIVER=dummy TZ=KIR-14 \
     "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
 game_pid=$!

@@ -45,7 +45,6 @@ cp player/SNARL14.PIC player.pic
 ls -A player > files-before.txt
 
 export SDL_AUDIODRIVER=dummy
-export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp
 
 # watch NAME [ENV...]: the golden NAME watched from the player's directory, in the
 # background (game_pid).

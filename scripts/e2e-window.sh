@@ -44,10 +44,7 @@ reference_game headless "$player_name"
 # ---- the window ----------------------------------------------------------------------
 # A file of the player's own where the first screenshot would go.
 echo "the player's own" > snarlwyrm-0001.png
-# In the sanitizer build: what the system's libraries keep to the end is not the game's;
-# full stacks let the suppressions see through them.
-LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
-    SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
+SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
 game_pid=$!
 
 find_window
@@ -304,8 +301,7 @@ note "QUIT closed the window in $close_time s; exit status 0; closing notice on 
 # The same program under a pseudo-terminal of 80 columns, quit at once with Esc: the
 # closing notice starts on a line of its own, and no line is wider than the terminal.
 # (Its standard output and error both reach the terminal, as from a shell.)
-LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp \
-    SDL_AUDIODRIVER=dummy script -qec "stty cols 80 rows 25; exec '$SNARLWYRM_EXE' -notest" \
+SDL_AUDIODRIVER=dummy script -qec "stty cols 80 rows 25; exec '$SNARLWYRM_EXE' -notest" \
     terminal.raw < /dev/null > /dev/null 2>&1 &
 game_pid=$!
 find_window

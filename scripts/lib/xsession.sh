@@ -10,6 +10,10 @@ started=$(date +%s.%N)
 export XDG_CONFIG_HOME="$PWD/config"
 mkdir -p "$XDG_CONFIG_HOME/snarlwyrm"
 echo 'mouse_speed = 3' > "$XDG_CONFIG_HOME/snarlwyrm/settings.ini"
+# The game built with the sanitizers leaves out of its leak report the blocks that system
+# libraries keep until the end (tests/e2e/lsan-system-libraries.supp); its own leaks
+# still fail the run.
+export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0:suppressions=$top/tests/e2e/lsan-system-libraries.supp
 game_pid=""
 xvfb_pid=""
 win=""
