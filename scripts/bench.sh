@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-bench}
 [ $# -gt 0 ] && shift
 repetitions=${REPETITIONS:-5}
-jobs=$(nproc)
+jobs=${SNARLWYRM_JOBS:-$(nproc)}
 [ "$jobs" -gt 6 ] && jobs=6
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSNARLWYRM_BENCHMARKS=ON \
     -DSNARLWYRM_WERROR=ON >/dev/null

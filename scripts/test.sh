@@ -7,7 +7,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
-jobs=$(nproc)
+jobs=${SNARLWYRM_JOBS:-$(nproc)}
 for variant in build build-asan; do
     flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNARLWYRM_TESTS=ON -DSNARLWYRM_WERROR=ON)
     [ "$variant" = build-asan ] && flags+=(-DSNARLWYRM_SANITIZE=ON -DSNARLWYRM_BENCHMARKS=OFF)
