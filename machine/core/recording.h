@@ -1,6 +1,7 @@
 // A recording: everything a session took in from the outside, as text, one event a line,
 // each at the machine time at which the game could first see it; written by the window as
-// it goes, replayed by the runner. The format is described in README.md ("Recordings").
+// it goes, replayed by the runner. The format is described in docs/developing.md
+// ("Recording and replaying a session").
 #pragma once
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The golden sessions: real play recorded in the window (scripts/record-golden.sh),
 // replayed with the screen at every retrace checked against the hashes kept with them.
 // A change to the game that alters play fails here with "diverges at retrace N"; after
-// a deliberate one, record them again (README, "The golden sessions").
+// a deliberate one, record them again (docs/developing.md, "The golden sessions").
 #include <gtest/gtest.h>
 
 #include <filesystem>
