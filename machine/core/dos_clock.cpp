@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "machine/core/core.h"
+#include "machine/core/host_system.h"
 #include "machine/timer.h"
 
 namespace machine::core {
@@ -48,12 +49,9 @@ DosDate calendar_date(int64_t seconds) {
 }
 
 DosDate local_date(int64_t seconds) {
-    ::tzset(); // the zone as it is now, not as it was at the first date
-    time_t t = time_t(seconds);
-    struct tm parts {};
-    if (::localtime_r(&t, &parts) == nullptr) return calendar_date(seconds);
-    return DosDate{uint16_t(parts.tm_year + 1900), uint8_t(parts.tm_mon + 1),
-                   uint8_t(parts.tm_mday)};
+    host_system::LocalDate date{};
+    if (!host_system::local_date(seconds, date)) return calendar_date(seconds);
+    return DosDate{uint16_t(date.year), uint8_t(date.month), uint8_t(date.day)};
 }
 
 DosDate calendar_today() {

@@ -1,14 +1,11 @@
 // The standard streams and the terminal's line.
 #include "machine/core/terminal.h"
 
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include "machine/core/host_system.h"
 #include "machine/core/render.h"
 
 namespace machine::core {
@@ -97,29 +94,20 @@ void TerminalSession::finish() {
 
 namespace {
 
-bool same_device(int a, int b) {
-    struct stat sa, sb;
-    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
-           S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
-}
-
 void to_standard_stream(int stream, std::string_view bytes) {
     std::FILE* f = stream == 2 ? stderr : stdout;
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fflush(f);
 }
 
-int terminal_columns() {
-    winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
-    return size.ws_col;
-}
-
 } // namespace
 
 TerminalSession& terminal() {
-    static TerminalSession session(::isatty(STDOUT_FILENO) == 1, ::isatty(STDERR_FILENO) == 1,
-                                   same_device(STDOUT_FILENO, STDERR_FILENO), to_standard_stream);
+    static TerminalSession session = [] {
+        host_system::StandardStreams s = host_system::standard_streams();
+        return TerminalSession(s.out_is_terminal, s.error_is_terminal, s.same_terminal,
+                               to_standard_stream);
+    }();
     return session;
 }
 
@@ -136,8 +124,8 @@ void terminal_message(const char* format, ...) {
 
 void terminal_notice() {
     TerminalSession& t = terminal();
-    bool ansi = t.is_terminal(1);
-    t.notice(terminal_text(ansi, ansi ? terminal_columns() : 80));
+    bool ansi = t.is_terminal(1) && host_system::terminal_obeys_escapes();
+    t.notice(terminal_text(ansi, t.is_terminal(1) ? host_system::terminal_columns() : 80));
 }
 
 } // namespace machine::core

@@ -1,13 +1,11 @@
 // The speaker through the sound card: 48 kHz mono, buffers of 10 ms, rendered on
 // SDL's audio thread from the changes the game thread hands over. Without a sound
 // device the game plays silently.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <memory>
 
+#include "machine/core/host_system.h"
 #include "machine/host.h"
 #include "machine/sdl/backend.h"
 #include "machine/front/speaker_synth.h"
@@ -23,29 +21,6 @@ constexpr int buffer_samples = 480; // 10 ms
 
 SDL_AudioDeviceID device = 0;
 std::unique_ptr<SpeakerStream> stream;
-
-// Sound libraries print their own complaints when there is no sound card; a player
-// without one only needs the game to be quiet.
-class QuietStandardError {
-  public:
-    QuietStandardError() {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStandardError() {
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
-
-  private:
-    int saved_ = -1;
-};
 
 std::atomic<uint64_t> samples_taken{0};
 std::atomic<float> volume{1.0f};
@@ -69,7 +44,9 @@ void render(void* user, Uint8* bytes, int length) {
 
 void open_audio() {
     if (device) return;
-    QuietStandardError quiet;
+    // Sound libraries print their own complaints when there is no sound card; a player
+    // without one only needs the game to be quiet.
+    core::host_system::QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     stream = std::make_unique<SpeakerStream>(buffer_samples);
     SDL_AudioSpec want{};

@@ -6,11 +6,10 @@
 // retrace.
 #include "machine/sdl/frame_renderer.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
+
+#include "machine/core/host_system.h"
 
 namespace machine::sdl {
 namespace {
@@ -34,32 +33,13 @@ bool rasterises_in_software(SDL_Renderer* renderer) {
     return false;
 }
 
-// A GPU is reached through a render node (or, with one maker's driver, its own control
-// device); without one that this user may open, any OpenGL is drawn on the CPU.
-bool graphics_device_present() {
-    if (::access("/dev/nvidiactl", R_OK | W_OK) == 0) return true;
-    DIR* dir = ::opendir("/dev/dri");
-    if (!dir) return false;
-    bool found = false;
-    while (dirent* entry = ::readdir(dir)) {
-        if (std::strncmp(entry->d_name, "renderD", 7) != 0) continue;
-        std::string path = std::string("/dev/dri/") + entry->d_name;
-        if (::access(path.c_str(), R_OK | W_OK) == 0) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
-}
-
 } // namespace
 
 bool FrameRenderer::create(SDL_Window* window) {
     window_ = window;
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    bool software = asked ? SDL_strcasecmp(asked, "software") == 0 : !graphics_device_present();
+    bool software = asked ? SDL_strcasecmp(asked, "software") == 0 : !core::host_system::graphics_device_present();
     if (software) {
         // No hardware to ask: trying OpenGL would only start its software rasteriser,
         // which costs a tenth of a second and tens of megabytes before it is let go.

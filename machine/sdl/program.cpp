@@ -1,11 +1,7 @@
 // snarlwyrm: the game in a window, with the speaker on the sound card and real time.
 #include "machine/program.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +10,7 @@
 
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
+#include "machine/core/host_system.h"
 #include "machine/core/power_on.h"
 #include "machine/core/terminal.h"
 #include "machine/dos.h"
@@ -31,18 +28,8 @@ bool stats_wanted() {
     return v && *v && std::strcmp(v, "0") != 0;
 }
 
-double cpu_seconds() {
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-long peak_kilobytes() {
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
-    return usage.ru_maxrss;
-}
+using core::host_system::cpu_seconds;
+using core::host_system::peak_kilobytes;
 
 double milliseconds(double cycles) {
     return cycles * 1000.0 / pit_input_hz;
@@ -52,16 +39,12 @@ std::atomic<unsigned> marks_asked{0};
 unsigned marks_printed = 0;
 uint64_t program_start = 0;
 
-extern "C" void ask_for_mark(int) {
+void ask_for_mark() {
     marks_asked.fetch_add(1, std::memory_order_relaxed);
 }
 
 void listen_for_marks() {
-    struct sigaction action {};
-    action.sa_handler = ask_for_mark;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGUSR1, &action, nullptr);
+    core::host_system::listen_for_figure_requests(ask_for_mark);
 }
 
 // One line, key=value, for people and for scripts/measure-window.sh.

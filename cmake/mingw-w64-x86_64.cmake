@@ -1,0 +1,21 @@
+# Cross-building for 64-bit Windows with Debian's MinGW-w64 (the -posix thread model, whose
+# GCC has std::thread and std::mutex). SNARLWYRM_WINDOWS_DEPS names the folder where
+# scripts/windows.sh built SDL2 and libpng.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(triple x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
+set(CMAKE_RC_COMPILER ${triple}-windres)
+set(CMAKE_AR ${triple}-gcc-ar-posix CACHE FILEPATH "")
+set(CMAKE_RANLIB ${triple}-gcc-ranlib-posix CACHE FILEPATH "")
+
+set(SNARLWYRM_WINDOWS_DEPS "$ENV{SNARLWYRM_WINDOWS_DEPS}" CACHE PATH
+    "Where scripts/windows.sh installed the Windows builds of SDL2 and libpng")
+set(CMAKE_FIND_ROOT_PATH /usr/${triple} ${SNARLWYRM_WINDOWS_DEPS})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Static libraries only: the program needs no DLL beside it.
+set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
