@@ -126,6 +126,15 @@ bool in_interrupt() {
 
 } // namespace machine::core
 
+namespace machine::host {
+namespace detail {
+constinit Host* chosen = nullptr;
+}
+void use(Host& host) {
+    detail::chosen = &host;
+}
+} // namespace machine::host
+
 namespace machine {
 bool window_closed() {
     return core::closing();

@@ -13,15 +13,27 @@
 #include "machine/headless/headless.h"
 #include "machine/timer.h"
 
-namespace machine::host {
+namespace machine::headless {
+namespace {
 
-using headless::state;
+class RunnerHost final : public host::Host {
+  public:
+    uint64_t clock_cycles() override { return state().now; }
+    void wait_until(uint64_t cycles, bool wake_on_input) override;
+    uint64_t next_input_cycles() override;
+    void poll_input() override;
+    void retrace_started() override;
+    void display_needed() override {}
+    void video_mode_set(uint8_t mode) override;
+    void speaker_changed(uint64_t cycles, uint32_t divisor) override;
+    void mouse_mode_changed(bool) override {}
+    void mouse_position_set(int screen_x, int screen_y) override;
+    // One machine, and the host's file locks for the rest.
+    void shared_files_held(bool) override {}
+    void shared_files_released() override {}
+};
 
-uint64_t clock_cycles() {
-    return state().now;
-}
-
-void wait_until(uint64_t cycles, bool) {
+void RunnerHost::wait_until(uint64_t cycles, bool) {
     auto& s = state();
     if (s.stop_status) throw ProgramExit{s.stop_status};
     if (cycles > s.limit) {
@@ -38,14 +50,14 @@ void wait_until(uint64_t cycles, bool) {
     if (cycles > s.now) s.now = cycles;
 }
 
-uint64_t next_input_cycles() {
+uint64_t RunnerHost::next_input_cycles() {
     auto& s = state();
     uint64_t script = s.next_event < s.events.size() ? s.events[s.next_event].cycles : core::never;
     uint64_t replay = s.next_input < s.input.size() ? s.input[s.next_input].cycles : core::never;
     return std::min(script, replay);
 }
 
-void poll_input() {
+void RunnerHost::poll_input() {
     auto& s = state();
     for (;;) {
         bool script = s.next_event < s.events.size() && s.events[s.next_event].cycles <= s.now;
@@ -59,19 +71,17 @@ void poll_input() {
     }
 }
 
-void display_needed() {}
-
-void retrace_started() {
+void RunnerHost::retrace_started() {
     headless::frame_hashes_at_retrace();
     if (state().retrace_observer) state().retrace_observer();
 }
 
-void video_mode_set(uint8_t) {
+void RunnerHost::video_mode_set(uint8_t) {
     state().mode_was_set = true;
     core::set_terminal_echo(false);
 }
 
-void speaker_changed(uint64_t cycles, uint32_t divisor) {
+void RunnerHost::speaker_changed(uint64_t cycles, uint32_t divisor) {
     auto& s = state();
     if (!s.speaker_log && !s.keep_speaker_log) return;
     char line[64];
@@ -82,18 +92,20 @@ void speaker_changed(uint64_t cycles, uint32_t divisor) {
     if (s.keep_speaker_log) s.speaker_lines.append(line, size_t(n));
 }
 
-void mouse_mode_changed(bool) {}
-
 // No system pointer to move; tests see where the driver placed its own.
-void mouse_position_set(int screen_x, int screen_y) {
+void RunnerHost::mouse_position_set(int screen_x, int screen_y) {
     auto& s = state();
     ++s.pointer_placements;
     s.placed_x = screen_x;
     s.placed_y = screen_y;
 }
 
-// One machine, and the host's file locks for the rest.
-void shared_files_held(bool) {}
-void shared_files_released() {}
+} // namespace
+} // namespace machine::headless
 
+namespace machine::host {
+Host& playing_host() {
+    static headless::RunnerHost runner;
+    return runner;
+}
 } // namespace machine::host

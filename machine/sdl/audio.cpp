@@ -6,10 +6,9 @@
 #include <memory>
 
 #include "machine/core/host_system.h"
-#include "machine/host.h"
-#include "machine/sdl/backend.h"
 #include "machine/front/speaker_synth.h"
-#include "machine/sdl/watch.h"
+#include "machine/sdl/backend.h"
+#include "machine/sdl/window_host.h"
 
 namespace machine::sdl {
 namespace {
@@ -99,13 +98,8 @@ uint64_t audio_late_changes() {
     return stream ? stream->late_changes() : 0;
 }
 
-} // namespace machine::sdl
-
-namespace machine::host {
-
-void speaker_changed(uint64_t cycles, uint32_t divisor) {
-    if (sdl::watch::active()) return sdl::watch::speaker_changed(cycles, divisor);
-    sdl::push_speaker_change(cycles, divisor);
+void WindowHost::speaker_changed(uint64_t cycles, uint32_t divisor) {
+    push_speaker_change(cycles, divisor);
 }
 
-} // namespace machine::host
+} // namespace machine::sdl

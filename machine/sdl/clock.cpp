@@ -10,7 +10,7 @@
 #include "machine/host.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/machine_clock.h"
-#include "machine/sdl/watch.h"
+#include "machine/sdl/window_host.h"
 #include "machine/timer.h"
 
 namespace machine::sdl {
@@ -95,64 +95,64 @@ void stand_still() {
     audio_held.store(false, std::memory_order_release);
 }
 
-} // namespace machine::sdl
-
-namespace machine::host {
-
-uint64_t clock_cycles() {
-    if (sdl::watch::active()) return sdl::watch::clock_cycles();
-    return sdl::machine_time.now();
+uint64_t WindowHost::clock_cycles() {
+    return machine_time.now();
 }
 
-void wait_until(uint64_t cycles, bool wake_on_input) {
-    if (sdl::watch::active()) return sdl::watch::wait_until(cycles);
+void WindowHost::wait_until(uint64_t cycles, bool wake_on_input) {
     // Before sleeping the game has finished what it was drawing.
-    sdl::present_if_drawn(!wake_on_input);
-    sdl::latency().slept();
+    present_if_drawn(!wake_on_input);
+    latency().slept();
     bool pumped = false;
     for (;;) {
         // A closing window takes no more of the player's time: the machine runs on to
         // the game's next look at its input, where it learns of the close.
-        if (sdl::close_seen() || core::closing()) return sdl::wait_over(cycles, false);
-        if (sdl::machine_away()) {
-            sdl::stand_still();
+        if (close_seen() || core::closing()) return wait_over(cycles, false);
+        if (machine_away()) {
+            stand_still();
             continue;
         }
-        if (wake_on_input && sdl::input_waiting()) return sdl::wait_over(cycles, true);
-        uint64_t now = sdl::real_cycles();
-        uint64_t due = sdl::machine_time.real_at(cycles);
-        if (now >= due) return sdl::wait_over(cycles, false);
+        if (wake_on_input && input_waiting()) return wait_over(cycles, true);
+        uint64_t now = real_cycles();
+        uint64_t due = machine_time.real_at(cycles);
+        if (now >= due) return wait_over(cycles, false);
         uint64_t left = due - now;
         bool events = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-        if (events && left > sdl::coarse_cycles) {
+        if (events && left > coarse_cycles) {
             // Wake a millisecond early: the event wait is only as exact as that.
             uint64_t ms = left * 1000 / pit_input_hz - 1;
             SDL_Event event;
             bool got = SDL_WaitEventTimeout(&event, int(ms > 100 ? 100 : ms));
-            sdl::events_pumped();
+            events_pumped();
             if (got) {
-                sdl::handle_event(event);
+                handle_event(event);
                 while (SDL_PollEvent(&event))
-                    sdl::handle_event(event);
+                    handle_event(event);
             }
             pumped = true;
             continue;
         }
         if (events && !pumped) {
-            sdl::pump_events();
+            pump_events();
             pumped = true;
             continue;
         }
-        std::this_thread::sleep_until(sdl::time_of(due));
+        std::this_thread::sleep_until(time_of(due));
     }
 }
 
-uint64_t next_input_cycles() {
-    if (sdl::watch::active()) return sdl::watch::next_input_cycles();
+uint64_t WindowHost::next_input_cycles() {
     // A stretched release is the one input whose time is known ahead.
-    uint64_t due = sdl::next_release_due();
-    uint64_t now = sdl::machine_time.now();
+    uint64_t due = next_release_due();
+    uint64_t now = machine_time.now();
     return due == core::never ? due : due > now ? due : now + 1;
 }
 
+} // namespace machine::sdl
+
+namespace machine::host {
+Host& playing_host() {
+    static sdl::WindowHost window;
+    return window;
+}
 } // namespace machine::host

@@ -9,7 +9,7 @@
 #include "machine/keyboard.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/input_gate.h"
-#include "machine/sdl/watch.h"
+#include "machine/sdl/window_host.h"
 #include "machine/timer.h"
 
 namespace machine::sdl {
@@ -318,38 +318,27 @@ void events_pumped() {
     last_pump = arrival = real_cycles();
 }
 
-} // namespace machine::sdl
-
-namespace machine::host {
-
-void poll_input() {
-    if (sdl::watch::active()) return sdl::watch::poll_input();
-    if (sdl::gate.open()) {
+void WindowHost::poll_input() {
+    if (gate.open()) {
         // The last look before input is let in: nothing that came before it waits longer.
-        sdl::pump_events(true);
+        pump_events(true);
         std::vector<core::InputEvent> batch;
-        sdl::gate.take(clock_cycles(), batch);
-        if (!batch.empty()) sdl::let_in(batch);
+        gate.take(clock_cycles(), batch);
+        if (!batch.empty()) let_in(batch);
     }
-    sdl::place_pointer_if_due();
-    sdl::latency().asked();
+    place_pointer_if_due();
+    latency().asked();
 }
 
-void mouse_mode_changed(bool relative) {
-    if (sdl::watch::active()) return; // a recording's mouse is not the viewer's
-    sdl::capture().set_play(relative);
-    sdl::sync_mouse();
+void WindowHost::mouse_mode_changed(bool relative) {
+    capture().set_play(relative);
+    sync_mouse();
 }
 
-void mouse_position_set(int screen_x, int screen_y) {
-    if (sdl::watch::active()) return;
-    sdl::capture().pointer_placed(screen_x, screen_y);
+void WindowHost::mouse_position_set(int screen_x, int screen_y) {
+    capture().pointer_placed(screen_x, screen_y);
     // Where the hand had moved before the driver placed its pointer is no longer news.
-    sdl::gate.drop(core::InputKind::move);
+    gate.drop(core::InputKind::move);
 }
 
-// The host's file locks are the whole story.
-void shared_files_held(bool) {}
-void shared_files_released() {}
-
-} // namespace machine::host
+} // namespace machine::sdl

@@ -40,6 +40,7 @@
 #include "machine/dos.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/title_bar.h"
+#include "machine/sdl/window_host.h"
 #include "machine/timer.h"
 #include "machine/video.h"
 #include "snarlwyrm_version.h"
@@ -78,7 +79,6 @@ struct Handoff {
 struct GoBack {}; // thrown from a wait: this play ends to start again
 
 struct Watch {
-    bool active = false;
     std::string path;
     rec::Parsed recording;
     Handoff* handoff = nullptr;
@@ -435,13 +435,81 @@ int check_end(int status) {
     return status;
 }
 
+// The machine's host while a recording plays: the recording's time and input, the
+// window's picture and sound at the pace chosen. The viewer's mouse is not the game's.
+class WatchHost final : public WindowHost {
+  public:
+    uint64_t clock_cycles() override;
+    void wait_until(uint64_t cycles, bool wake_on_input) override;
+    uint64_t next_input_cycles() override;
+    void poll_input() override;
+    void retrace_started() override;
+    void speaker_changed(uint64_t cycles, uint32_t divisor) override;
+    void mouse_mode_changed(bool) override {}
+    void mouse_position_set(int, int) override {}
+};
+
+uint64_t WatchHost::clock_cycles() {
+    return w.now;
+}
+
+void WatchHost::wait_until(uint64_t cycles, bool) {
+    place_window();
+    if (cycles > w.limit) {
+        w.now = w.limit;
+        stop_out_of_step(w.limit_message);
+    }
+    if (cycles <= w.now) return;
+    if (skipping()) {
+        end_if_asked();
+        if (real_cycles() - w.last_look >= event_look_cycles) look_at_events();
+        if (cycles < w.skip_to) {
+            w.now = cycles;
+            return;
+        }
+        w.now = cycles;
+        w.paused = w.pause_after_skip;
+        anchor_here();
+        show_frame();
+        return;
+    }
+    pace(cycles);
+    w.now = cycles;
+}
+
+uint64_t WatchHost::next_input_cycles() {
+    const auto& events = w.recording.events;
+    return w.next_event < events.size() ? events[w.next_event].cycles : core::never;
+}
+
+void WatchHost::poll_input() {
+    const auto& events = w.recording.events;
+    while (w.next_event < events.size() && events[w.next_event].cycles <= w.now)
+        core::deliver(events[w.next_event++]);
+}
+
+void WatchHost::retrace_started() {
+    w.latched_retrace = core::retrace_index_at(w.now);
+    w.hashes.at_retrace(w.latched_retrace);
+    uint64_t every = skipping()            ? skipping_frame_cycles
+                     : speeds[w.speed] > 1 ? fast_frame_cycles
+                                           : 0;
+    if (!every || real_cycles() - w.last_present >= every) show_frame();
+}
+
+void WatchHost::speaker_changed(uint64_t cycles, uint32_t divisor) {
+    w.sounding = divisor;
+    if (sound_on()) push_speaker_change(real_at(cycles), divisor);
+}
+
 // One play from the start, in a process of its own.
 int play(ProgramEntry entry) {
     Handoff& h = *w.handoff;
     bool from_start = !h.restart;
     // Without a display there is nothing to watch on (and no game to part from).
     if (!start_video()) return 1;
-    w.active = true;
+    static WatchHost watching;
+    host::use(watching);
     set_up_machine();
     // What the game printed before its window opened is on the terminal already.
     if (!from_start) core::set_terminal_echo(false);
@@ -496,63 +564,6 @@ int play(ProgramEntry entry) {
 }
 
 } // namespace
-
-bool active() {
-    return w.active;
-}
-
-uint64_t clock_cycles() {
-    return w.now;
-}
-
-void wait_until(uint64_t cycles) {
-    place_window();
-    if (cycles > w.limit) {
-        w.now = w.limit;
-        stop_out_of_step(w.limit_message);
-    }
-    if (cycles <= w.now) return;
-    if (skipping()) {
-        end_if_asked();
-        if (real_cycles() - w.last_look >= event_look_cycles) look_at_events();
-        if (cycles < w.skip_to) {
-            w.now = cycles;
-            return;
-        }
-        w.now = cycles;
-        w.paused = w.pause_after_skip;
-        anchor_here();
-        show_frame();
-        return;
-    }
-    pace(cycles);
-    w.now = cycles;
-}
-
-uint64_t next_input_cycles() {
-    const auto& events = w.recording.events;
-    return w.next_event < events.size() ? events[w.next_event].cycles : core::never;
-}
-
-void poll_input() {
-    const auto& events = w.recording.events;
-    while (w.next_event < events.size() && events[w.next_event].cycles <= w.now)
-        core::deliver(events[w.next_event++]);
-}
-
-void retrace_started() {
-    w.latched_retrace = core::retrace_index_at(w.now);
-    w.hashes.at_retrace(w.latched_retrace);
-    uint64_t every = skipping()            ? skipping_frame_cycles
-                     : speeds[w.speed] > 1 ? fast_frame_cycles
-                                           : 0;
-    if (!every || real_cycles() - w.last_present >= every) show_frame();
-}
-
-void speaker_changed(uint64_t cycles, uint32_t divisor) {
-    w.sounding = divisor;
-    if (sound_on()) push_speaker_change(real_at(cycles), divisor);
-}
 
 int run(const char* path, ProgramEntry entry) {
     w.path = rec::shown(path); // as messages quote it

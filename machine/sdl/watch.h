@@ -1,12 +1,9 @@
 // Watching a recording in the window: `snarlwyrm --watch FILE` plays a session back
 // exactly as it was played, with its sound, at its own pace or faster, with keys to
 // pause and to skip. Its files are used in memory (core/memory_files.h): the player's own
-// are never touched. While a recording plays, the window's time and input (clock.cpp,
-// input.cpp) and its frames and sound (window.cpp, audio.cpp) hand over to the calls
-// below.
+// are never touched. While a recording plays, the machine's host is the watching one:
+// the recording's time and input, the window's picture and sound at its pace.
 #pragma once
-#include <cstdint>
-
 #include "machine/program.h"
 
 namespace machine::sdl::watch {
@@ -15,15 +12,5 @@ namespace machine::sdl::watch {
 // recording that cannot be read, 3 for one that another version made or that the game
 // parts from (with a message saying what differs and where).
 int run(const char* path, ProgramEntry entry);
-
-// This process plays a recording back.
-bool active();
-
-uint64_t clock_cycles();
-void wait_until(uint64_t cycles);
-uint64_t next_input_cycles();
-void poll_input();
-void retrace_started();
-void speaker_changed(uint64_t cycles, uint32_t divisor);
 
 } // namespace machine::sdl::watch

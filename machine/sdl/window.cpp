@@ -22,7 +22,7 @@
 #include "machine/mouse.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/frame_renderer.h"
-#include "machine/sdl/watch.h"
+#include "machine/sdl/window_host.h"
 #include "machine/sdl/window_icon.h"
 #include "machine/timer.h"
 #include "machine/video.h"
@@ -401,31 +401,26 @@ InputLatency& latency() {
     return l;
 }
 
-} // namespace machine::sdl
-
-namespace machine::host {
-
-void retrace_started() {
-    if (sdl::watch::active()) return sdl::watch::retrace_started();
-    sdl::frame_hash_at_retrace();
-    ++sdl::figures().retraces_seen;
-    sdl::print_mark_if_asked();
-    sdl::note_timer_rate();
-    sdl::present_frame();
-    if (sdl::window) sdl::show_waiting_in_title(sdl::window);
+void WindowHost::retrace_started() {
+    frame_hash_at_retrace();
+    ++figures().retraces_seen;
+    print_mark_if_asked();
+    note_timer_rate();
+    present_frame();
+    if (window) show_waiting_in_title(window);
 }
 
-void display_needed() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && !sdl::start_video()) throw ProgramExit{1};
+void WindowHost::display_needed() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !start_video()) throw ProgramExit{1};
 }
 
-void video_mode_set(uint8_t) {
-    if (!sdl::window_is_open()) {
-        sdl::open_window();
+void WindowHost::video_mode_set(uint8_t) {
+    if (!window_is_open()) {
+        open_window();
         core::set_terminal_echo(false);
     }
-    sdl::invalidate_window();
-    sdl::drawn.valid = false;
+    invalidate_window();
+    drawn.valid = false;
 }
 
-} // namespace machine::host
+} // namespace machine::sdl

@@ -26,14 +26,17 @@ uint64_t callbacks = 0;
 uint64_t last_change = 0; // the speaker's last change, in machine time
 bool sounding = false;
 
-// Machine time, or while a recording is watched its own clock.
-uint64_t audio_now(bool& held) {
-    if (watch::active()) return watch::audio_clock(held);
+uint64_t machine_time(bool& held) {
     held = false;
     return machine_clock().machine();
 }
+AudioClock audio_now = machine_time;
 
 } // namespace
+
+void set_audio_clock(AudioClock clock) {
+    audio_now = clock;
+}
 
 void push_speaker_change(uint64_t cycles, uint32_t divisor) {
     last_change = cycles;

@@ -5,7 +5,7 @@
 #include <emscripten/em_macros.h>
 
 #include "machine/core/core.h"
-#include "machine/host.h"
+#include "machine/web/page_host.h"
 #include "machine/web/web.h"
 
 // The page's side (page.js).
@@ -46,15 +46,13 @@ bool catching_up = false;
 
 } // namespace
 
-namespace machine::host {
+namespace machine::web {
 
-uint64_t clock_cycles() {
-    if (web::watch::active()) return web::watch::clock_cycles();
+uint64_t PageHost::clock_cycles() {
     return web::machine_clock().machine();
 }
 
-void wait_until(uint64_t cycles, bool wake_on_input) {
-    if (web::watch::active()) return web::watch::wait_until(cycles);
+void PageHost::wait_until(uint64_t cycles, bool wake_on_input) {
     web::game_sleeps(!wake_on_input);
     web::sync_mouse();
     auto& clock = web::machine_clock();
@@ -93,50 +91,47 @@ void wait_until(uint64_t cycles, bool wake_on_input) {
     }
 }
 
-uint64_t next_input_cycles() {
-    if (web::watch::active()) return web::watch::next_input_cycles();
+uint64_t PageHost::next_input_cycles() {
     return core::never;
 }
 
-void poll_input() {
-    if (web::watch::active()) return web::watch::poll_input();
+void PageHost::poll_input() {
     web::deliver_input();
 }
 
-void retrace_started() {
-    if (web::watch::active()) web::watch::retrace_started();
+void PageHost::retrace_started() {
     web::recording_at_retrace();
     web::picture_latched();
 }
 
-void display_needed() {}
-
-void video_mode_set(uint8_t) {
+void PageHost::video_mode_set(uint8_t) {
     // The canvas shows the text screen from the start; from the first mode on, standard
     // output goes only there, as it does in the window.
     core::set_terminal_echo(false);
 }
 
-void speaker_changed(uint64_t cycles, uint32_t divisor) {
-    if (web::watch::active()) return web::watch::speaker_changed(cycles, divisor);
+void PageHost::speaker_changed(uint64_t cycles, uint32_t divisor) {
     web::push_speaker_change(cycles, divisor);
 }
 
-void mouse_mode_changed(bool relative) {
-    if (web::watch::active()) return; // a recording's mouse is not the viewer's
+void PageHost::mouse_mode_changed(bool relative) {
     web::capture().set_play(relative);
     web::recording_mouse_mode(relative);
 }
 
-// A page cannot move the system pointer; the driver's pointer follows the next motion.
-void mouse_position_set(int, int) {}
-
-void shared_files_held(bool exclusive) {
+void PageHost::shared_files_held(bool exclusive) {
     page_hold_store(exclusive ? 1 : 0);
 }
 
-void shared_files_released() {
+void PageHost::shared_files_released() {
     page_release_store();
 }
 
+} // namespace machine::web
+
+namespace machine::host {
+Host& playing_host() {
+    static web::PageHost page;
+    return page;
+}
 } // namespace machine::host

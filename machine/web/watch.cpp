@@ -21,6 +21,7 @@
 #include "machine/core/terminal.h"
 #include "machine/dos.h"
 #include "machine/timer.h"
+#include "machine/web/page_host.h"
 #include "machine/web/web.h"
 #include "snarlwyrm_version.h"
 
@@ -177,14 +178,28 @@ int check_end(int status) {
     return status;
 }
 
+// The machine's host while a recording plays: the recording's time and input, the page's
+// picture and sound at the pace chosen. The viewer's mouse is not the game's.
+class WatchHost final : public PageHost {
+  public:
+    uint64_t clock_cycles() override;
+    void wait_until(uint64_t cycles, bool wake_on_input) override;
+    uint64_t next_input_cycles() override;
+    void poll_input() override;
+    void retrace_started() override;
+    void speaker_changed(uint64_t cycles, uint32_t divisor) override;
+    void mouse_mode_changed(bool) override {}
+};
+
+uint64_t audio_clock(bool& held) {
+    held = !sound_on();
+    return audio_cycles_at(real_ms());
+}
+
 } // namespace
 
 bool requested() {
     return page_watch_size() >= 0;
-}
-
-bool active() {
-    return w.active;
 }
 
 int run(ProgramEntry entry) {
@@ -218,6 +233,9 @@ int run(ProgramEntry entry) {
     w.pause_after_skip = page_watch_paused() != 0;
     w.paused = w.skip_to == 0 && w.pause_after_skip;
     w.active = true;
+    static WatchHost watching;
+    host::use(watching);
+    set_audio_clock(audio_clock);
     start_frame_hashes();
     anchor_here();
 
@@ -234,15 +252,16 @@ int run(ProgramEntry entry) {
     return status;
 }
 
-uint64_t clock_cycles() {
+uint64_t WatchHost::clock_cycles() {
     return w.now;
 }
 
-void retrace_started() {
+void WatchHost::retrace_started() {
     w.latched_retrace = core::retrace_index_at(w.now);
+    PageHost::retrace_started(); // the page's picture, and its frame hashes
 }
 
-void wait_until(uint64_t cycles) {
+void WatchHost::wait_until(uint64_t cycles, bool) {
     if (cycles > w.limit) {
         w.now = w.limit;
         stop_out_of_step(w.limit_message);
@@ -282,25 +301,20 @@ void wait_until(uint64_t cycles) {
     w.now = cycles;
 }
 
-uint64_t next_input_cycles() {
+uint64_t WatchHost::next_input_cycles() {
     const auto& events = w.recording.events;
     return w.next_event < events.size() ? events[w.next_event].cycles : core::never;
 }
 
-void poll_input() {
+void WatchHost::poll_input() {
     const auto& events = w.recording.events;
     while (w.next_event < events.size() && events[w.next_event].cycles <= w.now)
         core::deliver(events[w.next_event++]);
 }
 
-void speaker_changed(uint64_t cycles, uint32_t divisor) {
+void WatchHost::speaker_changed(uint64_t cycles, uint32_t divisor) {
     w.sounding = divisor;
     if (sound_on()) push_speaker_change(audio_cycles_at(ms_at(cycles)), divisor);
-}
-
-uint64_t audio_clock(bool& held) {
-    held = !sound_on();
-    return audio_cycles_at(real_ms());
 }
 
 } // namespace machine::web::watch

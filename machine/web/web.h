@@ -73,21 +73,16 @@ DosDate read_date();
 void start_frame_hashes();
 void end_frame_hashes();
 
-// Watching a recording instead of playing (watch.cpp): whether the page gives one, the
-// run, and the host's time, input and sound while it plays.
+// Watching a recording instead of playing (watch.cpp): whether the page gives one, and
+// the run, on a host of its own (the recording's time and input).
 namespace watch {
 bool requested();
-bool active();
 int run(ProgramEntry entry);
-uint64_t clock_cycles();
-void wait_until(uint64_t cycles);
-void retrace_started();
-uint64_t next_input_cycles();
-void poll_input();
-void speaker_changed(uint64_t cycles, uint32_t divisor);
-// The clock the sound follows while watching, and whether it is silent.
-uint64_t audio_clock(bool& held);
 } // namespace watch
+// The clock the sound follows, and whether it is silent: machine time, unless a watched
+// recording sets its own.
+using AudioClock = uint64_t (*)(bool& held);
+void set_audio_clock(AudioClock clock);
 // The machine went away or came back: the sound stops with it.
 void audio_away(bool away);
 
