@@ -185,15 +185,16 @@ void reset_creatures() {
 void mouse_for_play() {
     player_x = 158;
     player_y = 192;
-    mouse_call(0x00);
-    mouse_call(0x02);
-    mouse_call(0x20);
-    mouse_call(0x13, 0, 0, 10000);
-    mouse_call(0x07, 0, 0, 624);
-    mouse_call(0x08, 0, 144, 192);
+    namespace fn = machine::mouse_function;
+    mouse_call(fn::reset);
+    mouse_call(fn::hide);
+    mouse_call(fn::enable);
+    mouse_call(fn::double_speed_limit, 0, 0, 10000);
+    mouse_call(fn::horizontal_range, 0, 0, 624);
+    mouse_call(fn::vertical_range, 0, 144, 192);
     // The player's start place; the player step halves the driver's column.
-    mouse_call(0x04, 0, 316, 192);
-    mouse_call(0x0F, 0, 4, 8);
+    mouse_call(fn::set_position, 0, 316, 192);
+    mouse_call(fn::mickey_ratio, 0, 4, 8);
     player_hit = 0;
 }
 

@@ -92,7 +92,7 @@ void draw_player(char edge) {
 }
 
 void player_step() {
-    machine::MouseRegisters mouse = mouse_call(3);
+    machine::MouseRegisters mouse = mouse_call(machine::mouse_function::position);
     uint16_t buttons = mouse.bx;
     int16_t mx = int16_t(mouse.cx);
     int16_t my = int16_t(mouse.dx);

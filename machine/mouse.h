@@ -15,9 +15,23 @@ struct MouseRegisters {
     uint16_t dx = 0;
 };
 
-// Functions 0x00 reset, 0x01 show, 0x02 hide, 0x03 position and buttons, 0x04 set
-// position, 0x05 press record, 0x07/0x08 ranges, 0x0F ratio, 0x13 double-speed threshold,
-// 0x20 enable. The function number goes in ax; results come back in place.
+// The driver's functions, by the number that goes in ax.
+namespace mouse_function {
+constexpr uint16_t reset = 0x00;              // ax comes back as mouse_driver_installed
+constexpr uint16_t show = 0x01;               // the pointer's counter up (to 0 at most)
+constexpr uint16_t hide = 0x02;               // and down
+constexpr uint16_t position = 0x03;           // bx the buttons held, cx and dx the position
+constexpr uint16_t set_position = 0x04;       // to cx, dx
+constexpr uint16_t press_record = 0x05;       // of button bx: ax held, bx count, cx, dx
+constexpr uint16_t horizontal_range = 0x07;   // cx to dx
+constexpr uint16_t vertical_range = 0x08;     // cx to dx
+constexpr uint16_t mickey_ratio = 0x0F;       // cx, dx mickeys per 8 pixels
+constexpr uint16_t double_speed_limit = 0x13; // dx mickeys a second
+constexpr uint16_t enable = 0x20;
+} // namespace mouse_function
+constexpr uint16_t mouse_driver_installed = 0xFFFF;
+
+// The function number goes in ax; results come back in place. Other numbers do nothing.
 void mouse_interrupt(MouseRegisters& registers);
 
 // The pointer counter is visible (>= 0 after shows and hides) and where it points,

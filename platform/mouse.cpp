@@ -6,11 +6,7 @@
 
 namespace {
 
-constexpr uint16_t fn_reset = 0x00;
-constexpr uint16_t fn_show = 0x01;
-constexpr uint16_t fn_hide = 0x02;
-constexpr uint16_t fn_position = 0x03;
-constexpr uint16_t fn_press_record = 0x05;
+namespace fn = machine::mouse_function;
 
 uint16_t button_mask(int button) {
     return button == 0 ? 1 : 2;
@@ -22,7 +18,7 @@ int16_t screen_column(uint16_t driver_x) {
 }
 
 bool query_position(int button, int16_t* x, int16_t* y) {
-    machine::MouseRegisters r = mouse_call(fn_position);
+    machine::MouseRegisters r = mouse_call(fn::position);
     *x = screen_column(r.cx);
     *y = int16_t(r.dx);
     return (r.bx & button_mask(button)) != 0;
@@ -55,24 +51,24 @@ int mouse_button_up(int button, int16_t* x, int16_t* y) {
 // Where the button was last pressed, and whether it is held now: a press already let
 // go reports 0. The driver's press count is cleared by the call and not used.
 int mouse_button_pressed(int button, int16_t* x, int16_t* y) {
-    machine::MouseRegisters r = mouse_call(fn_press_record, button == 0 ? 0 : 1);
+    machine::MouseRegisters r = mouse_call(fn::press_record, button == 0 ? 0 : 1);
     *x = screen_column(r.cx);
     *y = int16_t(r.dx);
     return (r.ax & button_mask(button)) != 0 ? 1 : 0;
 }
 
 void mouse_menu_setup() {
-    mouse_call(fn_reset);
+    mouse_call(fn::reset);
 }
 void mouse_show() {
-    mouse_call(fn_show);
+    mouse_call(fn::show);
 }
 void mouse_hide() {
-    mouse_call(fn_hide);
+    mouse_call(fn::hide);
 }
 
 void mouse_reset() {
-    mouse_call(fn_reset);
+    mouse_call(fn::reset);
     clear_hot_zones();
 }
 

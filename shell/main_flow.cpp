@@ -77,7 +77,7 @@ int main_flow(int argc, char** argv) {
     }
     machine::console_clear_screen();
     if (test_requirements) check_requirements();
-    mouse_call(0x20);
+    mouse_call(machine::mouse_function::enable);
     load_picture();
     init_hot_zones();
     seed_random();

@@ -56,7 +56,9 @@ int video_system() {
 }
 
 int mouse_present() {
-    return mouse_call(0x00).ax == 0xFFFF ? 1 : 0;
+    bool installed =
+        mouse_call(machine::mouse_function::reset).ax == machine::mouse_driver_installed;
+    return installed ? 1 : 0;
 }
 
 void report_processor() {

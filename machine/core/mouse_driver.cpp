@@ -141,33 +141,33 @@ void mouse_interrupt(MouseRegisters& r) {
     core::throw_if_closing();
     if (!core::probes().mouse) return; // no driver: the interrupt does nothing
     switch (r.ax) {
-    case 0x00:
+    case mouse_function::reset:
         reset_driver();
         pointer_placed();
-        r.ax = 0xFFFF;
+        r.ax = mouse_driver_installed;
         r.bx = 2;
         break;
-    case 0x01:
+    case mouse_function::show:
         if (driver.show_counter < 0) ++driver.show_counter;
         update_mode();
         break;
-    case 0x02:
+    case mouse_function::hide:
         --driver.show_counter;
         update_mode();
         break;
-    case 0x03:
+    case mouse_function::position:
         core::note_input_poll();
         r.bx = core::closing() ? 0 : driver.buttons;
         r.cx = uint16_t(driver.x);
         r.dx = uint16_t(driver.y);
         break;
-    case 0x04:
+    case mouse_function::set_position:
         driver.x = int16_t(r.cx);
         driver.y = int16_t(r.dx);
         clamp_position();
         pointer_placed();
         break;
-    case 0x05: {
+    case mouse_function::press_record: {
         core::note_input_poll();
         PressRecord& p = driver.presses[r.bx ? 1 : 0];
         r.ax = core::closing() ? 0 : driver.buttons;
@@ -177,11 +177,11 @@ void mouse_interrupt(MouseRegisters& r) {
         p.count = 0;
         break;
     }
-    case 0x07:
-    case 0x08: {
+    case mouse_function::horizontal_range:
+    case mouse_function::vertical_range: {
         int lo = int16_t(r.cx), hi = int16_t(r.dx);
         if (lo > hi) std::swap(lo, hi);
-        if (r.ax == 0x07)
+        if (r.ax == mouse_function::horizontal_range)
             driver.min_x = lo, driver.max_x = hi;
         else
             driver.min_y = lo, driver.max_y = hi;
@@ -189,16 +189,16 @@ void mouse_interrupt(MouseRegisters& r) {
         update_mode();
         break;
     }
-    case 0x0F:
+    case mouse_function::mickey_ratio:
         if (r.cx) driver.ratio_x = r.cx;
         if (r.dx) driver.ratio_y = r.dx;
         break;
-    case 0x13:
+    case mouse_function::double_speed_limit:
         driver.threshold = r.dx;
         break;
-    case 0x20:
+    case mouse_function::enable:
         driver.enabled = true;
-        r.ax = 0x20;
+        r.ax = mouse_function::enable;
         break;
     default:
         break;
