@@ -28,8 +28,6 @@
 #include "platform/sound.h"
 #include "platform/timer.h"
 #include "platform/video.h"
-#include "records/data_file.h"
-#include "records/high_scores.h"
 
 char score_text[11];
 
@@ -47,11 +45,10 @@ constexpr int right_button = 1;
 // brings the end of another ramp to white there (the grey ramp's too), so the status
 // texts stay white on black at every level.
 constexpr uint8_t status_text_colour = 31;
-constexpr uint8_t default_text_colour = 7;
 
-void print_best_score() {
+void print_best_score(uint32_t best_score) {
     machine::console_goto(20, 1);
-    console_printf("HI:%lu", static_cast<unsigned long>(high_scores.scores[0]));
+    console_printf("HI:%lu", static_cast<unsigned long>(best_score));
 }
 
 void print_level() {
@@ -59,14 +56,14 @@ void print_level() {
     console_printf("Lvl:%i", level);
 }
 
-void play_life() {
+void play_life(uint32_t best_score) {
     wave_running = 1;
     seed_random();
     show_background();
     reset_creatures();
     setup_chain();
     show_men();
-    print_best_score();
+    print_best_score(best_score);
     print_level();
     mouse_for_play();
     tune_march();
@@ -134,7 +131,7 @@ void run_frame() {
     handle_frame_key();
 }
 
-void play_game() {
+void play_game(uint32_t best_score) {
     set_video_mode(machine::mode_vga_256);
     Palette::clear();
     Palette::build_game();
@@ -150,14 +147,9 @@ void play_game() {
     extra_man_points = 0;
     machine::keyboard_discard();
     while (men_left > 0)
-        play_life();
-    {
-        machine::WaitingFor wait(machine::Waiting::key);
-        machine::keyboard_read();
-    }
-    if (start_level == 1 && player_can_die != 0 && men_option == 8)
-        enter_high_score(find_high_score_place());
-    machine::console_text_colour(default_text_colour);
+        play_life(best_score);
+    machine::WaitingFor wait(machine::Waiting::key);
+    machine::keyboard_read();
 }
 
 void run_frames() {

@@ -4,7 +4,10 @@
 
 extern char score_text[11];
 
-void play_game();
+// Lives until the men run out or Esc, then the wait for a key; the status line shows
+// `best_score` as the best so far. The offer of the high-score table follows in the main
+// flow. The console's text colour is left at the status line's.
+void play_game(uint32_t best_score);
 void run_frames();
 // One pass of the frame loop: scrolls, the redraw list, the release flags, the retrace,
 // the player and every creature, the status line and the frame's key.

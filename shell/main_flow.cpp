@@ -1,5 +1,6 @@
 // The program's spine: the one argument, start-up in its fixed order, the title menu
-// loop, and shutdown in its fixed order before the closing notice.
+// loop with the offer of the high-score table after a game, and shutdown in its fixed
+// order before the closing notice.
 #include "shell/main_flow.h"
 
 #include <cstring>
@@ -29,6 +30,8 @@ enum MenuChoice {
     choice_scores = 4
 };
 
+constexpr uint8_t default_text_colour = 7;
+
 // A shutdown step runs to its end even when the window is closed during it: the close
 // is reported once, so the step simply runs again.
 template <class Step> void run_step(Step step) {
@@ -48,7 +51,7 @@ void menu_loop() {
             options_screen();
             break;
         case choice_play:
-            play_game();
+            play_game_and_offer();
             break;
         case choice_scores:
             show_high_scores();
@@ -60,6 +63,15 @@ void menu_loop() {
 }
 
 } // namespace
+
+void play_game_and_offer() {
+    play_game(high_scores.scores[0]);
+    if (start_level == 1 && player_can_die != 0 && men_option == 8)
+        enter_high_score(find_high_score_place());
+    // The status line's colour ends with the game: the screens after it start from the
+    // console's default.
+    machine::console_text_colour(default_text_colour);
+}
 
 int main_flow(int argc, char** argv) {
     if (!frame_buffers_ready()) {

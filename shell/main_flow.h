@@ -4,6 +4,9 @@
 #include <cstdint>
 
 int main_flow(int argc, char** argv);
+// Menu choice 2: a game, then the offer of a place in the high-score table, made only at
+// Difficulty Level 1, Invincibility OFF and Men 8.
+void play_game_and_offer();
 
 void check_requirements();
 void report_processor();

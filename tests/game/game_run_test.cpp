@@ -22,7 +22,6 @@
 #include "platform/mouse.h"
 #include "platform/sound.h"
 #include "platform/video.h"
-#include "records/data_file.h"
 
 namespace {
 
@@ -399,11 +398,10 @@ TEST_F(GameRunTest, EscEndsAWholeGameAfterTheKeyWait) {
     start_level = 3;
     men_option = 2;
     score = 777;
-    high_scores.scores[0] = 123456;
     schedule(2000, Command::key, machine::key_esc);
     schedule(3000, Command::key, 'q');
     double start = now_ms();
-    play_game();
+    play_game(123456);
     EXPECT_GE(now_ms() - start, 3000.0) << "the game waited for the key";
     EXPECT_LT(now_ms() - start, 3100.0);
     EXPECT_EQ(men_left, 0);

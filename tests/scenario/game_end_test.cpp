@@ -1,6 +1,6 @@
-// How a game ends, played in-process from play_game: the last man lost (also twice in
-// one frame), the men the options give, and the offer of the high-score table that
-// follows only at the default settings.
+// How a game ends, played in-process as the menu starts one: the last man lost (also
+// twice in one frame), the men the options give, and the offer of the high-score table
+// that follows only at the default settings.
 #include <gtest/gtest.h>
 
 #include <cstring>

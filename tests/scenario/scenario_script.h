@@ -23,6 +23,7 @@
 #include "platform/timer.h"
 #include "platform/video.h"
 #include "records/data_file.h"
+#include "shell/main_flow.h"
 #include "tests/support/headless_run.h"
 
 namespace scenario {
@@ -116,7 +117,7 @@ inline uint64_t fnv1a(const std::string& bytes) {
     return h;
 }
 
-// A game played in-process from play_game, as the main flow starts it, with a look at the
+// A game played in-process as the main flow starts it from the menu, with a look at the
 // game's state at every retrace.
 class InProcessGame : public ::testing::Test {
   protected:
@@ -182,7 +183,7 @@ class InProcessGame : public ::testing::Test {
         };
         limit_seconds_ = limit_seconds;
         machine::testing::set_retrace_observer([] { watcher()(); });
-        play_game();
+        play_game_and_offer();
         machine::testing::set_retrace_observer(nullptr);
     }
 

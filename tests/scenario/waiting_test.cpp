@@ -54,7 +54,7 @@ TEST_F(Waits, EachWaitOfAGameIsMarkedForAsLongAsItLasts) {
         seen.push_back(std::string(name_of(now)) + "@" + std::to_string(int(seconds())));
     };
     machine::testing::set_retrace_observer([] { watcher()(); });
-    play_game();
+    play_game_and_offer();
     machine::testing::set_retrace_observer(nullptr);
 
     const std::vector<std::string> want = {"pause@1", "nothing@2", "key@4",

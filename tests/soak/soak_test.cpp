@@ -43,6 +43,7 @@
 #include "platform/timer.h"
 #include "platform/video.h"
 #include "records/data_file.h"
+#include "shell/main_flow.h"
 #include "tests/records/records_support.h"
 
 namespace {
@@ -330,7 +331,7 @@ TEST_F(Soak, GamesFromGeneratedInputKeepEveryIndexInRange) {
         machine::testing::set_retrace_observer(check_state);
         std::string ended = "returned";
         try {
-            play_game();
+            play_game_and_offer();
         } catch (const machine::WindowClosed&) {
             char where[160];
             std::snprintf(where, sizeof where,
