@@ -15,7 +15,6 @@ struct ProgramExit {
 struct WindowClosed {};
 
 [[noreturn]] void dos_exit(int status);
-bool window_closed();
 
 // Handle 1 is standard output (the text screen), 2 standard error.
 constexpr int stdout_handle = 1;

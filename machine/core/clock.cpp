@@ -87,12 +87,6 @@ bool frames_idle() {
 void note_input_arrived() {
     ++input_counter;
 }
-uint64_t input_stamp() {
-    return input_counter;
-}
-bool input_arrived_since(uint64_t stamp) {
-    return input_counter != stamp;
-}
 
 void request_close() {
     close_requested = true;
@@ -120,10 +114,6 @@ void reset_clock_state() {
     last_frame_wait = 0;
 }
 
-bool in_interrupt() {
-    return delivering;
-}
-
 } // namespace machine::core
 
 namespace machine::host {
@@ -134,9 +124,3 @@ void use(Host& host) {
     detail::chosen = &host;
 }
 } // namespace machine::host
-
-namespace machine {
-bool window_closed() {
-    return core::closing();
-}
-} // namespace machine

@@ -79,9 +79,6 @@ void console_reset() {
     shape = CursorShape::normal;
     console_mode_set(mode_text_80);
 }
-TextCell* text_cells_mutable() {
-    return cells;
-}
 } // namespace core
 
 void console_clear_screen() {

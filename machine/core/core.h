@@ -27,8 +27,6 @@ void note_frame_wait();
 bool frames_idle();
 // Input arrived (wakes a sleep that waits for input).
 void note_input_arrived();
-bool input_arrived_since(uint64_t stamp);
-uint64_t input_stamp();
 // The window was closed; input and wait calls throw WindowClosed once.
 void request_close();
 void throw_if_closing();
@@ -40,7 +38,6 @@ void reset_clock_state();
 void speaker_divisor_written(uint32_t divisor);
 uint64_t next_tick_cycles();
 bool interrupts_enabled();
-bool in_interrupt();
 void timer_reset();
 
 // Video internals.
@@ -55,7 +52,6 @@ const uint8_t* shown_pixels();
 const uint8_t* shown_dac();
 bool shown_display_on();
 void latch_shown_frame();
-TextCell* text_cells_mutable();
 
 // Input internals.
 void keyboard_reset();
@@ -90,6 +86,5 @@ void dos_reset();
 // When the window has been opened, whatever is printed to standard output goes only to
 // the text screen; before that it also reaches the terminal.
 void set_terminal_echo(bool echo);
-bool terminal_echo();
 
 } // namespace machine::core

@@ -186,9 +186,6 @@ namespace core {
 void set_terminal_echo(bool echo) {
     echo_to_terminal = echo;
 }
-bool terminal_echo() {
-    return echo_to_terminal;
-}
 void dos_reset() {
     echo_to_terminal = true;
     allocation_failure_in = 0;

@@ -26,8 +26,6 @@ class FrameRenderer {
     // what changed.
     void redraw_all();
 
-    // The letterbox in output pixels, as at the last present.
-    Rect picture_rect() const { return dest_; }
     const char* name() const { return name_; }
     bool software() const { return software_; }
 
