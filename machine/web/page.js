@@ -302,13 +302,18 @@ var Page = {
   },
 
   // The page is going away (its tab closed, the browser leaving it): the game ends as
-  // when the window is closed, keeping a name being typed, and store.js writes what it
-  // saved before the page is gone. A page that comes back after that (from the
-  // browser's back-forward cache) starts again. Hidden, the page only stands still.
+  // when the window is closed, keeping a name being typed. A closing page gets no time
+  // after its pagehide, however slow the machine: the game runs to its end inside it.
+  // Woken now, the game goes on as soon as this handler returns, in the same task, and
+  // every wait of its way out ends at once (the machine's waits once it is closing, the
+  // store's once it is leaving), so that the entry is in the storage before the page is
+  // gone. A page that comes back after that (from the browser's back-forward cache)
+  // starts again. Hidden, the page only stands still.
   left: false,
   leave: function () {
     if (!Page.listening() || Page.left) return;
     Page.left = true;
+    if (typeof Store !== 'undefined') Store.leave();
     Module._snarl_close();
     Page.wake();
   },

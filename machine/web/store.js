@@ -8,6 +8,11 @@
 // Without IndexedDB, or when the browser refuses it (site data blocked), the game plays
 // all the same and its files last as long as the page; the panel says, once, that the
 // scores will not be kept. Every tab of the page shares the store under a lock (below).
+//
+// A page that is closing gets no time after its pagehide: from then on the store waits
+// for nothing. The lock and the IndexedDB copy are let go, the other tabs' latest files
+// come from localStorage, and the game's save ends with its files in localStorage, all
+// before the pagehide is over (page.js runs the rest of the game there).
 'use strict';
 
 var Store = {
@@ -16,7 +21,9 @@ var Store = {
   kept: false, // the files are kept beyond this page
   reason: '',
   stamps: {}, // what was last kept of each file: its node and its time
+  savedAt: {}, // the time of each file's copy in the game's directory (Date.now)
   errors: 0,
+  leaving: false, // the page is closing: nothing is waited for
 
   // This copy's name: the folder it is served from, so that two copies on one site keep
   // tables of their own.
@@ -68,7 +75,7 @@ var Store = {
       Store.read(db, function (records) {
         Store.files.forEach(function (file) {
           var kept = Store.newer(records[file], Store.journal(file));
-          if (kept) FS.writeFile(GAME_DIR + '/' + file, kept.bytes);
+          if (kept) Store.put(file, kept);
           Store.remember(file);
         });
         done(db);
@@ -130,6 +137,11 @@ var Store = {
   remember: function (file) {
     Store.stamps[file] = Store.stamp(file);
   },
+  // A kept copy ({ saved, bytes }) into the game's directory.
+  put: function (file, kept) {
+    FS.writeFile(GAME_DIR + '/' + file, kept.bytes);
+    Store.savedAt[file] = kept.saved;
+  },
 
   // Between the game's steps: keeps whatever file the game has written since.
   check: function () {
@@ -148,6 +160,7 @@ var Store = {
   keep: function (file, bytes, done) {
     done = done || function () {};
     var record = { saved: Date.now(), bytes: bytes };
+    Store.savedAt[file] = record.saved;
     try {
       var text = '';
       for (var i = 0; i < bytes.length; i += 0x8000) {
@@ -186,14 +199,27 @@ var Store = {
   bringIn: function (done) {
     if (!Store.kept) return done();
     Store.read(Store.db, function (records) {
+      if (Store.leaving) return; // brought in from localStorage meanwhile
       Store.files.forEach(function (file) {
         var kept = Store.newer(records[file], Store.journal(file));
         if (kept) {
-          FS.writeFile(GAME_DIR + '/' + file, kept.bytes);
+          Store.put(file, kept);
           Store.remember(file);
         }
       });
       done();
+    });
+  },
+  // The same at once, from localStorage alone (the page is closing): what another tab
+  // kept after this one's copy was brought in.
+  bringInNow: function () {
+    if (!Store.kept) return;
+    Store.files.forEach(function (file) {
+      var kept = Store.journal(file);
+      if (kept && kept.saved > (Store.savedAt[file] || 0)) {
+        Store.put(file, kept);
+        Store.remember(file);
+      }
     });
   },
   putOut: function (done) {
@@ -213,30 +239,64 @@ var Store = {
   },
 };
 
+// The game's waits for the lock and for its save: what the page's close ends at once.
+Store.holding = null;
+Store.releasing = null;
+
 Page.holdStore = function (exclusive) {
+  if (Store.leaving) {
+    Store.bringInNow();
+    return Promise.resolve();
+  }
   return new Promise(function (held) {
-    if (!navigator.locks) return Store.bringIn(held);
+    var settled = false;
+    var give = function () {
+      if (settled) return;
+      settled = true;
+      Store.holding = null;
+      held();
+    };
+    Store.holding = give;
+    if (!navigator.locks) return Store.bringIn(give);
     navigator.locks.request(Store.lockName(), { mode: exclusive ? 'exclusive' : 'shared' }, function () {
+      if (settled) return undefined; // the page closed meanwhile: let go at once
       return new Promise(function (letGo) {
         Store.release = letGo;
-        Store.bringIn(held);
+        Store.bringIn(give);
       });
     }).catch(function (error) {
       console.warn('snarlwyrm: the scores are not locked (' + error + ')');
-      Store.bringIn(held);
+      Store.bringIn(give);
     });
   });
 };
 
 Page.releaseStore = function () {
   return new Promise(function (done) {
-    Store.putOut(function () {
+    var finished = false;
+    var finish = function () {
+      if (finished) return;
+      finished = true;
+      Store.releasing = null;
       var letGo = Store.release;
       Store.release = null;
       if (letGo) letGo();
       done();
-    });
+    };
+    Store.releasing = finish;
+    Store.putOut(finish); // localStorage has the files when this returns
+    if (Store.leaving) finish();
   });
+};
+
+// The page is closing (page.js, in its pagehide): the game's waits on the store end now.
+Store.leave = function () {
+  Store.leaving = true;
+  if (Store.holding) {
+    Store.bringInNow();
+    Store.holding();
+  }
+  if (Store.releasing) Store.releasing();
 };
 
 (function () {

@@ -244,20 +244,27 @@ async function tableRow(page) {
   }, 5000);
 }
 
-test('a name being typed is kept when the tab is closed, and there when the page opens again', async () => {
-  const { context, page, thrown } = await open();
-  await typingAName(page);
-  await page.close({ runBeforeUnload: true });
-  await waitFor('the tab closed', async () => page.isClosed(), 3000);
-  const again = await context.newPage();
-  again.on('pageerror', (e) => thrown.push(e.message));
-  await again.goto(server.url);
-  const row = await tableRow(again);
-  assert.match(row, /^ 1\. XY +[1-9][0-9]* +1 /, 'the entry is there with its name as typed so far');
-  await hintSays(again, 'the table', /Esc goes back/);
-  assert.deepEqual(thrown, []);
-  await context.close();
-});
+// The tab closes while the name is typed, on a machine slowed 4 and 6 times: the page
+// gets no time of its own after its pagehide, so the entry has to be in the storage by
+// the end of it.
+for (const rate of [4, 6]) {
+  test(`a name being typed is kept when the tab is closed on a machine ${rate} times slower, and there when the page opens again`, async () => {
+    const { context, page, thrown } = await open();
+    await typingAName(page);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+    await page.close({ runBeforeUnload: true });
+    await waitFor('the tab closed', async () => page.isClosed(), 3000);
+    const again = await context.newPage();
+    again.on('pageerror', (e) => thrown.push(e.message));
+    await again.goto(server.url);
+    const row = await tableRow(again);
+    assert.match(row, /^ 1\. XY +[1-9][0-9]* +1 /, 'the entry is there with its name as typed so far');
+    await hintSays(again, 'the table', /Esc goes back/);
+    assert.deepEqual(thrown, []);
+    await context.close();
+  });
+}
 
 test('without storage, or with the storage refused, the game plays and says once that scores are not kept', async () => {
   const cases = [
