@@ -5,13 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
+#include "machine/core/host_files.h"
 #include "machine/core/power_on.h"
 #include "machine/core/recording.h"
 #include "machine/core/render.h"
@@ -157,12 +156,13 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
         return usage("--overwrite goes with --replay");
     }
     if (script) {
-        std::ifstream in(script, std::ios::binary);
-        if (!in) return usage("cannot read the script");
-        std::stringstream text;
-        text << in.rdbuf();
+        // As large as a recording may be: a script is the whole input of a game too.
+        std::string text;
+        core::host_files::Failure why;
+        if (!core::host_files::read_whole(script, core::recording::largest_recording, text, why))
+            return usage(("cannot read the script (" + why.words + ")").c_str());
         std::string error;
-        if (!headless::parse_script(text.str(), s.events, error)) return usage(error.c_str());
+        if (!headless::parse_script(text, s.events, error)) return usage(error.c_str());
     }
     if (speaker_log) {
         s.speaker_log = std::fopen(speaker_log, "w");

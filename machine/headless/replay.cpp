@@ -4,9 +4,6 @@
 #include "machine/headless/replay.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "machine/core/dos_clock.h"
+#include "machine/core/host_files.h"
 #include "machine/core/recording.h"
 #include "machine/core/terminal.h"
 #include "machine/headless/headless.h"
@@ -32,104 +30,64 @@ constexpr int parted_status = 3;
 
 ReplayOutcome outcome;
 
+namespace files = core::host_files;
+
 // A file the replay puts in place (or a name it clears), made whole beside it first.
 struct Placing {
     const rec::StoredFile* file;
-    std::string made; // the new file beside it, "" for a name to clear
+    files::Staged made; // the new file beside it; no handle for a name to clear
 };
 
 // Whether the name here holds exactly the recording's file (or, for a file the recording
 // did not have, nothing at all). Reading may follow a link; only the name is ever
 // replaced, never what a link leads to.
 bool already_here(const rec::StoredFile& f) {
-    struct stat st;
-    if (::lstat(f.name.c_str(), &st) != 0)
-        return errno == ENOENT && f.state != rec::StoredFile::State::content;
+    if (files::kind(f.name, files::Links::refuse) == files::Kind::none)
+        return f.state != rec::StoredFile::State::content;
     if (f.state != rec::StoredFile::State::content) return false;
-    int fd = ::open(f.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool same =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) == f.bytes.size();
     std::string bytes;
-    char buffer[4096];
-    while (same && bytes.size() <= f.bytes.size()) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            same = n == 0;
-            break;
-        }
-        bytes.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    return same && bytes == f.bytes;
-}
-
-// A new file beside `name` holding `bytes`, made exclusively (never over a file or
-// through a link already there) and on the disk: its name, or "" when it cannot be made.
-std::string make_beside(const std::string& name, const std::string& bytes) {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int tries = 0; tries < 100; ++tries) {
-        uint64_t n = 0;
-        if (::getentropy(&n, sizeof n) != 0)
-            n = uint64_t(::getpid()) * 0x9E3779B97F4A7C15u + uint64_t(tries);
-        std::string path = name + "-";
-        for (int i = 0; i < 6; ++i, n /= sizeof letters - 1)
-            path += letters[n % (sizeof letters - 1)];
-        path += ".tmp";
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return "";
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) break;
-            done += size_t(w);
-        }
-        bool ok = done == bytes.size() && ::fsync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
-        if (!ok) {
-            ::unlink(path.c_str());
-            return "";
-        }
-        return path;
-    }
-    return "";
+    files::Failure why;
+    return files::read_whole(f.name, f.bytes.size(), bytes, why) && bytes == f.bytes;
 }
 
 // Puts the recording's files in place, after every check has passed. Each new file is
-// made whole beside its name first; only then do the names change, each in one step, so
-// that a replay that cannot be set up leaves the directory as it was.
-bool put_files(const std::vector<const rec::StoredFile*>& files, std::string& error) {
+// made whole beside its name first (never over a file or through a link already there);
+// only then do the names change, each in one step, so that a replay that cannot be set
+// up leaves the directory as it was.
+bool put_files(const std::vector<const rec::StoredFile*>& stored, std::string& error) {
     std::vector<Placing> placings;
-    for (const rec::StoredFile* f : files) {
-        Placing p{f, ""};
+    files::Failure why;
+    auto give_up = [&] {
+        for (Placing& q : placings)
+            files::discard(q.made);
+        return false;
+    };
+    for (const rec::StoredFile* f : stored) {
+        Placing p{f, {}};
         if (f->state == rec::StoredFile::State::content) {
-            p.made = make_beside(f->name, f->bytes);
-            if (p.made.empty()) {
-                error = "cannot write " + f->name + " here (" + std::strerror(errno) + ")";
-                for (const Placing& q : placings)
-                    if (!q.made.empty()) ::unlink(q.made.c_str());
-                return false;
+            bool made = files::stage(f->name, files::Target::the_name, p.made, why);
+            long length = long(f->bytes.size());
+            if (made && files::write(p.made.handle, f->bytes.data(), f->bytes.size()) != length) {
+                why = {EIO, std::strerror(errno ? errno : EIO)};
+                files::discard(p.made);
+                made = false;
+            }
+            if (!made) {
+                error = "cannot write " + f->name + " here (" + why.words + ")";
+                return give_up();
             }
         }
         placings.push_back(p);
     }
     bool ok = true;
-    for (const Placing& p : placings) {
-        bool done = p.made.empty() ? ::unlink(p.file->name.c_str()) == 0 || errno == ENOENT
-                                   : ::rename(p.made.c_str(), p.file->name.c_str()) == 0;
-        if (!done && ok) {
-            error = "cannot put " + p.file->name + " in place (" + std::strerror(errno) + ")";
-            ok = false;
-        }
-        if (!done && !p.made.empty()) ::unlink(p.made.c_str());
-    }
-    int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    for (Placing& p : placings) {
+        bool clearing = p.made.handle < 0;
+        if (clearing && !files::remove(p.file->name) && errno != ENOENT)
+            why = {errno, std::strerror(errno)};
+        else if (clearing || files::place(p.made, false, why) != files::Placed::no)
+            continue;
+        if (ok) error = "cannot put " + p.file->name + " in place (" + why.words + ")";
+        ok = false;
     }
     return ok;
 }

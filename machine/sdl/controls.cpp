@@ -13,7 +13,7 @@
 #include "machine/front/controls.h"
 #include "machine/front/mouse_speed.h"
 #include "machine/front/screen.h"
-#include "machine/front/settings.h"
+#include "machine/sdl/settings_file.h"
 #include "machine/host.h"
 #include "machine/mouse.h"
 #include "machine/sdl/backend.h"
@@ -96,7 +96,7 @@ void change_mouse_speed(bool up) {
     settings.mouse_speed = front::mouse_speed_step(settings.mouse_speed, up);
     std::string value = front::speed_text(settings.mouse_speed);
     speed_note("Mouse speed " + value + "  ([ slower, ] faster)");
-    if (!settings_file.empty() && !front::save_setting(settings_file, "mouse_speed", value))
+    if (!settings_file.empty() && !save_setting(settings_file, "mouse_speed", value))
         core::terminal_message("snarlwyrm: %s: cannot be written; the mouse speed is kept "
                                "until the game ends\n",
                                settings_file.c_str());
@@ -161,9 +161,9 @@ void close_pad(SDL_JoystickID id) {
 } // namespace
 
 void start_controls() {
-    settings_file = front::settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    settings_file = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     std::vector<std::string> problems;
-    settings = front::load_settings(settings_file, problems);
+    settings = load_settings(settings_file, problems);
     for (const std::string& p : problems)
         core::terminal_message("snarlwyrm: %s\n", p.c_str());
     controls.steering().set_speed(settings.pad_speed);

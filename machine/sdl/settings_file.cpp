@@ -1,20 +1,22 @@
-// The settings file: reading it line by line, writing it the first time, changing a key.
-#include "machine/front/settings.h"
+// The window's settings file: reading it line by line, writing it the first time, changing
+// a key.
+#include "machine/sdl/settings_file.h"
 
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "machine/core/host_files.h"
 #include "machine/front/mouse_speed.h"
 
-namespace machine::front {
+namespace machine::sdl {
 namespace {
+
+using front::highest_mouse_speed;
+using front::lowest_mouse_speed;
+using front::speed_text;
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -63,64 +65,122 @@ bool parse_size(std::string_view s, int& w, int& h) {
     return true;
 }
 
+// What a key's value is.
+enum class Form {
+    number, // a decimal number in the key's range
+    whole,  // a whole number in the key's range
+    yes_no, // yes or no (true/false, on/off, 1/0)
+    size,   // auto, or WIDTHxHEIGHT of at least the smallest window
+};
+
+// Every key of the file: its name, what its value is, where the value lives and the
+// comment above it in the file written the first time. Its default is the value in
+// front::Settings{}.
 struct Key {
     const char* name;
-    const char* expected; // what a good value is, for the message
-    const char* comment;  // above the key in the file written the first time
+    Form form;
+    double low = 0, high = 0; // the range of a number or a whole number
+    double front::Settings::*number = nullptr;
+    int front::Settings::*whole = nullptr;
+    bool front::Settings::*flag = nullptr;
+    const char* comment = "";
 };
 
-constexpr Key keys[] = {
-    {"mouse_speed", "a number from 0.1 to 10",
-     "# How fast the mouse steers the shooter. At 1 the shooter's target moves under your\n"
-     "# hand as the pointer does on the title screen at the window's size; 2 is twice as\n"
-     "# fast. [ and ] change it while you play (from 0.1 to 10) and keep it here.\n"},
-    {"pad_speed", "a number from 0.1 to 1",
-     "# A gamepad's stick pushed all the way, or its D-pad (and the arrow keys), steers at\n"
-     "# this share of the shooter's own top speed (about 420 pixels a second): 0.1 to 1.\n"},
-    {"pad_dead_zone", "a number from 0 to 0.9",
-     "# The middle of the stick that does nothing, as a share of its travel: 0 to 0.9.\n"},
-    {"volume", "a whole number from 0 to 100",
-     "# The loudness of the speaker's sound: 0 (silent) to 100.\n"},
-    {"fullscreen", "yes or no",
-     "# Start in fullscreen (Alt+Enter switches while you play): yes or no.\n"},
-    {"window_size", "auto or WIDTHxHEIGHT, at least 320x240",
-     "# The window's size at the start, as WIDTHxHEIGHT (such as 1280x960), or auto for\n"
-     "# about three times the picture.\n"},
+using S = front::Settings;
+const Key keys[] = {
+    {.name = "mouse_speed",
+     .form = Form::number,
+     .low = lowest_mouse_speed,
+     .high = highest_mouse_speed,
+     .number = &S::mouse_speed,
+     .comment =
+         "# How fast the mouse steers the shooter. At 1 the shooter's target moves under your\n"
+         "# hand as the pointer does on the title screen at the window's size; 2 is twice as\n"
+         "# fast. [ and ] change it while you play (from 0.1 to 10) and keep it here.\n"},
+    {.name = "pad_speed",
+     .form = Form::number,
+     .low = 0.1,
+     .high = 1,
+     .number = &S::pad_speed,
+     .comment =
+         "# A gamepad's stick pushed all the way, or its D-pad (and the arrow keys), steers at\n"
+         "# this share of the shooter's own top speed (about 420 pixels a second): 0.1 to 1.\n"},
+    {.name = "pad_dead_zone",
+     .form = Form::number,
+     .low = 0,
+     .high = 0.9,
+     .number = &S::pad_dead_zone,
+     .comment =
+         "# The middle of the stick that does nothing, as a share of its travel: 0 to 0.9.\n"},
+    {.name = "volume",
+     .form = Form::whole,
+     .low = 0,
+     .high = 100,
+     .whole = &S::volume,
+     .comment = "# The loudness of the speaker's sound: 0 (silent) to 100.\n"},
+    {.name = "fullscreen",
+     .form = Form::yes_no,
+     .flag = &S::fullscreen,
+     .comment = "# Start in fullscreen (Alt+Enter switches while you play): yes or no.\n"},
+    {.name = "window_size",
+     .form = Form::size,
+     .comment =
+         "# The window's size at the start, as WIDTHxHEIGHT (such as 1280x960), or auto for\n"
+         "# about three times the picture.\n"},
 };
 
-std::string default_value(const Settings& d, std::string_view key) {
-    if (key == "mouse_speed") return speed_text(d.mouse_speed);
-    if (key == "pad_speed") return speed_text(d.pad_speed);
-    if (key == "pad_dead_zone") return speed_text(d.pad_dead_zone);
-    if (key == "volume") return std::to_string(d.volume);
-    if (key == "fullscreen") return d.fullscreen ? "yes" : "no";
-    if (d.window_width == 0) return "auto";
-    return std::to_string(d.window_width) + "x" + std::to_string(d.window_height);
+// What a good value is, for the message about a bad one.
+std::string expected(const Key& k) {
+    switch (k.form) {
+    case Form::number:
+        return "a number from " + speed_text(k.low) + " to " + speed_text(k.high);
+    case Form::whole:
+        return "a whole number from " + std::to_string(int(k.low)) + " to " +
+               std::to_string(int(k.high));
+    case Form::yes_no:
+        return "yes or no";
+    case Form::size:
+        break;
+    }
+    return "auto or WIDTHxHEIGHT, at least " + std::to_string(smallest_window_w) + "x" +
+           std::to_string(smallest_window_h);
 }
 
-// Sets `key` from `value`; false when the value is not good for it.
-bool apply(Settings& s, std::string_view key, std::string_view value) {
-    double v = 0;
-    if (key == "mouse_speed") {
-        if (!parse_number(value, v) || v < lowest_mouse_speed || v > highest_mouse_speed)
-            return false;
-        s.mouse_speed = v;
-    } else if (key == "pad_speed") {
-        if (!parse_number(value, v) || v < 0.1 || v > 1) return false;
-        s.pad_speed = v;
-    } else if (key == "pad_dead_zone") {
-        if (!parse_number(value, v) || v < 0 || v > 0.9) return false;
-        s.pad_dead_zone = v;
-    } else if (key == "volume") {
-        int n = 0;
-        if (!parse_whole(value, n) || n < 0 || n > 100) return false;
-        s.volume = n;
-    } else if (key == "fullscreen") {
-        return parse_yes_no(value, s.fullscreen);
-    } else {
-        return parse_size(value, s.window_width, s.window_height);
+// The key's value in `s`, as the file writes it.
+std::string value_text(const S& s, const Key& k) {
+    switch (k.form) {
+    case Form::number:
+        return speed_text(s.*k.number);
+    case Form::whole:
+        return std::to_string(s.*k.whole);
+    case Form::yes_no:
+        return s.*k.flag ? "yes" : "no";
+    case Form::size:
+        break;
     }
-    return true;
+    if (s.window_width == 0) return "auto";
+    return std::to_string(s.window_width) + "x" + std::to_string(s.window_height);
+}
+
+// Sets the key in `s` from `value`; false, with `s` as it was, when the value is not good.
+bool apply(S& s, const Key& k, std::string_view value) {
+    double v = 0;
+    int n = 0;
+    switch (k.form) {
+    case Form::number:
+        if (!parse_number(value, v) || v < k.low || v > k.high) return false;
+        s.*k.number = v;
+        return true;
+    case Form::whole:
+        if (!parse_whole(value, n) || n < k.low || n > k.high) return false;
+        s.*k.whole = n;
+        return true;
+    case Form::yes_no:
+        return parse_yes_no(value, s.*k.flag);
+    case Form::size:
+        break;
+    }
+    return parse_size(value, s.window_width, s.window_height);
 }
 
 const Key* find_key(std::string_view name) {
@@ -140,10 +200,10 @@ std::string_view key_of_line(std::string_view line) {
 
 } // namespace
 
-Settings parse_settings(std::string_view text, const std::string& file,
-                        std::vector<std::string>& problems) {
-    Settings s;
-    const Settings defaults;
+front::Settings parse_settings(std::string_view text, const std::string& file,
+                               std::vector<std::string>& problems) {
+    S s;
+    const S defaults;
     std::map<std::string, int, std::less<>> seen;
     int number = 0;
     auto problem = [&](const std::string& what) {
@@ -177,11 +237,9 @@ Settings parse_settings(std::string_view text, const std::string& file,
                     problem(std::string(key) + " is set again (first on line " +
                             std::to_string(before->second) + "); this line counts");
                 seen[std::string(key)] = number;
-                if (!apply(s, key, value)) {
-                    apply(s, key, default_value(defaults, key));
+                if (!apply(s, *k, value))
                     problem(std::string(key) + ": \"" + std::string(value) + "\" is not " +
-                            k->expected + "; using " + default_value(defaults, key));
-                }
+                            expected(*k) + "; using " + value_text(defaults, *k));
             }
         }
         if (text.empty()) break;
@@ -190,13 +248,13 @@ Settings parse_settings(std::string_view text, const std::string& file,
 }
 
 std::string default_settings_text() {
-    const Settings d;
+    const S d;
     std::string text = "# Snarlwyrm's settings. Lines are KEY = VALUE; a # starts a comment.\n"
                        "# A key left out, or with a value that is not good, has its default.\n";
     for (const Key& k : keys) {
         text += "\n";
         text += k.comment;
-        text += std::string(k.name) + " = " + default_value(d, k.name) + "\n";
+        text += std::string(k.name) + " = " + value_text(d, k) + "\n";
     }
     return text;
 }
@@ -230,67 +288,44 @@ std::string settings_path(const char* xdg_config_home, const char* home) {
 
 namespace {
 
-bool read_file(const std::string& path, std::string& text, int& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = errno;
-        return false;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad()) {
-        error = errno ? errno : EIO;
-        return false;
-    }
-    text = all.str();
-    return true;
+namespace files = core::host_files;
+
+// Far more than any settings file a player writes: a file larger than this is not one.
+constexpr size_t largest_settings_file = 64 * 1024;
+
+bool read_file(const std::string& path, std::string& text, files::Failure& why) {
+    return files::read_whole(path, largest_settings_file, text, why);
 }
 
-bool write_file(const std::string& path, const std::string& text) {
+bool write_file(const std::string& path, const std::string& text, files::Failure& why) {
     std::error_code ec;
     std::filesystem::path p(path);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
     // A new file beside the old, then in its place: a game killed while saving leaves
     // the old file or the new, never half of one.
-    std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) std::filesystem::remove(temporary, ec);
-    return !ec;
+    return files::write_whole(path, text, files::Target::the_file, why);
 }
 
 } // namespace
 
-Settings load_settings(const std::string& path, std::vector<std::string>& problems) {
-    if (path.empty()) return Settings{};
-    std::error_code ec;
-    auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        if (!write_file(path, default_settings_text()))
-            problems.push_back(path + ": cannot be written (" + std::strerror(errno) +
+front::Settings load_settings(const std::string& path, std::vector<std::string>& problems) {
+    if (path.empty()) return S{};
+    files::Failure why;
+    files::Kind kind = files::kind(path, files::Links::follow);
+    if (kind == files::Kind::none) {
+        if (!write_file(path, default_settings_text(), why))
+            problems.push_back(path + ": cannot be written (" + why.words +
                                "); using the defaults");
-        return Settings{};
+        return S{};
     }
-    if (status.type() != std::filesystem::file_type::regular) {
+    if (kind != files::Kind::plain) {
         problems.push_back(path + ": not a regular file; using the defaults");
-        return Settings{};
+        return S{};
     }
     std::string text;
-    int error = 0;
-    if (!read_file(path, text, error)) {
-        problems.push_back(path + ": cannot be read (" + std::strerror(error) +
-                           "); using the defaults");
-        return Settings{};
+    if (!read_file(path, text, why)) {
+        problems.push_back(path + ": cannot be read (" + why.words + "); using the defaults");
+        return S{};
     }
     return parse_settings(text, path, problems);
 }
@@ -298,12 +333,13 @@ Settings load_settings(const std::string& path, std::vector<std::string>& proble
 bool save_setting(const std::string& path, std::string_view key, std::string_view value) {
     if (path.empty()) return false;
     std::string text;
-    int error = 0;
-    if (!read_file(path, text, error)) {
-        if (std::filesystem::exists(path)) return false; // unreadable: left alone
+    files::Failure why;
+    if (!read_file(path, text, why)) {
+        if (files::kind(path, files::Links::follow) != files::Kind::none)
+            return false; // unreadable: left alone
         text = default_settings_text();
     }
-    return write_file(path, with_setting(text, key, value));
+    return write_file(path, with_setting(text, key, value), why);
 }
 
-} // namespace machine::front
+} // namespace machine::sdl

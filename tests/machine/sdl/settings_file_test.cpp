@@ -1,7 +1,7 @@
 // The settings file: every key read, each kind of bad line reported with its file and
 // line and the default kept, the file written with its comments the first time, a key
 // changed in place, a missing or unreadable file.
-#include "machine/front/settings.h"
+#include "machine/sdl/settings_file.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +17,7 @@ using machine::front::Settings;
 namespace fs = std::filesystem;
 
 Settings parse(const std::string& text, std::vector<std::string>& problems) {
-    return machine::front::parse_settings(text, "settings.ini", problems);
+    return machine::sdl::parse_settings(text, "settings.ini", problems);
 }
 
 TEST(Settings, EveryKeyIsRead) {
@@ -96,7 +96,7 @@ TEST(Settings, AKeySetTwiceIsReportedAndTheLaterCounts) {
 }
 
 TEST(Settings, TheFileWrittenFirstReadsBackAsTheDefaults) {
-    std::string text = machine::front::default_settings_text();
+    std::string text = machine::sdl::default_settings_text();
     for (const char* key : {"mouse_speed = 1\n", "pad_speed = 1\n", "pad_dead_zone = 0.2\n",
                             "volume = 100\n", "fullscreen = no\n", "window_size = auto\n"})
         EXPECT_NE(text.find(key), std::string::npos) << key;
@@ -109,18 +109,18 @@ TEST(Settings, TheFileWrittenFirstReadsBackAsTheDefaults) {
 
 TEST(Settings, AChangeKeepsTheOtherLinesAndTheComments) {
     std::string text = "# mine\nmouse_speed = 1 # old\nvolume = 5\n";
-    EXPECT_EQ(machine::front::with_setting(text, "mouse_speed", "1.5"),
+    EXPECT_EQ(machine::sdl::with_setting(text, "mouse_speed", "1.5"),
               "# mine\nmouse_speed = 1.5\nvolume = 5\n");
-    EXPECT_EQ(machine::front::with_setting("volume = 5", "fullscreen", "yes"),
+    EXPECT_EQ(machine::sdl::with_setting("volume = 5", "fullscreen", "yes"),
               "volume = 5\nfullscreen = yes\n");
     // Set twice, the later line counts: the change must reach it.
-    std::string twice = machine::front::with_setting("volume = 5\nvolume = 7\n", "volume", "9");
+    std::string twice = machine::sdl::with_setting("volume = 5\nvolume = 7\n", "volume", "9");
     std::vector<std::string> problems;
     EXPECT_EQ(parse(twice, problems).volume, 9);
 }
 
 TEST(Settings, ThePathFollowsTheBaseDirectoryRules) {
-    using machine::front::settings_path;
+    using machine::sdl::settings_path;
     EXPECT_EQ(settings_path("/x/cfg", "/home/p"), "/x/cfg/snarlwyrm/settings.ini");
     EXPECT_EQ(settings_path("relative", "/home/p"), "/home/p/.config/snarlwyrm/settings.ini");
     EXPECT_EQ(settings_path(nullptr, "/home/p"), "/home/p/.config/snarlwyrm/settings.ini");
@@ -131,24 +131,24 @@ TEST(Settings, AMissingFileIsWrittenAndAnUnreadableOneLeftAlone) {
     std::string dir = testsupport::scratch_directory();
     std::string path = dir + "/config/snarlwyrm/settings.ini";
     std::vector<std::string> problems;
-    Settings s = machine::front::load_settings(path, problems);
+    Settings s = machine::sdl::load_settings(path, problems);
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(s.volume, 100);
-    EXPECT_EQ(testsupport::read_file(path), machine::front::default_settings_text());
+    EXPECT_EQ(testsupport::read_file(path), machine::sdl::default_settings_text());
 
-    ASSERT_TRUE(machine::front::save_setting(path, "volume", "35"));
+    ASSERT_TRUE(machine::sdl::save_setting(path, "volume", "35"));
     problems.clear();
-    EXPECT_EQ(machine::front::load_settings(path, problems).volume, 35);
+    EXPECT_EQ(machine::sdl::load_settings(path, problems).volume, 35);
     EXPECT_TRUE(problems.empty());
 
     fs::permissions(path, fs::perms::none);
     if (!std::ifstream(path)) { // the administrator reads whatever the permissions say
         problems.clear();
-        s = machine::front::load_settings(path, problems);
+        s = machine::sdl::load_settings(path, problems);
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_EQ(problems[0], path + ": cannot be read (Permission denied); using the defaults");
         EXPECT_EQ(s.volume, 100);
-        EXPECT_FALSE(machine::front::save_setting(path, "volume", "50"));
+        EXPECT_FALSE(machine::sdl::save_setting(path, "volume", "50"));
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_NE(testsupport::read_file(path).find("volume = 35"), std::string::npos);
     }
@@ -158,7 +158,7 @@ TEST(Settings, AMissingFileIsWrittenAndAnUnreadableOneLeftAlone) {
     fs::remove(path);
     fs::create_directory(path);
     problems.clear();
-    machine::front::load_settings(path, problems);
+    machine::sdl::load_settings(path, problems);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0], path + ": not a regular file; using the defaults");
     fs::remove_all(dir);
