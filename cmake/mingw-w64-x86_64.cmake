@@ -19,3 +19,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Static libraries only: the program needs no DLL beside it.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# The C and C++ runtimes and the threads go into the program too.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

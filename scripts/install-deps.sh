@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, when missing, and
 # the browser test's driver (tests/web, from its package-lock.json). With --game, only
-# what building and playing the game needs (scripts/play.sh).
+# what building and playing the game needs (scripts/play.sh); with --windows, what building
+# the Windows game needs (scripts/windows.sh).
 #
-# usage: scripts/install-deps.sh [--game]
+# usage: scripts/install-deps.sh [--game | --windows]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 game_only=0
 [ "${1:-}" = --game ] && game_only=1
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
+# The cross compiler, Windows's zlib, Debian's source packages (dpkg-source), the zip and
+# the installer.
+windows=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev zip nsis)
+if [ "${1:-}" = --windows ]; then
+    game_only=1
+    packages+=("${windows[@]}")
+fi
 [ $game_only -eq 1 ] ||
     packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
                xvfb xauth xdotool x11-utils imagemagick
                mount dpkg-dev lintian desktop-file-utils appstream man-db
-               emscripten chromium)
+               emscripten chromium
+               "${windows[@]}" wine wine64)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
