@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game for the browser into build-web/ and serves it on http://localhost:8000/,
 # each file compressed as the browser asks (brotli or gzip). The generators of the fonts,
-# the title picture and the icons run natively: they are built first in build-web/host,
-# then the Emscripten build uses them.
+# the scripts' names, the title picture and the icons run natively: they are built first
+# in build-web/host, then the Emscripten build uses them.
 #
 # The site: index.html, index.js, index.wasm, index.data (the page), snarlwyrm.html (the
 # same page in one file, which also opens from a folder), manifest.webmanifest and
@@ -28,7 +28,7 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 echo "== the native generators (build-web/host)"
 cmake -S "$top" -B "$out/host" -DCMAKE_BUILD_TYPE=Release -DSNARLWYRM_SDL=OFF \
     -DSNARLWYRM_TESTS=OFF -DSNARLWYRM_BENCHMARKS=OFF > /dev/null
-cmake --build "$out/host" -j"$jobs" --target make_fonts make_title_picture make_icons
+cmake --build "$out/host" -j"$jobs" --target make_fonts make_page_names make_title_picture make_icons
 
 echo "== the page (build-web)"
 emcmake cmake -S "$top" -B "$out/page" -DCMAKE_BUILD_TYPE=Release \

@@ -15,7 +15,8 @@
 
 namespace machine::front {
 struct Settings;
-}
+class InputPath;
+} // namespace machine::front
 
 namespace machine::sdl {
 
@@ -126,33 +127,21 @@ uint64_t audio_late_changes();
 // Samples the device has taken (its real rate, against the 48000 a second asked for).
 uint64_t audio_samples();
 
-// The newer ways in (controls.cpp): the settings file, read at the start (its problems
-// on standard error); the pads; the mouse's speed in play; the keys that steer.
-void start_controls();
+// The one input path of the window's events (input.cpp).
+front::InputPath& input_path();
+// The settings file, read at the start (its problems on standard error), and what it
+// says (player_settings.cpp); `[` or `]` changed the mouse's speed: shown for a while and
+// kept in the file.
+void start_settings();
 const front::Settings& window_settings();
+void mouse_speed_changed(double speed);
+// Gamepads (pads.cpp): SDL's game controllers, and their events.
 void start_pads();
 void stop_pads();
+void pad_event(const SDL_Event& event);
 // SNARLWYRM_VIRTUAL_PAD: the tests' pad, driven from a script (virtual_pad.cpp).
 void start_virtual_pad();
 void virtual_pad_tick();
-// Host counts of relative motion into mickeys at the mouse's speed, the fraction kept.
-void scale_motion(int counts_x, int counts_y, int& mickeys_x, int& mickeys_y);
-// Motion gathered while the mouse was free is dropped: its fraction too.
-void motion_dropped();
-// An arrow key, Space or Enter where it steers or clicks; false when it is a plain key.
-bool steering_key(const SDL_KeyboardEvent& key, bool down);
-// A typed character the window keeps ([ and ] change the mouse's speed; Space in play).
-bool text_taken(uint8_t c);
-void left_pressed_at(int x);
-void pointer_moved_by_hand();
-void pad_event(const SDL_Event& event);
-// Machine time has moved: the steering's motion since the last look.
-void steer();
-// Into the game, through the same doors as the window's own mouse and keys (input.cpp).
-void game_key(uint8_t value, bool extended);
-void game_button(int button, bool down);
-void game_pointer_to(int x, int y);
-void game_motion(int mickeys_x, int mickeys_y);
 // The picture's size in the window, in the units of mouse motion (window.cpp).
 void picture_size(double& width, double& height);
 // The mouse speed's note in the title bar for a few seconds (title_speed.cpp), after the

@@ -1,14 +1,14 @@
-// Keyboard, mouse and window events into the machine: keys as the BIOS delivers them,
-// the mouse as mickeys in play and as the pointer's place in the menu, the close button
-// as the end of the program. Events wait at the gate (input_gate.h) until the game next
-// looks at its input after one of its waits, and are recorded as they go in.
+// Keyboard, mouse, pad and window events into the machine: SDL's events handed to the
+// one input path (machine/front/input_path.h), which turns them into the PC's mouse and
+// keys and holds them at its gate until the game next looks at its input after one of
+// its waits; they are recorded as they go in. The close button is the end of the program.
 #include "machine/core/core.h"
 #include "machine/core/cp437.h"
 #include "machine/core/input_event.h"
+#include "machine/front/input_path.h"
 #include "machine/host.h"
 #include "machine/keyboard.h"
 #include "machine/sdl/backend.h"
-#include "machine/sdl/input_gate.h"
 #include "machine/sdl/window_host.h"
 #include "machine/timer.h"
 
@@ -17,8 +17,7 @@ namespace {
 
 using core::InputKind;
 
-MouseCapture mouse_capture;
-InputGate gate;
+front::InputPath path;
 bool close_requested = false;
 bool pointer_over_picture = false;
 
@@ -32,56 +31,71 @@ constexpr uint64_t pump_interval = pit_input_hz / 1000;
 // the player's).
 uint64_t arrival = 0;
 
-void to_game(InputKind kind, int a = 0, int b = 0) {
-    gate.queue({0, kind, a, b});
+void input_queued() {
     latency().arrived(arrival, real_cycles());
 }
 
-void key_down(const SDL_KeyboardEvent& key) {
+// The keys that steer or click somewhere, by SDL's name for them.
+bool steering_key_of(SDL_Keycode code, front::SteeringKey& k) {
+    switch (code) {
+    case SDLK_UP:
+        k = front::SteeringKey::up;
+        return true;
+    case SDLK_DOWN:
+        k = front::SteeringKey::down;
+        return true;
+    case SDLK_LEFT:
+        k = front::SteeringKey::left;
+        return true;
+    case SDLK_RIGHT:
+        k = front::SteeringKey::right;
+        return true;
+    case SDLK_SPACE:
+        k = front::SteeringKey::space;
+        return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        k = front::SteeringKey::enter;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void key_event(const SDL_KeyboardEvent& key, bool down) {
     SDL_Keycode code = key.keysym.sym;
     bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
-    if (enter && (key.keysym.mod & KMOD_ALT)) {
+    if (down && enter && (key.keysym.mod & KMOD_ALT)) {
         if (!key.repeat) toggle_fullscreen();
         return;
     }
     if (code == SDLK_F12) { // the window's, not the game's
-        if (!key.repeat) save_screenshot();
+        if (down && !key.repeat) save_screenshot();
         return;
     }
-    if (steering_key(key, true)) return;
+    front::SteeringKey k;
+    if (steering_key_of(code, k)) {
+        path.steering_key(k, down, key.repeat != 0);
+        return;
+    }
+    if (!down) return;
     switch (code) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        to_game(InputKind::key, key_enter);
-        break;
     case SDLK_ESCAPE:
-        to_game(InputKind::key, key_esc);
+        path.typed(key_esc);
         break;
     case SDLK_BACKSPACE:
-        to_game(InputKind::key, key_backspace);
+        path.typed(key_backspace);
         break;
     case SDLK_TAB:
-        to_game(InputKind::key, key_tab);
-        break;
-    case SDLK_UP:
-        to_game(InputKind::extended_key, scan_up);
-        break;
-    case SDLK_DOWN:
-        to_game(InputKind::extended_key, scan_down);
-        break;
-    case SDLK_LEFT:
-        to_game(InputKind::extended_key, scan_left);
-        break;
-    case SDLK_RIGHT:
-        to_game(InputKind::extended_key, scan_right);
+        path.typed(key_tab);
         break;
     default:
-        return; // printable keys arrive as text
+        break; // printable keys arrive as text
     }
-    mouse_capture.key_pressed();
 }
 
 // Typed text is UTF-8; each character becomes its code page 437 byte, when it has one.
+// Space is its key's (key_event), and `[` and `]` change the mouse's speed where they do.
 void text_typed(const char* text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     while (*p) {
@@ -92,10 +106,11 @@ void text_typed(const char* text) {
         for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i)
             u = u << 6 | (*p++ & 0x3F);
         int byte = core::cp437_from_unicode(u);
-        if (byte > 0 && !text_taken(uint8_t(byte))) {
-            to_game(InputKind::key, byte);
-            mouse_capture.key_pressed();
-        }
+        if (byte <= 0 || byte == ' ') continue;
+        if (path.mouse_speed_key(uint8_t(byte)))
+            mouse_speed_changed(path.mouse_speed());
+        else
+            path.typed(uint8_t(byte));
     }
 }
 
@@ -105,17 +120,10 @@ int button_index(uint8_t sdl_button) {
     return -1;
 }
 
-void focus_changed(bool focused) {
-    unsigned lifted = mouse_capture.set_focus(focused);
-    for (int b = 0; b < 2; ++b) {
-        if (lifted & (1u << b)) gate.lift(b);
-    }
-}
-
 void relative_motion(const SDL_MouseMotionEvent& motion) {
-    int mx = 0, my = 0;
-    scale_motion(motion.xrel, motion.yrel, mx, my);
-    if (mx || my) to_game(InputKind::motion, mx, my);
+    double w = 0, h = 0;
+    picture_size(w, h);
+    path.relative_motion(motion.xrel, motion.yrel, w, h);
 }
 
 // Relative motion is taken as SDL makes it, before its queue: a fast mouse (or a burst of
@@ -124,7 +132,7 @@ void relative_motion(const SDL_MouseMotionEvent& motion) {
 // everything between two looks enters at once.
 int SDLCALL take_motion_early(void*, SDL_Event* event) {
     if (event->type != SDL_MOUSEMOTION || event->motion.which == SDL_TOUCH_MOUSEID) return 1;
-    if (!mouse_capture.relative_motion_counts()) return 1;
+    if (!path.capture().relative_motion_counts()) return 1;
     relative_motion(event->motion);
     return 0;
 }
@@ -169,47 +177,52 @@ void let_in(const std::vector<core::InputEvent>& batch) {
 
 } // namespace
 
+front::InputPath& input_path() {
+    return path;
+}
 MouseCapture& capture() {
-    return mouse_capture;
+    return path.capture();
 }
 void take_motion_as_it_comes() {
+    path.on_queued(input_queued);
     SDL_SetEventFilter(take_motion_early, nullptr);
 }
 void sync_mouse() {
-    apply_mouse(mouse_capture, pointer_over_picture);
+    apply_mouse(path.capture(), pointer_over_picture);
 }
 
 bool machine_away() {
-    return window_is_open() &&
-           (window_minimised() || !mouse_capture.focused() || mouse_capture.waiting_for_click());
+    const MouseCapture& c = path.capture();
+    return window_is_open() && (window_minimised() || !c.focused() || c.waiting_for_click());
 }
 bool close_seen() {
     return close_requested;
 }
 bool input_waiting() {
-    return gate.waiting();
+    return path.gate().waiting();
 }
 uint64_t next_release_due() {
-    return gate.next_due();
+    return path.gate().next_due();
 }
 void time_moved() {
-    gate.time_moved();
+    path.gate().time_moved();
 }
 
 void handle_event(const SDL_Event& event) {
+    const MouseCapture& c = path.capture();
     switch (event.type) {
     case SDL_QUIT:
-        if (!close_requested) to_game(InputKind::quit);
+        if (!close_requested) path.quit();
         close_requested = true;
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-            if (!close_requested) to_game(InputKind::quit);
+            if (!close_requested) path.quit();
             close_requested = true;
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-            focus_changed(true);
+            path.focus(true);
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            focus_changed(false);
+            path.focus(false);
         } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
             pointer_over_picture = false;
         }
@@ -220,23 +233,19 @@ void handle_event(const SDL_Event& event) {
         invalidate_window();
         break;
     case SDL_KEYDOWN:
-        if (mouse_capture.keys_count()) key_down(event.key);
-        break;
     case SDL_KEYUP:
-        if (mouse_capture.keys_count()) steering_key(event.key, false);
+        if (c.keys_count()) key_event(event.key, event.type == SDL_KEYDOWN);
         break;
     case SDL_TEXTINPUT:
-        if (mouse_capture.keys_count()) text_typed(event.text.text);
+        if (c.keys_count()) text_typed(event.text.text);
         break;
     case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID) break;
-        if (mouse_capture.relative_motion_counts()) {
+        if (c.relative_motion_counts()) {
             relative_motion(event.motion);
-        } else if (mouse_capture.absolute_motion_counts()) {
+        } else if (c.absolute_motion_counts()) {
             ScreenPoint p = screen_point_at(event.motion.x, event.motion.y, pointer_over_picture);
-            to_game(InputKind::move, p.x, p.y);
-            mouse_capture.pointer_moved();
-            pointer_moved_by_hand();
+            path.pointer_moved(p.x, p.y);
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -245,18 +254,14 @@ void handle_event(const SDL_Event& event) {
         if (b < 0 || event.button.which == SDL_TOUCH_MOUSEID) break;
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
         // The player's press in the window comes with its focus, however late SDL says so.
-        if (down && !mouse_capture.focused() && inside_window(event.button.x, event.button.y)) {
+        if (down && !c.focused() && inside_window(event.button.x, event.button.y)) {
             take_input_focus();
-            focus_changed(true);
+            path.focus(true);
         }
-        if (down && mouse_capture.absolute_motion_counts()) { // a click without motion first
-            ScreenPoint p = screen_point_at(event.button.x, event.button.y, pointer_over_picture);
-            to_game(InputKind::move, p.x, p.y);
-            mouse_capture.pointer_moved();
-            pointer_moved_by_hand();
-            if (b == 0) left_pressed_at(p.x);
-        }
-        if (mouse_capture.button(b, down)) to_game(down ? InputKind::press : InputKind::release, b);
+        ScreenPoint p;
+        if (down && c.absolute_motion_counts())
+            p = screen_point_at(event.button.x, event.button.y, pointer_over_picture);
+        path.mouse_button(b, down, p.x, p.y);
         break;
     }
     case SDL_CONTROLLERDEVICEADDED:
@@ -272,31 +277,11 @@ void handle_event(const SDL_Event& event) {
     sync_mouse();
 }
 
-void game_key(uint8_t value, bool extended) {
-    to_game(extended ? InputKind::extended_key : InputKind::key, value);
-    mouse_capture.key_pressed();
-}
-
-void game_button(int button, bool down) {
-    if (mouse_capture.button(button, down))
-        to_game(down ? InputKind::press : InputKind::release, button);
-}
-
-void game_pointer_to(int x, int y) {
-    if (!mouse_capture.absolute_motion_counts()) return;
-    to_game(InputKind::move, x, y);
-    // The system pointer goes there too, so that the two never disagree.
-    mouse_capture.pointer_placed(x, y);
-}
-
-void game_motion(int mickeys_x, int mickeys_y) {
-    if (mouse_capture.relative_motion_counts()) to_game(InputKind::motion, mickeys_x, mickeys_y);
-}
-
 void pump_events(bool now_or_never) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    if (mouse_capture.play() && mouse_capture.paused() != core::frames_idle()) {
-        mouse_capture.set_paused(core::frames_idle());
+    MouseCapture& c = path.capture();
+    if (c.play() && c.paused() != core::frames_idle()) {
+        c.set_paused(core::frames_idle());
         sync_mouse();
     }
     // A millisecond's delay between two looks at the queue is not felt.
@@ -309,7 +294,7 @@ void pump_events(bool now_or_never) {
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle_event(event);
-    steer();
+    path.advance(host::clock_cycles());
     speed_note_tick();
 }
 
@@ -319,11 +304,11 @@ void events_pumped() {
 }
 
 void WindowHost::poll_input() {
-    if (gate.open()) {
+    if (path.gate().open()) {
         // The last look before input is let in: nothing that came before it waits longer.
         pump_events(true);
         std::vector<core::InputEvent> batch;
-        gate.take(clock_cycles(), batch);
+        path.take(clock_cycles(), batch);
         if (!batch.empty()) let_in(batch);
     }
     place_pointer_if_due();
@@ -336,9 +321,8 @@ void WindowHost::mouse_mode_changed(bool relative) {
 }
 
 void WindowHost::mouse_position_set(int screen_x, int screen_y) {
-    capture().pointer_placed(screen_x, screen_y);
     // Where the hand had moved before the driver placed its pointer is no longer news.
-    gate.drop(core::InputKind::move);
+    path.pointer_placed(screen_x, screen_y);
 }
 
 } // namespace machine::sdl

@@ -17,6 +17,7 @@
 #include "machine/core/screenshot.h"
 #include "machine/core/terminal.h"
 #include "machine/dos.h"
+#include "machine/front/input_path.h"
 #include "machine/front/settings.h"
 #include "machine/host.h"
 #include "machine/mouse.h"
@@ -175,7 +176,7 @@ bool start_video() {
         return false;
     }
     take_motion_as_it_comes();
-    start_controls();
+    start_settings();
     start_pads();
     return true;
 }
@@ -358,7 +359,7 @@ void apply_mouse(const MouseCapture& capture, bool pointer_over_picture) {
         // Whatever moved while the mouse was free is not the player's aim.
         if (relative) {
             SDL_GetRelativeMouseState(nullptr, nullptr);
-            motion_dropped();
+            input_path().motion_dropped();
         }
         applied.relative = relative;
     }

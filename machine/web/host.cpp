@@ -119,6 +119,11 @@ void PageHost::mouse_mode_changed(bool relative) {
     web::recording_mouse_mode(relative);
 }
 
+// A page cannot move the system pointer; the driver's pointer follows the next motion.
+void PageHost::mouse_position_set(int, int) {
+    web::driver_placed_pointer();
+}
+
 void PageHost::shared_files_held(bool exclusive) {
     page_hold_store(exclusive ? 1 : 0);
 }

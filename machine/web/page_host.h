@@ -16,8 +16,7 @@ class PageHost : public host::Host {
     void video_mode_set(uint8_t mode) override;
     void speaker_changed(uint64_t cycles, uint32_t divisor_or_zero) override;
     void mouse_mode_changed(bool relative) override;
-    // A page cannot move the system pointer; the driver's pointer follows the next motion.
-    void mouse_position_set(int, int) override {}
+    void mouse_position_set(int screen_x, int screen_y) override;
     void shared_files_held(bool exclusive) override;
     void shared_files_released() override;
 };

@@ -8,7 +8,6 @@
 #include "machine/dos.h"
 
 #include "machine/front/capture.h"
-#include "machine/front/controls.h"
 #include "machine/program.h"
 #include "machine/web/clock.h"
 
@@ -45,14 +44,15 @@ void picture_latched();
 // moved while the machine stands still).
 void screen_may_have_changed();
 
-// The newer ways in (controls.cpp): the translation to the PC's mouse and keys, told
-// which screen is up first; relative motion at the mouse's speed; the steering's motion
-// up to machine time `now`; [ and ] (false when the key is not the page's).
-front::Controls& controls();
-void look_at_screen();
-void scale_motion(int counts_x, int counts_y, int& mickeys_x, int& mickeys_y);
-void steer(uint64_t now, int& mickeys_x, int& mickeys_y);
-bool speed_key(uint8_t c);
+// The page's settings as they reach the input path: the mouse's speed, the pad's speed
+// and dead zone, the picture's size on the page (the units of the pointer's motion).
+void mouse_speed_set(double speed);
+void pad_steering_set(double speed, double dead_zone);
+void picture_size_set(double width, double height);
+// `[` or `]` changed the mouse's speed: the page keeps it (player_settings.cpp).
+void mouse_speed_changed(double speed);
+// The mouse driver placed its pointer: a place the pads or the keys gave it is forgotten.
+void driver_placed_pointer();
 // The speaker's loudness from the settings, as a factor.
 float volume_gain();
 

@@ -24,8 +24,12 @@ const headlessExe = process.env.SNARLWYRM_HEADLESS_EXE;
 let work, server, browser;
 let failed = false;
 
-const PLAY = 0, WAITING = 1, TITLE = 2, FIELD = 3, TEXT = 4, OTHER = 5;
-const screenOf = (page) => page.evaluate(() => (window.snarlwyrm && window.snarlwyrm.ready ? Module._snarl_screen() : -1));
+// The screen the game shows, by the module's name for it (Names.Screen).
+const screenOf = (page) => page.evaluate(() => {
+  if (!window.snarlwyrm || !window.snarlwyrm.ready) return 'loading';
+  const s = Module._snarl_screen();
+  return Object.keys(Names.Screen).find((name) => Names.Screen[name] === s);
+});
 async function waitForScreen(page, screen, what, ms = 8000) {
   await waitFor(what, async () => (await screenOf(page)) === screen, ms,
     async () => `screen ${await screenOf(page)}, ${JSON.stringify(await stats(page))}`);
@@ -129,12 +133,12 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
   const page = await context.newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await page.goto(`${server.url}?frame-hashes`);
-  await waitForScreen(page, TITLE, 'the title');
+  await waitForScreen(page, 'title', 'the title');
   await sleep(300);
   await tap(page, 'right'); // from the middle of the sky to the button below: SCORES
   await tap(page, 'left'); // PLAY
   await tap(page, 'a');
-  await waitForScreen(page, PLAY, 'a game started by the pad');
+  await waitForScreen(page, 'play', 'a game started by the pad');
   await sleep(800);
 
   let f = await frame(page);
@@ -171,7 +175,7 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
   await sleep(200);
 
   await tap(page, 'start');
-  await waitForScreen(page, WAITING, 'a pause from Start');
+  await waitForScreen(page, 'waiting', 'a pause from Start');
   const paused = await frame(page);
   await sleep(500);
   assert.equal(differing(paused, await frame(page)), 0, 'the paused game stands still');
@@ -180,7 +184,7 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
   await stick(page, -1, 0);
   await sleep(300);
   await tap(page, 'start');
-  await waitForScreen(page, PLAY, 'play again after Start');
+  await waitForScreen(page, 'play', 'play again after Start');
   await sleep(600);
   const resumed = shooterX(await frame(page));
   await stick(page, 0, 0);
@@ -188,17 +192,17 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
     `the stick held through the pause moved the shooter from ${beforeResume} to ${resumed}`);
 
   await tap(page, 'back'); // Esc: the game ends
-  await waitForScreen(page, OTHER, 'the wait for a key after Back');
+  await waitForScreen(page, 'other', 'the wait for a key after Back');
   await tap(page, 'x'); // any button
-  await waitForScreen(page, FIELD, 'the name entry');
+  await waitForScreen(page, 'field', 'the name entry');
   for (const b of ['up', 'up', 'up', 'right', 'up', 'right', 'down']) await tap(page, b); // C A Z
   await tap(page, 'a'); // the name
   await tap(page, 'a'); // the date as proposed
-  await waitForScreen(page, TEXT, 'the table after the entry');
+  await waitForScreen(page, 'text', 'the table after the entry');
   const table = await screenText(page);
   assert.match(table, /CAZ/, `the name spelt with the pad is in the table:\n${table}`);
   await tap(page, 'b'); // any button leaves it
-  await waitForScreen(page, TITLE, 'the title after the table');
+  await waitForScreen(page, 'title', 'the title after the table');
   await tap(page, 'right'); // SCORES
   await tap(page, 'right'); // QUIT
   await tap(page, 'right'); // and no further
@@ -209,14 +213,14 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
   console.log(`# the pad's session replayed exactly: ${retraces} lines of frame hashes`);
 
   await page.reload();
-  await waitForScreen(page, TITLE, 'the title after a reload');
+  await waitForScreen(page, 'title', 'the title after a reload');
   await sleep(300);
   await tap(page, 'right'); // SCORES
   await tap(page, 'a');
-  await waitForScreen(page, TEXT, 'the table from SCORES');
+  await waitForScreen(page, 'text', 'the table from SCORES');
   assert.match(await screenText(page), /CAZ/, 'the pad\'s name is kept after a reload');
   await tap(page, 'a'); // leaves the table as Esc does
-  await waitForScreen(page, TITLE, 'the title after the table from SCORES');
+  await waitForScreen(page, 'title', 'the title after the table from SCORES');
   await context.close();
 });
 
@@ -275,7 +279,7 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   const cdp = await context.newCDPSession(page);
   await page.goto(`${server.url}?frame-hashes`);
-  await waitForScreen(page, TITLE, 'the title');
+  await waitForScreen(page, 'title', 'the title');
   await fitsTheScreen(page, 'portrait');
 
   // The settings panel, kept in the page's storage.
@@ -289,7 +293,7 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   await tapButton(page, cdp, 'Settings');
 
   await tapScreen(page, cdp, 120, 188); // PLAY
-  await waitForScreen(page, PLAY, 'a game started by a tap on PLAY');
+  await waitForScreen(page, 'play', 'a game started by a tap on PLAY');
   await sleep(800);
   let f = await frame(page);
   const start = shooterX(f);
@@ -327,11 +331,11 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   await touch(cdp, 'touchStart', [far, [x0, y0 + 40, 2]]);
   await sleep(100);
   await touch(cdp, 'touchEnd', [[x0, y0 + 40, 2]]);
-  await waitForScreen(page, WAITING, 'a pause from a second finger');
+  await waitForScreen(page, 'waiting', 'a pause from a second finger');
   await touch(cdp, 'touchStart', [far, [x0, y0 + 40, 3]]);
   await sleep(100);
   await touch(cdp, 'touchEnd', [[x0, y0 + 40, 3]]);
-  await waitForScreen(page, PLAY, 'play again after a second finger\'s tap');
+  await waitForScreen(page, 'play', 'play again after a second finger\'s tap');
   await touch(cdp, 'touchEnd', []);
 
   await page.setViewportSize({ width: 844, height: 390 });
@@ -340,9 +344,9 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   fs.writeFileSync(path.join(work, 'phone-landscape.png'), await page.screenshot());
 
   await tapButton(page, cdp, 'Esc');
-  await waitForScreen(page, OTHER, 'the wait for a key after the Esc button');
+  await waitForScreen(page, 'other', 'the wait for a key after the Esc button');
   await tapScreen(page, cdp, 160, 100); // the key
-  await waitForScreen(page, FIELD, 'the name entry');
+  await waitForScreen(page, 'field', 'the name entry');
   await tapScreen(page, cdp, 160, 100); // the phone's keyboard comes up
   assert.ok(await page.evaluate(() => document.activeElement && document.activeElement.id === 'typing'),
     'the name field has the phone\'s keyboard');
@@ -351,15 +355,15 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   await page.keyboard.press('Enter'); // the keyboard's own Enter
   await sleep(200);
   await page.keyboard.press('Enter'); // and the date
-  await waitForScreen(page, TEXT, 'the table after the entry');
+  await waitForScreen(page, 'text', 'the table after the entry');
   assert.match(await screenText(page), /TOU/, 'the name typed on the phone is in the table');
   await tapScreen(page, cdp, 160, 100); // a tap leaves it
-  await waitForScreen(page, TITLE, 'the title again');
+  await waitForScreen(page, 'title', 'the title again');
   assert.ok(await page.evaluate(() => document.activeElement.id !== 'typing'), 'the keyboard went away');
 
   // The options: a swipe is an arrow, a tap Enter on Exit.
   await tapScreen(page, cdp, 40, 188);
-  await waitForScreen(page, TEXT, 'the options screen');
+  await waitForScreen(page, 'text', 'the options screen');
   await sleep(300);
   const options = await frame(page);
   const [cx, cy] = await pagePoint(page, 160, 100);
@@ -371,15 +375,15 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   }
   assert.ok(differing(options, await frame(page)) > 0, 'the swipes moved the selection');
   await fingerTap(cdp, cx, cy);
-  await waitForScreen(page, TITLE, 'the title after Exit');
+  await waitForScreen(page, 'title', 'the title after Exit');
   await tapScreen(page, cdp, 280, 188); // QUIT
   await waitFor('the end after QUIT', async () => (await stats(page)).ended, 5000);
   const retraces = await replayedExactly(page, 'touch');
   console.log(`# the finger's session replayed exactly: ${retraces} lines of frame hashes`);
 
   await page.reload();
-  await waitForScreen(page, TITLE, 'the title after a reload');
-  const kept = await page.evaluate(() => window.snarlwyrmControls.settings.mouseSpeed);
+  await waitForScreen(page, 'title', 'the title after a reload');
+  const kept = await page.evaluate(() => window.snarlwyrmSettings.settings.mouseSpeed);
   assert.equal(kept, 1.5, 'the settings are kept in the page\'s storage');
   await context.close();
 });

@@ -1,7 +1,7 @@
-// The newer ways in, turned into the PC's mouse and keys: the mouse's speed with its
+// The pads and the keys that steer, turned into the PC's mouse and keys: the mouse's speed with its
 // fraction carried, velocity steering, the title's pointer stepping from button to
 // button, initials entered as an arcade takes them, and which screen takes what.
-#include "machine/front/controls.h"
+#include "machine/front/pads_and_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +193,7 @@ TEST(Initials, KeysTypedElsewhereKeepTheLettersInStep) {
 
 // What the controls give the machine, as lines: "key 13", "ext 75", "press 0",
 // "release 1", "to 120,188".
-struct Recorder : ControlSink {
+struct Recorder : PcInput {
     std::vector<std::string> out;
     int x = 160, y = 100;
     void key(uint8_t c) override { out.push_back("key " + std::to_string(c)); }
@@ -215,8 +215,8 @@ struct Recorder : ControlSink {
 
 using Lines = std::vector<std::string>;
 
-TEST(Controls, InPlayTheArrowsSteerAndSpaceFiresWithoutAKey) {
-    Controls c;
+TEST(PadsAndKeys, InPlayTheArrowsSteerAndSpaceFiresWithoutAKey) {
+    PadsAndKeys c;
     Recorder r;
     c.screen_is(Screen::play);
     EXPECT_TRUE(c.steering_key(SteeringKey::right, true, false, r));
@@ -242,8 +242,8 @@ TEST(Controls, InPlayTheArrowsSteerAndSpaceFiresWithoutAKey) {
 
 // Fire held by a key or a pad button while the game stops (the pause, the key after the
 // last man): its release still lets go of the mouse button, or it would stay down.
-TEST(Controls, AButtonHeldWhenTheScreenChangesIsLetGoOnItsRelease) {
-    Controls c;
+TEST(PadsAndKeys, AButtonHeldWhenTheScreenChangesIsLetGoOnItsRelease) {
+    PadsAndKeys c;
     Recorder r;
     c.screen_is(Screen::play);
     c.steering_key(SteeringKey::space, true, false, r);
@@ -263,8 +263,8 @@ TEST(Controls, AButtonHeldWhenTheScreenChangesIsLetGoOnItsRelease) {
     EXPECT_EQ(r.take(), (Lines{"press 0", "release 0"}));
 }
 
-TEST(Controls, TheTitleTakesLeftRightAndEnterAsThePointersSteps) {
-    Controls c;
+TEST(PadsAndKeys, TheTitleTakesLeftRightAndEnterAsThePointersSteps) {
+    PadsAndKeys c;
     Recorder r;
     c.screen_is(Screen::title);
     EXPECT_TRUE(c.steering_key(SteeringKey::right, true, false, r));
@@ -277,8 +277,8 @@ TEST(Controls, TheTitleTakesLeftRightAndEnterAsThePointersSteps) {
     EXPECT_FALSE(c.steering_key(SteeringKey::space, true, false, r));
 }
 
-TEST(Controls, APadClickOffTheBandGoesToPlayFirst) {
-    Controls c;
+TEST(PadsAndKeys, APadClickOffTheBandGoesToPlayFirst) {
+    PadsAndKeys c;
     Recorder r;
     r.x = 250;
     r.y = 50;
@@ -288,7 +288,7 @@ TEST(Controls, APadClickOffTheBandGoesToPlayFirst) {
     EXPECT_EQ(r.take(), (Lines{"to 120,188", "press 0", "release 0"}));
 }
 
-TEST(Controls, ThePadOnEveryScreen) {
+TEST(PadsAndKeys, ThePadOnEveryScreen) {
     struct Case {
         Screen screen;
         PadButton button;
@@ -316,7 +316,7 @@ TEST(Controls, ThePadOnEveryScreen) {
         {Screen::other, PadButton::back, {"key 27"}, {}},
     };
     for (const Case& k : cases) {
-        Controls c;
+        PadsAndKeys c;
         Recorder r;
         c.screen_is(k.screen);
         c.pad_button(k.button, true, r);
@@ -326,8 +326,8 @@ TEST(Controls, ThePadOnEveryScreen) {
     }
 }
 
-TEST(Controls, TheDateFieldTakesOnlyEnterAndTheTableAnyButton) {
-    Controls c;
+TEST(PadsAndKeys, TheDateFieldTakesOnlyEnterAndTheTableAnyButton) {
+    PadsAndKeys c;
     Recorder r;
     c.screen_is(Screen::waiting);
     c.screen_is(Screen::field);
@@ -352,8 +352,8 @@ TEST(Controls, TheDateFieldTakesOnlyEnterAndTheTableAnyButton) {
     EXPECT_EQ(r.take(), (Lines{"key 27", "key 13"}));
 }
 
-TEST(Controls, TheStickInTheMenusIsADpad) {
-    Controls c;
+TEST(PadsAndKeys, TheStickInTheMenusIsADpad) {
+    PadsAndKeys c;
     Recorder r;
     r.x = 40;
     r.y = 188;

@@ -1,12 +1,13 @@
-// When input enters the machine in the window: only at the first look the game takes at
-// its input after machine time has moved (the end of one of its waits), everything that
+// When input enters the machine, in the window and in the page: only at the first look the game
+// takes at its input after machine time has moved (the end of one of its waits), everything that
 // came since at once and in order, stamped with that machine time. The runner lets a
 // recorded event in at the first look at or after its time, which is that same look: so
 // a replay gives the devices the same calls at the same moments.
 //
 // A click is stretched here: its release comes `shortest_click` after its press at the
 // earliest, since the game looks at the buttons between other work (the menu zone by
-// zone, play once a step) and a finger on a real mouse is never quicker. No SDL here.
+// zone, play once a step) and a finger on a real mouse is never quicker. Neither SDL nor
+// the browser here.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -15,7 +16,7 @@
 #include "machine/core/input_event.h"
 #include "machine/timer.h"
 
-namespace machine::sdl {
+namespace machine::front {
 
 class InputGate {
   public:
@@ -30,6 +31,12 @@ class InputGate {
     // Input of a kind still waiting is no longer wanted.
     void drop(core::InputKind kind) {
         std::erase_if(queue_, [kind](const Queued& q) { return q.event.kind == kind; });
+    }
+
+    // Nothing waits any longer (the program has ended).
+    void clear() {
+        queue_.clear();
+        release_waiting_[0] = release_waiting_[1] = false;
     }
 
     // Machine time has moved: the next look lets input in.
@@ -51,12 +58,7 @@ class InputGate {
     void take(uint64_t now, std::vector<core::InputEvent>& out) {
         if (!open_) return;
         open_ = false;
-        for (int b = 0; b < 2; ++b) {
-            if (release_waiting_[b] && now - pressed_at_[b] >= shortest_click) {
-                release_waiting_[b] = false;
-                out.push_back({now, core::InputKind::release, b, 0});
-            }
-        }
+        take_releases(now, out);
         for (; !queue_.empty(); queue_.pop_front()) {
             core::InputEvent e = queue_.front().event;
             e.cycles = now;
@@ -75,6 +77,17 @@ class InputGate {
         }
     }
 
+    // Only the stretched releases that have fallen due enter (the rest of the queue waits
+    // while the page's machine catches up on a long sleep).
+    void take_releases(uint64_t now, std::vector<core::InputEvent>& out) {
+        for (int b = 0; b < 2; ++b) {
+            if (release_waiting_[b] && now - pressed_at_[b] >= shortest_click) {
+                release_waiting_[b] = false;
+                out.push_back({now, core::InputKind::release, b, 0});
+            }
+        }
+    }
+
   private:
     struct Queued {
         core::InputEvent event;
@@ -86,4 +99,4 @@ class InputGate {
     bool release_waiting_[2] = {false, false};
 };
 
-} // namespace machine::sdl
+} // namespace machine::front

@@ -1,108 +1,28 @@
-// The ways in that a PC of the day did not have (a gamepad, the arrow keys and Space in
-// play, Enter in the title menu) turned into what it had: the mouse's two buttons, its
-// motion, the pointer's place and keys in the BIOS buffer. The game sees only those, so
-// its code stays as it is and a recording of a pad session replays exactly. Shared by the
-// window and the page, which tell it what screen is up and give it their events; neither
-// SDL nor the browser here.
+// The keys that steer (the arrows, Space, Enter) and the gamepad's buttons and stick,
+// turned into what a PC of the day had: the mouse's two buttons, its motion, the title
+// pointer's place and keys in the BIOS buffer. The game sees only those, so its code stays
+// as it is and a recording of a pad session replays exactly. Told which screen is up
+// before each event (machine/front/input_path.h does that for the window and the page);
+// neither SDL nor the browser here.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "machine/front/enum_names.h"
+#include "machine/front/initials.h"
+#include "machine/front/screen.h"
 #include "machine/front/steering.h"
+#include "machine/front/title_steps.h"
 #include "machine/keyboard.h"
 
 namespace machine::front {
 
-// What the game is showing, as far as its input goes.
-enum class Screen {
-    play,    // the mouse is held and steers the shooter
-    waiting, // play stands still: the pause (a click resumes) or the key after the last man
-    title,   // the title menu's pointer and its four buttons
-    field,   // a field of the high-score table is being typed (the cursor shows)
-    text,    // another text screen: the options, the table
-    other,   // no pointer, no play: the wait for a key after a game
-};
-
-// The title's bottom band: four buttons side by side, 80 pixels each (OPTIONS, PLAY,
-// SCORES, QUIT from the left).
-constexpr int title_buttons = 4;
-constexpr int title_button_width = 80;
-constexpr int title_band_top = 176;
-constexpr int title_button_y = 188;
-constexpr int title_play_button = 1;
-constexpr int title_scores_button = 2;
-
-inline int title_button_at(int x) {
-    return std::clamp(x / title_button_width, 0, title_buttons - 1);
-}
-inline int title_button_centre(int button) {
-    return button * title_button_width + title_button_width / 2;
-}
-// The pointer's place after a step left or right from (x, y): the next button's middle
-// that way, staying at the first and the last (from off the band, the nearest middle
-// that way).
-inline int title_step(int x, int y, bool right) {
-    int b = title_button_at(x);
-    if (y >= title_band_top) {
-        b += right ? 1 : -1;
-    } else if (right ? title_button_centre(b) <= x : title_button_centre(b) >= x) {
-        b += right ? 1 : -1;
-    }
-    return title_button_centre(std::clamp(b, 0, title_buttons - 1));
-}
-
-// Initials as an arcade cabinet takes them: Up and Down change the letter under the
-// cursor (A to Z and space), Left and Right move the cursor. The game's field overtypes
-// at its cursor and wraps after its third letter, so every change is said in keys alone:
-// the three letters typed again from the cursor, the changed one first, which leaves the
-// field's cursor where it was.
-class Initials {
-  public:
-    static constexpr int length = 3;
-
-    void begin() {
-        letters_ = {' ', ' ', ' '};
-        cursor_ = 0;
-    }
-    // A key the field took from elsewhere (the keyboard): the field's cursor moved on.
-    void typed(char c) {
-        letters_[size_t(cursor_)] = c;
-        cursor_ = (cursor_ + 1) % length;
-    }
-    // The keys that change the letter under the cursor to the next (or the one before).
-    std::string change(bool next) {
-        char& c = letters_[size_t(cursor_)];
-        int i = c == ' ' ? 26 : (c >= 'A' && c <= 'Z') ? c - 'A' : 26;
-        i = (i + (next ? 1 : 26)) % 27;
-        c = i == 26 ? ' ' : char('A' + i);
-        std::string keys;
-        for (int k = 0; k < length; ++k)
-            keys += letters_[size_t((cursor_ + k) % length)];
-        return keys;
-    }
-    // The keys that move the field's cursor one letter right (or left): the letters passed
-    // over, typed again as they are.
-    std::string move(bool right) {
-        int steps = right ? 1 : length - 1;
-        std::string keys;
-        for (int k = 0; k < steps; ++k)
-            keys += letters_[size_t((cursor_ + k) % length)];
-        cursor_ = (cursor_ + steps) % length;
-        return keys;
-    }
-    int cursor() const { return cursor_; }
-
-  private:
-    std::array<char, length> letters_ = {' ', ' ', ' '};
-    int cursor_ = 0;
-};
-
 // Where the translations go: the back end's own mouse and keyboard, through the same
 // doors as the real ones (who owns the mouse still decides what reaches the game).
-class ControlSink {
+class PcInput {
   public:
-    virtual ~ControlSink() = default;
+    virtual ~PcInput() = default;
     virtual void key(uint8_t character) = 0;
     virtual void extended_key(uint8_t scan) = 0;
     virtual void button(int button, bool down) = 0;
@@ -113,9 +33,17 @@ class ControlSink {
 };
 
 enum class PadButton { a, b, x, y, back, start, up, down, left, right, fire, other };
+constexpr Named<PadButton> pad_button_names[] = {
+    {"a", PadButton::a},         {"b", PadButton::b},       {"x", PadButton::x},
+    {"y", PadButton::y},         {"back", PadButton::back}, {"start", PadButton::start},
+    {"up", PadButton::up},       {"down", PadButton::down}, {"left", PadButton::left},
+    {"right", PadButton::right}, {"fire", PadButton::fire}, {"other", PadButton::other},
+};
+static_assert(names_in_order(pad_button_names) && std::size(pad_button_names) == 12);
+
 enum class SteeringKey { up, down, left, right, space, enter };
 
-class Controls {
+class PadsAndKeys {
   public:
     Steering& steering() { return steering_; }
 
@@ -151,7 +79,7 @@ class Controls {
 
     // A key of the keyboard that steers or clicks on this screen; false when it is an
     // ordinary key (it then goes to the buffer as it always did).
-    bool steering_key(SteeringKey k, bool down, bool repeat, ControlSink& sink) {
+    bool steering_key(SteeringKey k, bool down, bool repeat, PcInput& sink) {
         if (!down && let_go(source_of(k), sink)) return true;
         if (screen_ == Screen::play) {
             if (k == SteeringKey::space) {
@@ -176,7 +104,7 @@ class Controls {
     }
 
     // A button of a gamepad went down or up.
-    void pad_button(PadButton b, bool down, ControlSink& sink) {
+    void pad_button(PadButton b, bool down, PcInput& sink) {
         unsigned dir = b == PadButton::up      ? Steering::up
                        : b == PadButton::down  ? Steering::down
                        : b == PadButton::left  ? Steering::left
@@ -246,7 +174,7 @@ class Controls {
 
     // A stick's deflection (-1..1 each way, y down). In play it steers; elsewhere a push
     // past half way is a D-pad press, and coming back releases it.
-    void pad_stick(double x, double y, ControlSink& sink) {
+    void pad_stick(double x, double y, PcInput& sink) {
         if (screen_ == Screen::play) {
             steering_.set_stick(x, y);
             return;
@@ -287,14 +215,14 @@ class Controls {
         unsigned h = steering_.held(source);
         steering_.set_held(source, down ? h | dir : h & ~dir);
     }
-    void step_title(ControlSink& sink, bool right) {
+    void step_title(PcInput& sink, bool right) {
         int x, y;
         sink.pointer_at(x, y);
         sink.pointer_to(title_step(x, y, right), title_button_y);
     }
     // A click where the pointer is; off the band it first goes to PLAY, so that a click
     // from the pad or the keys always means a button, and the first one starts a game.
-    void click_title(int source, bool down, ControlSink& sink) {
+    void click_title(int source, bool down, PcInput& sink) {
         if (down) {
             int x, y;
             sink.pointer_at(x, y);
@@ -315,11 +243,11 @@ class Controls {
         return k == SteeringKey::space ? 0 : k == SteeringKey::enter ? 1 : -1;
     }
     static int source_of(PadButton b) { return key_sources + int(b); }
-    void press(int source, int button, bool down, ControlSink& sink) {
+    void press(int source, int button, bool down, PcInput& sink) {
         if (source >= 0) holds_[size_t(source)] = uint8_t(down ? button + 1 : 0);
         sink.button(button, down);
     }
-    bool let_go(int source, ControlSink& sink) {
+    bool let_go(int source, PcInput& sink) {
         if (source < 0 || holds_[size_t(source)] == 0) return false;
         int button = holds_[size_t(source)] - 1;
         holds_[size_t(source)] = 0;

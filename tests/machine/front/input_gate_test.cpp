@@ -1,6 +1,6 @@
-// The window's input gate: input enters only at the first look after machine time has
+// The input gate of the window and the page: input enters only at the first look after machine time has
 // moved, all at once, stamped with that time; clicks are stretched to a finger's length.
-#include "machine/sdl/input_gate.h"
+#include "machine/front/input_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using machine::core::InputEvent;
 using machine::core::InputKind;
-using machine::sdl::InputGate;
+using machine::front::InputGate;
 
 constexpr uint64_t click = InputGate::shortest_click;
 

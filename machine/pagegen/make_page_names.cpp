@@ -1,0 +1,41 @@
+// make_page_names OUT.js: the names of the values the page's scripts and the module
+// share, written as the script `Names` from the machine's own tables (each beside its
+// enum), so that no script holds a number copied by hand.
+#include <cstdio>
+
+#include "machine/front/enum_names.h"
+#include "machine/front/pads_and_keys.h"
+#include "machine/front/screen.h"
+
+namespace {
+
+using namespace machine::front;
+
+template <class E, size_t N>
+void write_table(std::FILE* out, const char* name, const Named<E> (&names)[N]) {
+    std::fprintf(out, "  %s: {", name);
+    for (size_t i = 0; i < N; ++i)
+        std::fprintf(out, "%s %s: %d", i ? "," : "", names[i].name, int(names[i].value));
+    std::fprintf(out, " },\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_page_names OUT.js\n");
+        return 2;
+    }
+    std::FILE* out = std::fopen(argv[1], "w");
+    if (!out) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    std::fprintf(out, "// The values the page's scripts share with the module, by name: made by the "
+                      "build\n// (machine/pagegen/make_page_names.cpp) from the module's own "
+                      "tables. Do not edit.\n'use strict';\n\nvar Names = {\n");
+    write_table(out, "Screen", screen_names);
+    write_table(out, "PadButton", pad_button_names);
+    std::fprintf(out, "};\n");
+    return std::fclose(out) == 0 ? 0 : 1;
+}

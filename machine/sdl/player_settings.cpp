@@ -1,0 +1,48 @@
+// The player's settings file, read as the window starts (its problems on standard
+// error), and the mouse's speed that `[` and `]` change while playing, kept in it.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "machine/core/terminal.h"
+#include "machine/front/input_path.h"
+#include "machine/front/mouse_speed.h"
+#include "machine/sdl/backend.h"
+#include "machine/sdl/settings_file.h"
+
+namespace machine::sdl {
+namespace {
+
+front::Settings settings;
+std::string settings_file;
+
+} // namespace
+
+void start_settings() {
+    settings_file = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    std::vector<std::string> problems;
+    settings = load_settings(settings_file, problems);
+    for (const std::string& p : problems)
+        core::terminal_message("snarlwyrm: %s\n", p.c_str());
+    front::InputPath& path = input_path();
+    path.set_mouse_speed(settings.mouse_speed);
+    path.pads_and_keys().steering().set_speed(settings.pad_speed);
+    path.pads_and_keys().steering().set_dead_zone(settings.pad_dead_zone);
+    set_volume(settings.volume);
+}
+
+const front::Settings& window_settings() {
+    return settings;
+}
+
+void mouse_speed_changed(double speed) {
+    settings.mouse_speed = speed;
+    std::string value = front::speed_text(speed);
+    speed_note("Mouse speed " + value + "  ([ slower, ] faster)");
+    if (!settings_file.empty() && !save_setting(settings_file, "mouse_speed", value))
+        core::terminal_message("snarlwyrm: %s: cannot be written; the mouse speed is kept "
+                               "until the game ends\n",
+                               settings_file.c_str());
+}
+
+} // namespace machine::sdl

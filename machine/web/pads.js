@@ -1,0 +1,81 @@
+// Gamepads in the page, after page.js (a --pre-js, in the module's scope): the Gamepad
+// API's pads with the standard mapping, their buttons, left stick and right trigger handed
+// to the module, which makes them the PC's mouse and keys (machine/front/pads_and_keys.h).
+'use strict';
+
+var Pads = {
+  // The standard mapping's buttons that mean something here, by the module's names.
+  buttons: [[0, 'a'], [1, 'b'], [2, 'x'], [3, 'y'], [8, 'back'], [9, 'start'],
+    [12, 'up'], [13, 'down'], [14, 'left'], [15, 'right']],
+  pads: {},
+  timer: 0,
+  // A pad is looked for twice a second; once one is there, at every 8 ms.
+  watch: function () {
+    var polling = Pads.poll();
+    Pads.timer = setTimeout(Pads.watch, polling ? 8 : 500);
+  },
+  poll: function () {
+    if (!navigator.getGamepads || !Page.listening()) return false;
+    var list = navigator.getGamepads() || [];
+    var any = false, sent = false;
+    for (var i = 0; i < list.length; ++i) {
+      var pad = list[i];
+      if (!pad || !pad.connected) continue;
+      any = true;
+      var was = Pads.pads[pad.index] || { buttons: {}, x: 0, y: 0, fire: false };
+      Pads.pads[pad.index] = was;
+      Pads.buttons.forEach(function (entry) {
+        var b = pad.buttons[entry[0]];
+        var down = !!(b && (b.pressed || b.value > 0.5));
+        if (down !== !!was.buttons[entry[1]]) {
+          was.buttons[entry[1]] = down;
+          Module._snarl_pad_button(Names.PadButton[entry[1]], down ? 1 : 0);
+          sent = true;
+        }
+      });
+      // The right trigger: down past a third of its travel, up again under a quarter.
+      var t = pad.buttons[7] ? pad.buttons[7].value : 0;
+      var fire = was.fire ? t > 0.25 : t > 0.34;
+      if (fire !== was.fire) {
+        was.fire = fire;
+        Module._snarl_pad_button(Names.PadButton.fire, fire ? 1 : 0);
+        sent = true;
+      }
+      var x = pad.axes[0] || 0, y = pad.axes[1] || 0;
+      if (x !== was.x || y !== was.y) {
+        was.x = x;
+        was.y = y;
+        Module._snarl_pad_stick(x, y);
+        sent = true;
+      }
+    }
+    if (sent) {
+      Page.gesture();
+      Page.inputCame();
+    }
+    return any;
+  },
+  gone: function (e) {
+    var was = Pads.pads[e.gamepad.index];
+    if (!was || !Page.listening()) return;
+    delete Pads.pads[e.gamepad.index];
+    for (var name in was.buttons) if (was.buttons[name]) Module._snarl_pad_button(Names.PadButton[name], 0);
+    if (was.fire) Module._snarl_pad_button(Names.PadButton.fire, 0);
+    Module._snarl_pad_stick(0, 0);
+    Page.inputCame();
+  },
+  // Play goes on (after a pause, or a new life): a stick or a D-pad still held is told
+  // again at the next look at the pads, so that it steers without having to move.
+  playBegan: function () {
+    for (var index in Pads.pads) {
+      var was = Pads.pads[index];
+      was.x = was.y = NaN;
+      ['up', 'down', 'left', 'right'].forEach(function (name) { was.buttons[name] = false; });
+    }
+  },
+};
+
+(function () {
+  window.addEventListener('gamepaddisconnected', Pads.gone);
+  Pads.watch();
+})();
