@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
 #include "machine/core/frame_hash_file.h"
+#include "machine/core/host_files.h"
 #include "machine/core/recording.h"
 #include "machine/core/terminal.h"
 #include "machine/host.h"
@@ -42,29 +42,14 @@ core::FrameHashWriter frame_hashes;
 rec::StoredFile stored(const rec::GameFile& game) {
     rec::StoredFile f;
     f.name = game.name;
-    struct stat st;
-    if (::stat(game.name, &st) != 0) {
-        f.state =
-            errno == ENOENT ? rec::StoredFile::State::absent : rec::StoredFile::State::unreadable;
-        return f;
-    }
-    f.state = rec::StoredFile::State::unreadable;
+    namespace files = core::host_files;
+    files::Failure why;
     bool table = std::strcmp(game.name, "snarl.dat") == 0;
-    if (!S_ISREG(st.st_mode) || (!table && size_t(st.st_size) > game.largest)) return f;
-    int fd = ::open(game.name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return f;
-    std::string bytes;
-    char buffer[4096];
-    ssize_t n = 0;
-    while (bytes.size() < game.largest &&
-           ((n = ::read(fd, buffer, std::min(sizeof buffer, game.largest - bytes.size()))) > 0 ||
-            (n < 0 && errno == EINTR))) {
-        if (n > 0) bytes.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    if (n < 0) return f;
-    f.state = rec::StoredFile::State::content;
-    f.bytes = std::move(bytes);
+    bool read = table ? files::read_start(game.name, game.largest, f.bytes, why)
+                      : files::read_whole(game.name, game.largest, f.bytes, why);
+    f.state = read                  ? rec::StoredFile::State::content
+              : why.error == ENOENT ? rec::StoredFile::State::absent
+                                    : rec::StoredFile::State::unreadable;
     return f;
 }
 
