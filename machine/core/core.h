@@ -83,6 +83,10 @@ struct Probes {
 Probes& probes();
 
 void dos_reset();
+// While a replay runs, the game's files are opened and replaced without following
+// links: a link put in a file's place after the replay's checks is refused, never
+// followed out of the folder. Until the next dos_reset.
+void dos_refuse_links();
 // When the window has been opened, whatever is printed to standard output goes only to
 // the text screen; before that it also reaches the terminal.
 void set_terminal_echo(bool echo);

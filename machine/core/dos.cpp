@@ -27,6 +27,7 @@ namespace {
 namespace files = core::host_files;
 
 bool echo_to_terminal = true;
+files::Links links = files::Links::follow;
 int allocation_failure_in = 0;
 
 bool files_in_memory() {
@@ -83,6 +84,7 @@ void set_terminal_echo(bool echo) {
 }
 void dos_reset() {
     echo_to_terminal = true;
+    links = files::Links::follow;
     allocation_failure_in = 0;
     files::reset();
     // The handles of a program that ended are let go; a replacement it did not put in
@@ -93,6 +95,9 @@ void dos_reset() {
     for (int handle : locked_handles) // and their locks with them
         files::close(handle);
     locked_handles.clear();
+}
+void dos_refuse_links() {
+    links = files::Links::refuse;
 }
 void fail_allocation_in(int nth) {
     allocation_failure_in = nth;
@@ -131,7 +136,7 @@ int dos_open(const char* name, OpenMode mode) {
                            : mode == OpenMode::write ? files::Access::write
                                                      : files::Access::create_new;
     files::Failure why;
-    int handle = files::open(name, access, files::Links::follow, why);
+    int handle = files::open(name, access, links, why);
     if (handle < 0) failed_with(why);
     return handle;
 }
@@ -252,7 +257,7 @@ int dos_create_replacement(const char* name) {
     if (!plain_name(name)) return -1;
     files::Staged staged;
     files::Failure why;
-    if (!files::stage(name, files::Target::the_file, staged, why)) return -1;
+    if (!files::stage(name, files::Target::the_file, staged, why, links)) return -1;
     replacements.push_back(staged);
     return staged.handle;
 }
@@ -289,7 +294,7 @@ bool dos_place_new(int handle) {
 int dos_remove_stale_replacements(const char* name, long largest) {
     core::service();
     if (files_in_memory() || !plain_name(name)) return 0;
-    return files::remove_leftovers(name, largest);
+    return files::remove_leftovers(name, largest, links);
 }
 
 void* dos_allocate(size_t bytes) {

@@ -96,8 +96,10 @@ struct Staged {
     std::string target; // the name it is to take
 };
 // Makes the new, empty file beside the target under a name no other file has (made
-// exclusively, never through a link). False with `why` when it cannot be made so.
-bool stage(const std::string& name, Target target, Staged& staged, Failure& why);
+// exclusively, never through a link). False with `why` when it cannot be made so; with
+// links refused, also where `name` is a link (ELOOP).
+bool stage(const std::string& name, Target target, Staged& staged, Failure& why,
+           Links links = Links::follow);
 enum class Placed {
     no,          // nothing changed; the new file is gone
     yes,         // in place, and on the disk
@@ -112,8 +114,8 @@ Placed place(Staged& staged, bool only_where_none, Failure& why);
 bool discard(Staged& staged);
 // Removes what a program killed in the middle of a save left of its staged files for
 // `name` (this user's, at most `largest` bytes, held by no running program). Returns how
-// many were removed.
-int remove_leftovers(const std::string& name, int64_t largest);
+// many were removed. With links refused, only beside `name` itself.
+int remove_leftovers(const std::string& name, int64_t largest, Links links = Links::follow);
 
 // ---- Whole files (host_files.cpp)
 

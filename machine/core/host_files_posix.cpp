@@ -226,9 +226,11 @@ bool remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
-bool stage(const std::string& name, Target target, Staged& staged, Failure& why) {
+bool stage(const std::string& name, Target target, Staged& staged, Failure& why, Links links) {
     staged = Staged{};
     std::string to = name;
+    if (links == Links::refuse && target == Target::the_file && kind(name, links) == Kind::link)
+        return failed(why, ELOOP);
     if (target == Target::the_file && !final_path(name, to)) return failed(why, errno);
     struct stat old;
     bool keep = target == Target::the_file;
@@ -311,9 +313,9 @@ bool discard(Staged& staged) {
     return removed;
 }
 
-int remove_leftovers(const std::string& name, int64_t largest) {
-    std::string target;
-    if (!final_path(name, target)) return 0;
+int remove_leftovers(const std::string& name, int64_t largest, Links links) {
+    std::string target = name;
+    if (links == Links::follow && !final_path(name, target)) return 0;
     std::string folder = folder_of(target);
     std::string base = target.substr(folder.size());
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());

@@ -134,6 +134,7 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
             rec::shown(h.game_version).c_str(), SNARLWYRM_VERSION);
     }
     if (!put_files(to_put, error)) return 2;
+    core::dos_refuse_links(); // the files are checked: a link put there now is not followed
     game_args = h.arguments;
     rec::start_as_recorded(parsed);
 

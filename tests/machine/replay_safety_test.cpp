@@ -88,13 +88,15 @@ std::string quoted(const std::string& s) {
 
 // The runner in `dir` with these options, its output kept outside the directory, killed
 // after `seconds` (status 137); with `memory_mb`, under that limit of its address space
-// (the shell's ulimit -v, which sets the process's limit).
+// (the shell's ulimit -v, which sets the process's limit); `under` before the runner's
+// command (an environment for it).
 Outcome run(const std::string& dir, const std::vector<std::string>& options, unsigned seconds = 60,
-            size_t memory_mb = 0) {
+            size_t memory_mb = 0, const std::string& under = "") {
     std::string out = testsupport::scratch_directory();
     std::string command = "cd " + quoted(dir) + " && ";
     if (memory_mb) command += "ulimit -v " + std::to_string(memory_mb * 1024) + " && ";
-    command += "exec timeout -s KILL " + std::to_string(seconds) + " " + quoted(HEADLESS_EXE);
+    command +=
+        "exec timeout -s KILL " + std::to_string(seconds) + " " + under + quoted(HEADLESS_EXE);
     for (const std::string& o : options)
         command += " " + quoted(o);
     command +=
@@ -213,6 +215,36 @@ TEST(ReplaySafety, LinksHereAreReplacedNeverFollowed) {
                   testsupport::read_file(PICTURE_FILE));
         EXPECT_EQ(fs::file_size(dir + "/snarl.dat"), 380u) << "the game's own new table";
         EXPECT_EQ(snapshot(dir).size(), 2u) << "no file left beside them";
+    }
+}
+
+// A link put in the table's place once the replay's checks have passed (planted just
+// before the game first opens the table) is not followed by the game: the table is
+// refused in the system's words, and nothing outside the folder is made, read as the
+// table or written.
+TEST(ReplaySafety, ALinkPlantedWhileTheReplayRunsIsNotFollowed) {
+    std::string outside = testsupport::scratch_directory();
+    for (bool victim_there : {false, true}) {
+        SCOPED_TRACE(victim_there ? "a link to a file outside" : "a link to a name outside");
+        fs::remove(outside + "/victim.dat");
+        if (victim_there) testsupport::write_file(outside + "/victim.dat", "precious\n");
+        std::string dir = testsupport::scratch_directory();
+        std::string plant = "env LD_PRELOAD=" + quoted(LINK_PLANTING_SHIM) +
+                            " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+                            "verify_asan_link_order=0 SNARLWYRM_PLANT_LINK=" +
+                            quoted(outside + "/victim.dat") + " ";
+        Outcome o = run(dir, {"--replay", keep(quick_session())}, 60, 0, plant);
+        EXPECT_NE(o.err.find("Error: Unable to open data file \"snarl.dat\": Too many levels "
+                             "of symbolic links."),
+                  std::string::npos)
+            << o.err;
+        EXPECT_EQ(o.status, 3) << "the game ended with 1, the recording with 0";
+        EXPECT_TRUE(fs::is_symlink(dir + "/snarl.dat")) << "the shim planted it";
+        auto there = snapshot(outside);
+        if (victim_there)
+            EXPECT_EQ(there, (std::map<std::string, std::string>{{"victim.dat", "precious\n"}}));
+        else
+            EXPECT_TRUE(there.empty()) << there.begin()->first;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/core/core.h"
 #include "machine/dos.h"
 #include "records/data_file.h"
 #include "records/data_file_calls.h"
@@ -215,6 +216,30 @@ TEST_F(DataFile, LeftoversOfAKilledSaveAreRemovedAtStart) {
     EXPECT_TRUE(same_table(high_scores, sample_table()));
 }
 
+// In a replay, a link in the table's place (put there after the replay's checks) is
+// refused, never followed: the table it leads to is neither read nor replaced.
+TEST_F(DataFile, InAReplayALinkInTheTablesPlaceIsNeverFollowed) {
+    const std::string elsewhere = testsupport::scratch_directory();
+    write_file(elsewhere + "/theirs.dat", default_file_bytes());
+    std::filesystem::create_symlink(elsewhere + "/theirs.dat", dir.file("snarl.dat"));
+    machine::core::dos_refuse_links();
+    const std::string refused =
+        "Error: Unable to open data file \"snarl.dat\": Too many levels of symbolic links.\n";
+    Ended e = load_to_the_end();
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.err, refused);
+    high_scores = sample_table();
+    EXPECT_FALSE(save_high_scores());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(save_high_score_entry(0), table_unreadable);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), refused);
+    EXPECT_EQ(read_file(elsewhere + "/theirs.dat"), default_file_bytes());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("snarl.dat")));
+    EXPECT_EQ(names_here(), only_the_table);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere),
+                            std::filesystem::directory_iterator{}),
+              1);
+}
 
 // A read that fails is not the end of a short file: the program ends before anything
 // is decoded or written, and the file stays as it was.
@@ -240,7 +265,7 @@ TEST_F(DataFile, ReadErrorEndsTheProgramAndKeepsTheFile) {
             errno = EIO;
             return -1;
         }
-                                             : eio_at_100;
+        : eio_at_100;
         high_scores = HighScoreTable{};
         Ended e = load_to_the_end();
         EXPECT_EQ(e.status, 1);
