@@ -2,8 +2,9 @@
 // game and a made-up playing scene in the game colours of each of the seven level
 // rotations, scaled up into PPM files, for looking at the art outside the game. It also
 // writes art_sheet_1x.png and art_sheet_4x.png, every sprite on every turn of the colours
-// on black and on the zone, and contrast.md, the table of each kind's main colour at its
+// on black and on the zone, and contrast.md, the table of how each kind stands out at its
 // worst turn (which it prints too).
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -273,15 +274,17 @@ RgbImage art_sheet() {
     return image;
 }
 
-// contrast.md: for each kind, the main colour of its images, the turn on which the weakest
-// of them is weakest against black and against the zone, and the ratio there.
+// contrast.md: for each kind, the large colours of its images (the main colour, and any
+// other that a quarter of the pixels use), and the turn on which the weakest of them stands
+// out least against black and against the zone, with the best ratio of its large colours
+// there.
 std::string contrast_table() {
     struct Worst {
         double ratio = 1e9;
         int level = 0;
     };
     struct Kind {
-        std::string name, mains;
+        std::string name, colours;
         Worst black, zone;
     };
     std::vector<Kind> kinds;
@@ -289,28 +292,34 @@ std::string contrast_table() {
     for (const sprite_contrast::Sprite& s : sprite_contrast::sprites()) {
         if (kinds.empty() || kinds.back().name != s.kind) kinds.push_back({s.kind, "", {}, {}});
         Kind& kind = kinds.back();
-        const uint8_t main = sprite_contrast::main_colour(s);
-        char entry[8];
-        std::snprintf(entry, sizeof entry, "0x%02X", main);
-        if (kind.mains.find(entry) == std::string::npos)
-            kind.mains += (kind.mains.empty() ? "" : ", ") + std::string(entry);
+        const std::vector<uint8_t> large = sprite_contrast::large_colours(s);
+        for (uint8_t colour : large) {
+            char entry[8];
+            std::snprintf(entry, sizeof entry, "0x%02X", colour);
+            if (kind.colours.find(entry) == std::string::npos)
+                kind.colours += (kind.colours.empty() ? "" : ", ") + std::string(entry);
+        }
         for (int turn = 0; turn < sprite_contrast::turns; ++turn) {
             const PaletteColours colours = rotated(start, turn);
-            const uint8_t rgb[3] = {colours[main].red, colours[main].green, colours[main].blue};
             const uint8_t ground[3] = {colours[255].red, colours[255].green, colours[255].blue};
-            const double on_black = sprite_contrast::against_black(rgb);
-            const double on_zone = sprite_contrast::contrast(rgb, ground);
+            double on_black = 0, on_zone = 0;
+            for (uint8_t colour : large) {
+                const uint8_t rgb[3] = {colours[colour].red, colours[colour].green,
+                                        colours[colour].blue};
+                on_black = std::max(on_black, sprite_contrast::against_black(rgb));
+                on_zone = std::max(on_zone, sprite_contrast::contrast(rgb, ground));
+            }
             if (on_black < kind.black.ratio) kind.black = {on_black, turn + 1};
             if (on_zone < kind.zone.ratio) kind.zone = {on_zone, turn + 1};
         }
     }
     std::ostringstream out;
-    out << "| kind | main colour | worst on black | worst on the zone |\n"
+    out << "| kind | large colours | worst on black | worst on the zone |\n"
            "| --- | --- | --- | --- |\n";
     for (const Kind& k : kinds) {
         char line[200];
         std::snprintf(line, sizeof line, "| %s | %s | %.1f:1 (level %d) | %.1f:1 (level %d) |\n",
-                      k.name.c_str(), k.mains.c_str(), k.black.ratio, k.black.level, k.zone.ratio,
+                      k.name.c_str(), k.colours.c_str(), k.black.ratio, k.black.level, k.zone.ratio,
                       k.zone.level);
         out << line;
     }

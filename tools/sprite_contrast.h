@@ -1,8 +1,9 @@
-// How well each moving thing of the game stands out: the WCAG 2 contrast ratio of its main
-// colour (the palette entry most of its pixels use) against black and against the player
-// zone's brown, for any 256-entry palette of six-bit VGA levels. The game colours turn by
-// 32 entries a level and come round again after seven, so a sprite has seven looks; the
-// contrast test and the art preview look at all of them with these.
+// How well each moving thing of the game stands out: the WCAG 2 contrast ratio of its large
+// colours (the palette entry most of its pixels use, and any other that a quarter of them
+// use) against black and against the player zone's brown, for any 256-entry palette of
+// six-bit VGA levels. The game colours turn by 32 entries a level and come round again
+// after seven, so a sprite has seven looks; on each, the best of its large colours is what
+// makes it stand out. The contrast test and the art preview look at all of them with these.
 #pragma once
 #include <array>
 #include <cmath>
@@ -78,6 +79,21 @@ inline uint8_t main_colour(const Sprite& sprite) {
     for (int c = 1; c < 256; ++c)
         if (uses[size_t(c)] > uses[size_t(best)]) best = c;
     return uint8_t(best);
+}
+
+// The entries that make up a large part of the image: its main colour first, then every
+// other entry that at least a quarter of its drawn pixels use, from the lowest.
+inline std::vector<uint8_t> large_colours(const Sprite& sprite) {
+    std::array<int, 256> uses{};
+    int drawn = 0;
+    for (int i = 0; i < sprite.width * sprite.height; ++i)
+        if (sprite.pixels[i] != 0) ++uses[sprite.pixels[i]], ++drawn;
+    const uint8_t main = main_colour(sprite);
+    std::vector<uint8_t> out = {main};
+    for (int c = 1; c < 256; ++c)
+        if (c != main && uses[size_t(c)] > 0 && 4 * uses[size_t(c)] >= drawn)
+            out.push_back(uint8_t(c));
+    return out;
 }
 
 // Relative luminance of a six-bit VGA colour as the screen shows it: each level v becomes

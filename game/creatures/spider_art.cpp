@@ -1,6 +1,8 @@
-// The spider seen from above: a green body with a dark saddle inside a rim of the legs'
-// colour, four staring eyes and eight pale legs that step through three positions. The legs
-// keep to the light end of their ramp, so the spider shows on every level and on the zone.
+// The spider seen from above: a round body in the full colour of its ramp with a dark
+// saddle, four staring eyes and eight legs, a lighter colour, that step through three
+// positions. Where one of the two falls dark on a level (the body when its colour is blue,
+// the legs on the zone when theirs is), the other stands out, so the spider shows on every
+// level and on the zone.
 #include "game/creatures/spider_art.h"
 
 #include "game/pixel_art.h"
@@ -11,37 +13,37 @@ using pixel_art::Ink;
 using pixel_art::paint;
 
 // The four corner pixels stay transparent: a diagonal step does not restore the old
-// image's corner. Legs (l), body (g) with its markings (k) and rim (r), eyes white (w),
-// blue (b), pale (e), pupils (p).
-constexpr Ink spider_key[] = {{'l', 0xDC}, {'r', 0xD5}, {'g', 0x30}, {'k', 0x20},
-                              {'w', 0x1F}, {'b', 0x53}, {'e', 0xDC}, {'p', 0xF5}};
+// image's corner. Legs (l), body (g) with its markings (k), eyes white (w), blue (b),
+// pale (e), pupils (p). Only the legs differ from frame to frame.
+constexpr Ink spider_key[] = {{'l', 0xD5}, {'g', 0x30}, {'k', 0x20}, {'w', 0x1F},
+                              {'b', 0x53}, {'e', 0xDC}, {'p', 0xF5}};
 
 constexpr auto stride_a = paint<16, 8>({".ll..........ll.", //
-                                        "l..l..rggr..l..l", //
-                                        "l...lrwbbwrl...l", //
-                                        "..lllrpeeprlll..", //
-                                        ".l....rkkr....l.", //
-                                        "l.lllrkggkrlll.l", //
-                                        ".l...rgkkgr...l.", //
-                                        ".l....rggr....l."},
+                                        "l..l..gggg..l..l", //
+                                        "l...lgwbbwgl...l", //
+                                        "..lllgpeepglll..", //
+                                        ".l....gkkg....l.", //
+                                        "l.lllgkggkglll.l", //
+                                        ".l...ggkkgg...l.", //
+                                        ".l....gggg....l."},
                                        spider_key);
 constexpr auto stride_b = paint<16, 8>({"................", //
-                                        ".ll...rggr...ll.", //
-                                        "l..llrwbbwrll..l", //
-                                        "l...lrpeeprl...l", //
-                                        "..ll..rkkr..ll..", //
-                                        ".l..lrkggkrl..l.", //
-                                        "l..l.rgkkgr.l..l", //
-                                        "..l...rggr...l.."},
+                                        ".ll...gggg...ll.", //
+                                        "l..llgwbbwgll..l", //
+                                        "l...lgpeepgl...l", //
+                                        "..ll..gkkg..ll..", //
+                                        ".l..lgkggkgl..l.", //
+                                        "l..l.ggkkgg.l..l", //
+                                        "..l...gggg...l.."},
                                        spider_key);
 constexpr auto stride_c = paint<16, 8>({".l............l.", //
-                                        ".l....rggr....l.", //
-                                        "..lllrwbbwrlll..", //
-                                        ".l...rpeepr...l.", //
-                                        "l.lll.rkkr.lll.l", //
-                                        "....lrkggkrl....", //
-                                        "..ll.rgkkgr.ll..", //
-                                        ".l....rggr....l."},
+                                        ".l....gggg....l.", //
+                                        "..lllgwbbwglll..", //
+                                        ".l...gpeepg...l.", //
+                                        "l.lll.gkkg.lll.l", //
+                                        "....lgkggkgl....", //
+                                        "..ll.ggkkgg.ll..", //
+                                        ".l....gggg....l."},
                                        spider_key);
 
 } // namespace

@@ -1,5 +1,6 @@
 // The game's bitmaps: the mirror and flip relations the creatures rely on, the palette
-// entries each image may use, the worn-down mushrooms, the zone versions of the cells, the
+// entries each image may use (and must, where the game names each one), the spider's legs
+// and eyes on their entries, the worn-down mushrooms, the zone versions of the cells, the
 // shooter's loaded barrel and the mosquito's empty ring.
 #include <gtest/gtest.h>
 
@@ -93,6 +94,7 @@ struct Colours {
     const uint8_t* image;
     int size;
     std::set<uint8_t> allowed; // besides 0
+    bool every = false;        // each of them is used
 };
 
 TEST(GameArt, EachImageUsesOnlyItsOwnPaletteEntries) {
@@ -111,9 +113,9 @@ TEST(GameArt, EachImageUsesOnlyItsOwnPaletteEntries) {
         {"segment right", segment_right_image, 64, segment},
         {"segment down a", segment_down_image_a, 64, segment},
         {"mosquito", mosquito_left_image, 64, mosquito},
-        {"shooter empty", player_empty_image, 64, shooter},
-        {"shooter loaded", player_loaded_image, 64, join(shooter, shot)},
-        {"shot", shot_image, 16, shot},
+        {"shooter empty", player_empty_image, 64, shooter, true},
+        {"shooter loaded", player_loaded_image, 64, join(shooter, shot), true},
+        {"shot", shot_image, 16, shot, true},
     };
     for (int v = 0; v < 4; ++v)
         table.push_back({"field " + std::to_string(v + 1), field_bitmaps[v], 64, mushroom});
@@ -121,19 +123,56 @@ TEST(GameArt, EachImageUsesOnlyItsOwnPaletteEntries) {
         table.push_back({"zone " + std::to_string(v + 1), zone_bitmaps[v], 64,
                          join(v == 4 ? hardened : mushroom, {255})});
     for (int f = 0; f < 3; ++f)
-        table.push_back({"spider " + std::to_string(f), spider_images[f], 128, spider});
+        table.push_back({"spider " + std::to_string(f), spider_images[f], 128, spider, true});
     for (int d = 0; d < 10; ++d)
         table.push_back({"digit " + std::to_string(d), digit_font[d], 64, {15}});
 
     for (const Colours& entry : table) {
         bool drawn = false;
+        std::set<uint8_t> used;
         for (int i = 0; i < entry.size; ++i) {
             const uint8_t pixel = entry.image[i];
             drawn = drawn || pixel != 0;
+            if (pixel != 0) used.insert(pixel);
             EXPECT_TRUE(pixel == 0 || entry.allowed.count(pixel) == 1)
                 << entry.name << " pixel " << i << " has colour " << int(pixel);
         }
         EXPECT_TRUE(drawn) << entry.name << " is blank";
+        if (!entry.every) continue;
+        for (uint8_t colour : entry.allowed)
+            EXPECT_EQ(used.count(colour), 1u) << entry.name << " never uses " << int(colour);
+    }
+}
+
+// The spider walks on its legs, which are palette entry 0xD5: every pixel that changes
+// from one frame to another is a leg (or empty) in each; every frame has its legs; the
+// body's two entries are there in each; the four entries of the eyes are only a few pixels.
+TEST(GameArt, SpiderLegsBodyAndEyesKeepTheirEntries) {
+    constexpr uint8_t legs = 0xD5;
+    const std::set<uint8_t> body = {0x20, 0x30};
+    const std::set<uint8_t> eyes = {0x1F, 0x53, 0xDC, 0xF5};
+    constexpr int most_eye_pixels = 8;   // two of each
+    constexpr int least_leg_pixels = 16; // eight legs of two pixels
+    for (int f = 0; f < 3; ++f) {
+        int leg_pixels = 0, eye_pixels = 0;
+        std::set<uint8_t> body_used;
+        for (int i = 0; i < 128; ++i) {
+            const uint8_t pixel = spider_images[f][i];
+            leg_pixels += pixel == legs;
+            eye_pixels += eyes.count(pixel) == 1;
+            if (body.count(pixel) == 1) body_used.insert(pixel);
+        }
+        EXPECT_GE(leg_pixels, least_leg_pixels) << "frame " << f;
+        EXPECT_LE(eye_pixels, most_eye_pixels) << "frame " << f;
+        EXPECT_EQ(body_used, body) << "frame " << f;
+    }
+    for (int i = 0; i < 128; ++i) {
+        const uint8_t a = spider_images[0][i], b = spider_images[1][i], c = spider_images[2][i];
+        if (a == b && b == c) continue;
+        for (uint8_t pixel : {a, b, c})
+            EXPECT_TRUE(pixel == 0 || pixel == legs)
+                << "row " << i / 16 << " column " << i % 16 << " moves in colour " << int(pixel)
+                << ", not the legs'";
     }
 }
 
