@@ -44,8 +44,4 @@ echo "== package"
 # the plain build's headless runner.
 echo "== build-web"
 "$top/scripts/web.sh" --build-only
-(cd "$top/tests/web" && SNARLWYRM_WEB_DIR="$top/build-web" \
-    SNARLWYRM_HEADLESS_EXE="$top/build/snarlwyrm-headless" \
-    SNARLWYRM_PICTURE="$top/build/SNARL14.PIC" SNARLWYRM_SOURCE_DIR="$top" \
-    node --test browser_test.mjs watch_test.mjs tabs_test.mjs controls_test.mjs &&
-    SNARLWYRM_WEB_DIR="$top/build-web" node --test page_test.mjs)
+"$top/scripts/web-tests.sh" "$top/build" "$top/build-web"
