@@ -1,33 +1,47 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, when missing, and
-# the browser test's driver (tests/web, from its package-lock.json). With --game, only
-# what building and playing the game needs (scripts/play.sh); with --windows, what building
-# the Windows game needs (scripts/windows.sh).
+# the browser test's driver (tests/web, from its package-lock.json). A mode installs less:
+#   --game     what building and playing the game needs (scripts/play.sh)
+#   --package  that and what making and checking the Debian package needs (scripts/package.sh)
+#   --windows  the game's and what building the Windows game needs (scripts/windows.sh)
 #
-# usage: scripts/install-deps.sh [--game | --windows]
+# usage: scripts/install-deps.sh [--game | --package | --windows]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-game_only=0
-[ "${1:-}" = --game ] && game_only=1
-packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
+mode=${1:-all}
+case $mode in
+--game | --package | --windows | all) ;;
+*) echo "usage: scripts/install-deps.sh [--game | --package | --windows]" >&2; exit 2 ;;
+esac
+
+# The game's own build dependencies.
+game=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
+# The package: dpkg-buildflags and dpkg-shlibdeps, lintian, and file (with which CPack
+# finds the programs whose libraries it asks dpkg-shlibdeps for).
+package=(dpkg-dev lintian file)
 # The cross compiler, Windows's zlib, Debian's source packages (dpkg-source), the zip and
 # the installer.
 windows=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev zip nsis)
-if [ "${1:-}" = --windows ]; then
-    game_only=1
-    packages+=("${windows[@]}")
-fi
-[ $game_only -eq 1 ] ||
-    packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-               xvfb xauth xdotool x11-utils imagemagick
-               mount dpkg-dev lintian desktop-file-utils appstream man-db
-               emscripten chromium
-               "${windows[@]}" wine wine64)
+# The tests: GoogleTest and Google Benchmark; clang and its runtime (the fuzz targets);
+# the real window under Xvfb, played with xdotool and looked at with ImageMagick; the
+# install's checks; Emscripten and Chromium (the browser build, played in headless
+# Chromium); Wine (the Windows game).
+tests=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+       xvfb xauth xdotool x11-utils imagemagick
+       mount desktop-file-utils appstream man-db
+       emscripten chromium
+       wine wine64)
+packages=("${game[@]}")
+case $mode in
+--package) packages+=("${package[@]}") ;;
+--windows) packages+=("${windows[@]}") ;;
+all) packages+=("${package[@]}" "${windows[@]}" "${tests[@]}") ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if [ $game_only -eq 0 ]; then
+if [ "$mode" = all ]; then
     # Node.js may come from elsewhere than Debian, with npm inside it.
     command -v node > /dev/null || missing+=(nodejs)
     command -v npm > /dev/null || missing+=(npm)
@@ -40,7 +54,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-[ $game_only -eq 1 ] && exit 0
+[ "$mode" = all ] || exit 0
 
 # The npm package that drives chromium, at the version the lock file pins.
 web_tests=$top/tests/web

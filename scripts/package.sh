@@ -13,7 +13,7 @@
 # them fails the script.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" --package
 build=${1:-$top/build-package}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
