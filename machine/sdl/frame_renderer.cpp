@@ -6,6 +6,7 @@
 // retrace.
 #include "machine/sdl/frame_renderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -89,7 +90,7 @@ void FrameRenderer::present_to_surface(const uint32_t* rgb, int width, int heigh
     // A resize makes a new surface: fetched at each present.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
-    dest_ = letterbox(surface->w, surface->h);
+    dest_ = letterbox_in(visible(surface->w, surface->h));
     if (dest_.w <= 0) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     bool fresh = surface->w != surface_w_ || surface->h != surface_h_;
@@ -119,6 +120,23 @@ void FrameRenderer::present_to_surface(const uint32_t* rgb, int width, int heigh
 
 void FrameRenderer::redraw_all() {
     redraw_all_ = true;
+}
+
+void FrameRenderer::set_output_size(int width, int height) {
+    if (width == output_w_ && height == output_h_) return;
+    output_w_ = width;
+    output_h_ = height;
+    redraw_all_ = true;
+    surface_w_ = surface_h_ = 0; // the bars again
+}
+
+Rect FrameRenderer::visible(int out_w, int out_h) const {
+    if (output_w_ <= 0 || output_h_ <= 0) return {0, 0, out_w, out_h};
+    Rect r{0, 0, std::min(output_w_, out_w), std::min(output_h_, out_h)};
+    // OpenGL counts rows from the bottom: what shows of a drawable larger than the window
+    // is SDL's bottom left.
+    if (renderer_ && std::strncmp(name_, "opengl", 6) == 0) r.y = out_h - r.h;
+    return r;
 }
 
 void FrameRenderer::destroy() {
@@ -169,7 +187,7 @@ void FrameRenderer::present(const uint32_t* rgb, int width, int height) {
     if (!renderer_) return;
     int out_w = 0, out_h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
-    dest_ = letterbox(out_w, out_h);
+    dest_ = letterbox_in(visible(out_w, out_h));
     if (dest_.w <= 0 || !ensure_textures(width, height)) return;
     SDL_UpdateTexture(source_, nullptr, rgb, width * int(sizeof(uint32_t)));
     SDL_SetRenderTarget(renderer_, scaled_);

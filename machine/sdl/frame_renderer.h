@@ -25,6 +25,9 @@ class FrameRenderer {
     // The window was uncovered or resized: the next present draws all of it, not only
     // what changed.
     void redraw_all();
+    // The window's real size in output pixels where SDL's differs (a fullscreen that no
+    // window manager carried out); 0 x 0 for SDL's own.
+    void set_output_size(int width, int height);
 
     const char* name() const { return name_; }
     bool software() const { return software_; }
@@ -49,6 +52,9 @@ class FrameRenderer {
     SharpScaler scaler_;
     int surface_w_ = 0, surface_h_ = 0;
     bool redraw_all_ = true;
+    int output_w_ = 0, output_h_ = 0; // set_output_size's
+    // The part of SDL's output that the window shows, where its real size is smaller.
+    Rect visible(int out_w, int out_h) const;
     std::vector<SDL_Rect> update_rects_;
 };
 

@@ -29,6 +29,14 @@ inline Rect letterbox(int out_w, int out_h) {
     return r;
 }
 
+// The same within a part of the output.
+inline Rect letterbox_in(const Rect& area) {
+    Rect r = letterbox(area.w, area.h);
+    r.x += area.x;
+    r.y += area.y;
+    return r;
+}
+
 // Sharp-bilinear: each source pixel is first repeated a whole number of times (the
 // largest that does not exceed the output), so that the smooth final scale only ever
 // blends across the one output pixel at each pixel edge.

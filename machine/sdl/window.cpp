@@ -23,6 +23,7 @@
 #include "machine/mouse.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/frame_renderer.h"
+#include "machine/sdl/window_extent.h"
 #include "machine/sdl/window_host.h"
 #include "machine/sdl/window_icon.h"
 #include "machine/timer.h"
@@ -101,7 +102,30 @@ void note_gap(uint64_t now) {
     f.last_present_cycles = now;
 }
 
+// The window's size on the server where it is not SDL's (0 x 0 when it is): a fullscreen
+// asked for on an X server without a window manager leaves the window as it was, while
+// SDL takes it for the desktop's size; the picture keeps the window's own scale.
+int server_w = 0, server_h = 0;
+
+void check_server_size() {
+    int w = 0, h = 0, sdl_w = 0, sdl_h = 0;
+    SDL_GetWindowSize(window, &sdl_w, &sdl_h);
+    bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!full || !window_size_on_server(window, w, h) || (w == sdl_w && h == sdl_h)) w = h = 0;
+    if (w == server_w && h == server_h) return;
+    server_w = w;
+    server_h = h;
+    int out_w = 0, out_h = 0;
+    SDL_GetWindowSizeInPixels(window, &out_w, &out_h);
+    if (w && sdl_w > 0 && sdl_h > 0)
+        renderer.set_output_size(int(int64_t(w) * out_w / sdl_w), int(int64_t(h) * out_h / sdl_h));
+    else
+        renderer.set_output_size(0, 0);
+    dirty = true;
+}
+
 void show(uint64_t period) {
+    check_server_size();
     if (dirty) renderer.redraw_all();
     renderer.present(picture.rgb.data(), picture.width, picture.height);
     note_gap(real_cycles());
@@ -280,7 +304,9 @@ bool window_minimised() {
 }
 
 void redraw_if_needed() {
-    if (!window || !dirty || shown.rgb.empty()) return;
+    if (!window || shown.rgb.empty()) return;
+    check_server_size();
+    if (!dirty) return;
     renderer.redraw_all();
     renderer.present(shown.rgb.data(), shown.width, shown.height);
     dirty = false;
@@ -312,6 +338,7 @@ void toggle_fullscreen() {
         // picture for it. Setting the size makes SDL read the window afresh.
         if (windowed_w > 0 && windowed_h > 0) SDL_SetWindowSize(window, windowed_w, windowed_h);
     }
+    check_server_size();
     dirty = true;
 }
 
@@ -320,6 +347,12 @@ WindowScale window_scale() {
     WindowScale s;
     SDL_GetWindowSize(window, &s.window_w, &s.window_h);
     SDL_GetWindowSizeInPixels(window, &s.out_w, &s.out_h);
+    if (server_w > 0 && s.window_w > 0 && s.window_h > 0) {
+        s.out_w = int(int64_t(server_w) * s.out_w / s.window_w);
+        s.out_h = int(int64_t(server_h) * s.out_h / s.window_h);
+        s.window_w = server_w;
+        s.window_h = server_h;
+    }
     return s;
 }
 
