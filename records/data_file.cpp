@@ -3,6 +3,7 @@
 // have saved meanwhile.
 #include "records/data_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "machine/dos.h"
@@ -149,6 +150,19 @@ void decode_high_scores(const uint8_t* bytes, int count, HighScoreTable& table) 
         table.names[i][name_bytes - 1] = 0;
         table.dates[i][date_bytes - 1] = 0;
     }
+}
+
+std::vector<machine::TableEntry> table_entries(const std::string& bytes, bool present) {
+    HighScoreTable table{};
+    if (present)
+        decode_high_scores(reinterpret_cast<const uint8_t*>(bytes.data()),
+                           int(std::min(bytes.size(), size_t(high_score_file_bytes))), table);
+    else
+        fill_defaults(table);
+    std::vector<machine::TableEntry> entries;
+    for (int i = 0; i < high_score_entries; ++i)
+        entries.push_back({table.names[i], table.scores[i], table.levels[i], table.dates[i]});
+    return entries;
 }
 
 void load_high_scores() {

@@ -1,6 +1,10 @@
 // "snarl.dat": the 380-byte image of the twenty best games, little-endian.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/program.h"
 
 constexpr int high_score_entries = 20;
 constexpr int high_score_file_bytes = 380;
@@ -35,3 +39,7 @@ int save_high_score_entry(int place);
 // The table as the file's 380 bytes, and back (the fields' slots cut at their ends).
 void encode_high_scores(const HighScoreTable& table, uint8_t* bytes);
 void decode_high_scores(const uint8_t* bytes, int count, HighScoreTable& table);
+// The entries of a file with these bytes as the game reads it at start-up (a short one
+// over an empty table, a longer one as far as the table goes), or with `present` false
+// the default entries it makes when there is none: what the machine's reports name.
+std::vector<machine::TableEntry> table_entries(const std::string& bytes, bool present);

@@ -1,6 +1,7 @@
 // The calendar clock. It starts where the back end says and runs with machine time.
 #include "machine/core/dos_clock.h"
 
+#include <cstdio>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -58,6 +59,49 @@ DosDate calendar_today() {
     int64_t now = calendar_seconds();
     if (fixed_zone) return calendar_date(now + zone_seconds);
     return local_calendar ? local_date(now) : calendar_date(now);
+}
+
+std::string calendar_text(int64_t seconds) {
+    DosDate d = calendar_date(seconds);
+    int64_t in_day = seconds % 86400;
+    if (in_day < 0) in_day += 86400;
+    char text[40];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02d:%02d:%02d", unsigned(d.year),
+                  unsigned(d.month), unsigned(d.day), int(in_day / 3600), int(in_day / 60 % 60),
+                  int(in_day % 60));
+    return text;
+}
+
+bool parse_calendar_text(const std::string& text, int64_t& seconds) {
+    int y, mo, d, h, mi, s;
+    char tail;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) !=
+        6)
+        return false;
+    if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
+        s < 0 || s > 59)
+        return false;
+    // Days from the civil date (the inverse of calendar_date).
+    int yy = y - (mo <= 2);
+    int era = (yy >= 0 ? yy : yy - 399) / 400;
+    int yoe = yy - era * 400;
+    int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    int64_t days = int64_t(era) * 146097 + doe - 719468;
+    seconds = days * 86400 + h * 3600 + mi * 60 + s;
+    return true;
+}
+
+std::string zone_text(int seconds) {
+    int a = seconds < 0 ? -seconds : seconds;
+    char text[24];
+    if (a % 60)
+        std::snprintf(text, sizeof text, "%c%02d:%02d:%02d", seconds < 0 ? '-' : '+', a / 3600,
+                      a / 60 % 60, a % 60);
+    else
+        std::snprintf(text, sizeof text, "%c%02d:%02d", seconds < 0 ? '-' : '+', a / 3600,
+                      a / 60 % 60);
+    return text;
 }
 
 } // namespace machine::core

@@ -1,6 +1,7 @@
 // The calendar clock: where the back end starts it, and the date of a moment.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "machine/dos.h"
@@ -21,6 +22,12 @@ void set_calendar_local(bool local);
 // recording played where the host's zone cannot be set).
 void set_calendar_zone(int seconds_east);
 DosDate calendar_today();
+// Calendar seconds as YYYY-MM-DDTHH:MM:SS (the runner's --date, a recording's calendar)
+// and back.
+std::string calendar_text(int64_t seconds);
+bool parse_calendar_text(const std::string& text, int64_t& seconds);
+// A zone's distance from UTC as +HH:MM (or +HH:MM:SS), as a recording's header writes it.
+std::string zone_text(int seconds_east);
 // Where DOS's date comes from when the game asks for it: the calendar clock, unless the
 // back end gives a source of its own (the window and the page read the computer's clock
 // at that moment; a replay gives the dates its recording holds). nullptr: the calendar.

@@ -14,6 +14,7 @@
 
 #include "machine/core/cp437.h"
 #include "machine/core/dos_clock.h"
+#include "machine/core/text.h"
 #include "machine/core/zlib_stream.h"
 #include "machine/keyboard.h"
 #include "machine/timer.h"
@@ -38,87 +39,6 @@ uint64_t after_retraces(uint64_t from, uint64_t k) {
 
 const char* button_name(int b) {
     return b ? "right" : "left";
-}
-
-// Arguments keep every byte: spaces, controls, '%' and bytes beyond ASCII are escaped.
-std::string escape(const std::string& s) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (c <= ' ' || c == '%' || c >= 0x7F) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-bool unescape(const std::string& s, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out += s[i];
-            continue;
-        }
-        if (i + 2 >= s.size()) return false;
-        int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
-        if (hi < 0 || lo < 0) return false;
-        out += char(hi << 4 | lo);
-        i += 2;
-    }
-    return true;
-}
-
-const char base64_digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(const std::string& in) {
-    std::string out;
-    out.reserve((in.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < in.size(); i += 3) {
-        uint32_t v = uint32_t(uint8_t(in[i])) << 16;
-        if (i + 1 < in.size()) v |= uint32_t(uint8_t(in[i + 1])) << 8;
-        if (i + 2 < in.size()) v |= uint8_t(in[i + 2]);
-        out += base64_digits[v >> 18];
-        out += base64_digits[(v >> 12) & 63];
-        out += i + 1 < in.size() ? base64_digits[(v >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? base64_digits[v & 63] : '=';
-    }
-    return out;
-}
-
-bool unbase64(const std::string& in, std::string& out) {
-    if (in.size() % 4 != 0) return false;
-    out.clear();
-    out.reserve(in.size() / 4 * 3);
-    for (size_t i = 0; i < in.size(); i += 4) {
-        uint32_t v = 0;
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = in[i + k];
-            const char* p = c ? std::strchr(base64_digits, c) : nullptr;
-            if (c == '=' && i + 4 == in.size() && k >= 2) {
-                ++pad;
-                v <<= 6;
-                continue;
-            }
-            if (!p || pad) return false;
-            v = v << 6 | uint32_t(p - base64_digits);
-        }
-        out += char(v >> 16);
-        if (pad < 2) out += char((v >> 8) & 0xFF);
-        if (pad < 1) out += char(v & 0xFF);
-    }
-    return true;
 }
 
 bool parse_long(const std::string& s, long lo, long hi, long& v) {
@@ -371,7 +291,7 @@ bool header_line(const std::string& text, Header& h, bool& has_game, bool& has_c
         has_game = true;
     } else if (key == "argument") {
         std::string arg;
-        if (!unescape(rest, arg)) {
+        if (!core::percent_unescaped(rest, arg)) {
             why = "bad argument";
             return false;
         }
@@ -482,16 +402,6 @@ const struct {
                  {"right", scan_right, true}};
 } // namespace
 
-uint32_t next_code_point(const std::string& s, size_t& i) {
-    unsigned char c = s[i++];
-    if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-    uint32_t u = c & (0x3F >> extra);
-    for (int k = 0; k < extra && i < s.size(); ++k)
-        u = u << 6 | (s[i++] & 0x3F);
-    return u;
-}
-
 std::string key_token(const InputEvent& key) {
     bool extended = key.kind == InputKind::extended_key;
     for (auto& n : key_names) {
@@ -523,42 +433,10 @@ bool parse_key_token(const std::string& k, InputEvent& e) {
         e.a = int(v);
         return true;
     }
-    if (k.empty()) return false;
-    size_t i = 0;
-    int b = cp437_from_unicode(next_code_point(k, i));
-    if (i != k.size() || b < 0) return false;
+    int32_t u = single_code_point(k);
+    int b = u < 0 ? -1 : cp437_from_unicode(uint32_t(u));
+    if (b < 0) return false;
     e.a = b;
-    return true;
-}
-
-std::string calendar_text(int64_t seconds) {
-    DosDate d = calendar_date(seconds);
-    int64_t in_day = seconds % 86400;
-    if (in_day < 0) in_day += 86400;
-    char text[40];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02d:%02d:%02d", unsigned(d.year),
-                  unsigned(d.month), unsigned(d.day), int(in_day / 3600), int(in_day / 60 % 60),
-                  int(in_day % 60));
-    return text;
-}
-
-bool parse_calendar_text(const std::string& text, int64_t& seconds) {
-    int y, mo, d, h, mi, s;
-    char tail;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) !=
-        6)
-        return false;
-    if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
-        s < 0 || s > 59)
-        return false;
-    // Days from the civil date (the inverse of the machine's calendar).
-    int yy = y - (mo <= 2);
-    int era = (yy >= 0 ? yy : yy - 399) / 400;
-    int yoe = yy - era * 400;
-    int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    int64_t days = int64_t(era) * 146097 + doe - 719468;
-    seconds = days * 86400 + h * 3600 + mi * 60 + s;
     return true;
 }
 
@@ -573,21 +451,9 @@ void start_as_recorded(const Parsed& r) {
     use_recorded_dates(r.dates);
 }
 
-std::string zone_text(int seconds) {
-    int a = seconds < 0 ? -seconds : seconds;
-    char text[24];
-    if (a % 60)
-        std::snprintf(text, sizeof text, "%c%02d:%02d:%02d", seconds < 0 ? '-' : '+', a / 3600,
-                      a / 60 % 60, a % 60);
-    else
-        std::snprintf(text, sizeof text, "%c%02d:%02d", seconds < 0 ? '-' : '+', a / 3600,
-                      a / 60 % 60);
-    return text;
-}
-
 std::string pack(const std::string& bytes) {
     std::string packed;
-    return zlib_compress(bytes, packed) ? base64(packed) : "";
+    return zlib_compress(bytes, packed) ? core::base64(packed) : "";
 }
 
 bool unpack(const std::string& text, size_t size, std::string& bytes) {
@@ -596,28 +462,13 @@ bool unpack(const std::string& text, size_t size, std::string& bytes) {
         largest = std::max(largest, f.largest);
     if (size > largest) return false;
     std::string packed;
-    return unbase64(text, packed) && zlib_uncompress(packed, size, bytes);
+    return core::unbase64(text, packed) && zlib_uncompress(packed, size, bytes);
 }
 
 const GameFile* game_file(std::string_view name) {
     for (const GameFile& f : game_files)
         if (name == f.name) return &f;
     return nullptr;
-}
-
-std::string shown(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        uint8_t b = uint8_t(c);
-        if (b < ' ' || b == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 bool read_recording_file(const std::string& path, std::string& text, std::string& error) {
@@ -662,7 +513,7 @@ bool Writer::header(const Header& h) {
     text += "# replay: snarlwyrm-headless --replay FILE\n";
     text += "game " + h.game_version + "\n";
     for (const std::string& a : h.arguments)
-        text += "argument " + escape(a) + "\n";
+        text += "argument " + core::percent_escaped(a) + "\n";
     text += "calendar " + calendar_text(h.calendar_seconds) + "\n";
     if (h.has_zone) text += "zone " + zone_text(h.zone_seconds) + "\n";
     text += "probes cpu=" + std::to_string(h.probes.cpu) + " fpu=" + std::to_string(h.probes.fpu) +

@@ -132,22 +132,9 @@ void start_as_recorded(const Parsed& recording);
 // device that never ends cannot fill memory. False with a message when it cannot.
 bool read_recording_file(const std::string& path, std::string& text, std::string& error);
 
-// Text quoted in a message, with control bytes shown as \xHH, so that a recording or an
-// argument cannot drive the terminal the message is shown on.
-std::string shown(std::string_view text);
-
 // A keystroke as the runner's scripts write it ("a", "#27", "esc", "up") and back.
 std::string key_token(const InputEvent& key);
 bool parse_key_token(const std::string& token, InputEvent& key);
-// Decodes one UTF-8 character of `s` at `i`, advancing `i`.
-uint32_t next_code_point(const std::string& s, size_t& i);
-
-// Calendar seconds as YYYY-MM-DDTHH:MM:SS (the runner's --date) and back.
-std::string calendar_text(int64_t seconds);
-bool parse_calendar_text(const std::string& text, int64_t& seconds);
-
-// A zone's distance from UTC as +HH:MM (or +HH:MM:SS), as the header writes it.
-std::string zone_text(int seconds_east);
 
 // The stored form of a file: zlib's deflate in base64.
 std::string pack(const std::string& bytes);

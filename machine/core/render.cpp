@@ -8,6 +8,7 @@
 #include "machine/core/core.h"
 #include "machine/core/cp437.h"
 #include "machine/core/fonts.h"
+#include "machine/core/text.h"
 #include "machine/mouse.h"
 #include "machine/timer.h"
 #include "machine/video.h"
@@ -25,19 +26,6 @@ constexpr uint8_t arrow[12][8] = {
     {1, 2, 2, 1, 0, 0, 0, 0}, {1, 2, 2, 2, 1, 0, 0, 0}, {1, 2, 2, 2, 2, 1, 0, 0},
     {1, 2, 2, 2, 2, 2, 1, 0}, {1, 2, 2, 2, 2, 1, 1, 1}, {1, 2, 1, 2, 2, 1, 0, 0},
     {1, 1, 0, 1, 2, 2, 1, 0}, {0, 0, 0, 1, 2, 2, 1, 0}, {0, 0, 0, 0, 1, 1, 0, 0}};
-
-void append_utf8(std::string& s, uint32_t u) {
-    if (u < 0x80) {
-        s += char(u);
-    } else if (u < 0x800) {
-        s += char(0xC0 | u >> 6);
-        s += char(0x80 | (u & 63));
-    } else {
-        s += char(0xE0 | u >> 12);
-        s += char(0x80 | ((u >> 6) & 63));
-        s += char(0x80 | (u & 63));
-    }
-}
 
 void render_graphics(Picture& out) {
     out.width = vga_width;

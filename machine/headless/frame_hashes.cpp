@@ -49,9 +49,11 @@ void diverged(uint64_t retrace, const std::string& what, bool expected_picture) 
     hashes.failed = true;
     std::string shot = "retrace-" + std::to_string(retrace) + ".png";
     bool shown = core::write_screen_png(shot);
-    core::terminal_message("snarlwyrm-headless: diverges at retrace %" PRIu64 " (%.3f s): %s%s\n",
-                           retrace, double(core::retrace_start_cycles(retrace)) / pit_input_hz,
-                           what.c_str(),
+    char where[96];
+    std::snprintf(where, sizeof where, "diverges at retrace %" PRIu64 " (%.3f s): ", retrace,
+                  double(core::retrace_start_cycles(retrace)) / pit_input_hz);
+    state().stop_reason = where + what;
+    core::terminal_message("snarlwyrm-headless: %s%s\n", state().stop_reason.c_str(),
                            shown ? ("; this run's picture is in " + shot).c_str() : "");
     if (expected_picture)
         core::terminal_message(
@@ -173,10 +175,13 @@ bool finish_frame_hashes() {
     hashes.out.close();
     if (hashes.checking && !hashes.failed && hashes.last_retrace < hashes.expected_total) {
         hashes.failed = true;
-        core::terminal_message("snarlwyrm-headless: diverges at retrace %" PRIu64
-                               ": the run ended after retrace %" PRIu64
-                               "; the hashes go on to %" PRIu64 "\n",
-                               hashes.last_retrace + 1, hashes.last_retrace, hashes.expected_total);
+        char why[160];
+        std::snprintf(why, sizeof why,
+                      "diverges at retrace %" PRIu64 ": the run ended after retrace %" PRIu64
+                      "; the hashes go on to %" PRIu64,
+                      hashes.last_retrace + 1, hashes.last_retrace, hashes.expected_total);
+        state().stop_reason = why;
+        core::terminal_message("snarlwyrm-headless: %s\n", why);
     }
     return !hashes.failed;
 }

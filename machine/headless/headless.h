@@ -24,12 +24,14 @@ struct State {
     uint64_t now = 0;
     uint64_t limit = UINT64_MAX; // --max-seconds, in cycles
     // What stopping at the limit says (after "snarlwyrm-headless: ") and the status it
-    // gives; empty for the --max-seconds message.
+    // gives; empty for the --max-seconds message (which it then holds).
     std::string limit_message;
     int limit_status = 124;
     bool limit_hit = false;
-    // A check that has failed stops the program at its next wait with this status.
+    // A check that has failed stops the program at its next wait with this status, and
+    // says why.
     int stop_status = 0;
+    std::string stop_reason;
     std::vector<Event> events;
     size_t next_event = 0;
     // A replayed recording's events, in the machine's own form (as many as a recording

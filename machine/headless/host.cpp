@@ -39,12 +39,13 @@ void RunnerHost::wait_until(uint64_t cycles, bool) {
     if (cycles > s.limit) {
         s.now = s.limit;
         s.limit_hit = true;
-        if (s.limit_message.empty())
-            core::terminal_message("snarlwyrm-headless: stopped after %" PRIu64
-                                   " seconds of virtual time\n",
-                                   s.limit / pit_input_hz);
-        else
-            core::terminal_message("snarlwyrm-headless: %s\n", s.limit_message.c_str());
+        if (s.limit_message.empty()) {
+            char said[80];
+            std::snprintf(said, sizeof said, "stopped after %" PRIu64 " seconds of virtual time",
+                          s.limit / pit_input_hz);
+            s.limit_message = said;
+        }
+        core::terminal_message("snarlwyrm-headless: %s\n", s.limit_message.c_str());
         throw ProgramExit{s.limit_status};
     }
     if (cycles > s.now) s.now = cycles;

@@ -15,10 +15,12 @@
 #include "machine/core/recording.h"
 #include "machine/core/render.h"
 #include "machine/core/terminal.h"
+#include "machine/core/text.h"
 #include "machine/dos.h"
 #include "machine/headless/headless.h"
 #include "machine/headless/replay.h"
 #include "machine/headless/script.h"
+#include "machine/headless/summary.h"
 #include "machine/timer.h"
 #include "machine/video.h"
 #include "snarlwyrm_version.h"
@@ -26,19 +28,35 @@
 namespace machine {
 namespace {
 
-int usage(const char* why) {
-    std::fprintf(stderr,
-                 "snarlwyrm-headless: %s\n"
-                 "usage: snarlwyrm-headless [--script FILE] [--speaker-log FILE]\n"
+const char usage_text[] =
+    "usage: snarlwyrm-headless [--script FILE] [--speaker-log FILE]\n"
                  "       [--date YYYY-MM-DDTHH:MM:SS] [--machine KEY=VALUE]...\n"
                  "       [--max-seconds N] [--frame-hashes FILE] [--check-hashes FILE]\n"
                  "       [--shot-at RETRACE FILE]... [--text-at RETRACE FILE]...\n"
                  "       [-- GAME-ARGUMENTS]\n"
-                 "   or: snarlwyrm-headless --replay FILE [--overwrite] [--speaker-log FILE]\n"
-                 "       [--max-seconds N] [--frame-hashes FILE] [--check-hashes FILE]\n"
-                 "       [--shot-at RETRACE FILE]... [--text-at RETRACE FILE]...\n"
-                 "       snarlwyrm-headless --version\n",
-                 why);
+                 "   or: snarlwyrm-headless --replay FILE [--overwrite] [--summary FILE]\n"
+                 "       [--speaker-log FILE] [--max-seconds N] [--frame-hashes FILE]\n"
+                 "       [--check-hashes FILE] [--shot-at RETRACE FILE]... [--text-at RETRACE FILE]...\n"
+                 "   or: snarlwyrm-headless --help | --version\n";
+
+const char help_text[] =
+    "\nThe game on a machine with a virtual clock, in the current directory.\n"
+    "  --script FILE          timed input (@MS or +MS, then a command)\n"
+    "  --speaker-log FILE     every change of the speaker, MICROSECONDS HZ\n"
+    "  --date D, --machine K=V  the calendar at the start; a probe's answer\n"
+    "  --max-seconds N        stop after N seconds of virtual time (status 124)\n"
+    "  --frame-hashes FILE    the screen's hash at every retrace\n"
+    "  --check-hashes FILE    stop at the first retrace that differs (status 4)\n"
+    "  --shot-at, --text-at R FILE  the screen at retrace R, as PNG or text\n"
+    "  --replay FILE          a recorded session again: its files put here (status 2\n"
+    "                         where others are in the way, unless --overwrite), its\n"
+    "                         input; status 3 where the game parts from it\n"
+    "  --summary FILE         with --replay: how it ended and the entries the session\n"
+    "                         added to the table it started with, as JSON\n"
+    "                         (docs/developing.md)\n";
+
+int usage(const char* why) {
+    std::fprintf(stderr, "snarlwyrm-headless: %s\n%s", why, usage_text);
     return 2;
 }
 
@@ -47,11 +65,21 @@ int refuse(const std::string& why, int status) {
     return status;
 }
 
+// The summary of a replay, when one was asked for: a summary that cannot be written
+// makes the run fail (status 2) whatever its own status.
+int finish_summary(int status, const headless::ReplayEnd& end) {
+    if (!headless::summary_wanted()) return status;
+    std::string error;
+    if (headless::write_summary(status, end, error)) return status;
+    core::terminal_message("snarlwyrm-headless: %s\n", error.c_str());
+    return 2;
+}
+
 // The DOS calendar: 1980 to 2099.
 bool parse_date(const char* text, int64_t& seconds) {
     int year = 0;
     if (std::sscanf(text, "%4d", &year) != 1 || year < 1980 || year > 2099) return false;
-    return core::recording::parse_calendar_text(text, seconds);
+    return core::parse_calendar_text(text, seconds);
 }
 
 bool parse_probe(const char* text) {
@@ -78,7 +106,7 @@ bool parse_probe(const char* text) {
 
 } // namespace
 
-int run_program(int argc, char** argv, ProgramEntry entry) {
+int run_program(int argc, char** argv, ProgramEntry entry, TableReader read_table) {
     core::terminal();
     core::power_on();
     auto& s = headless::state();
@@ -86,6 +114,7 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     const char* script = nullptr;
     const char* speaker_log = nullptr;
     const char* replay = nullptr;
+    const char* summary = nullptr;
     bool overwrite = false, settings_given = false, limit_given = false;
     int i = 1;
     for (; i < argc; ++i) {
@@ -98,6 +127,10 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
             std::printf("snarlwyrm-headless %s\n", SNARLWYRM_VERSION);
             return 0;
         }
+        if (opt == "--help") {
+            std::printf("%s%s", usage_text, help_text);
+            return 0;
+        }
         bool has_value = i + 1 < argc;
         if (opt == "--script" && has_value) {
             script = argv[++i];
@@ -105,6 +138,8 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
             replay = argv[++i];
         } else if (opt == "--overwrite") {
             overwrite = true;
+        } else if (opt == "--summary" && has_value) {
+            summary = argv[++i];
         } else if (opt == "--speaker-log" && has_value) {
             speaker_log = argv[++i];
         } else if (opt == "--date" && has_value) {
@@ -133,7 +168,7 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
             if (*end || retrace == 0) return usage(("bad " + opt + " RETRACE").c_str());
             headless::shot_at_retrace(retrace, argv[++i], opt == "--text-at");
         } else {
-            return usage(("unknown option " + core::recording::shown(opt)).c_str());
+            return usage(("unknown option " + core::shown(opt)).c_str());
         }
     }
     std::vector<std::string> args;
@@ -143,17 +178,29 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
         // The recording is the whole of the run's outside world.
         if (script || settings_given || !args.empty())
             return usage("--replay takes no --script, --date, --machine or game arguments");
+        if (summary) {
+            // Its file can be written, before anything else is done.
+            FILE* out = std::fopen(summary, "we");
+            if (!out || std::fclose(out) != 0) return usage("cannot write the summary");
+            headless::summarize_to(summary, read_table);
+        }
         uint64_t limit = s.limit;
         std::string error;
         int status = headless::prepare_replay(replay, overwrite, args, error);
-        if (status != 0) return refuse(error, status);
+        if (status != 0) {
+            refuse(error, status);
+            headless::ReplayEnd end{status == 2 ? headless::Ending::refused
+                                                : headless::Ending::cut_short,
+                                    error};
+            return finish_summary(status, end);
+        }
         if (limit_given && limit < s.limit) {
             s.limit = limit;
             s.limit_message.clear();
             s.limit_status = 124;
         }
-    } else if (overwrite) {
-        return usage("--overwrite goes with --replay");
+    } else if (overwrite || summary) {
+        return usage("--overwrite and --summary go with --replay");
     }
     if (script) {
         // As large as a recording may be: a script is the whole input of a game too.
@@ -186,12 +233,18 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     if (s.mode_was_set && core::current_mode() != mode_vga_256) core::terminal_notice();
     if (s.speaker_log) std::fclose(s.speaker_log);
     bool hashes_held = headless::finish_frame_hashes();
+    headless::ReplayEnd end;
     if (s.stop_status) {
         status = s.stop_status; // the check has said where the run parted
+        end = {headless::Ending::stopped, s.stop_reason};
     } else {
-        status = headless::finish_replay(status);
-        if (!hashes_held) status = 4;
+        status = headless::finish_replay(status, end);
+        if (!hashes_held) {
+            status = 4;
+            end = {headless::Ending::stopped, s.stop_reason};
+        }
     }
+    status = finish_summary(status, end);
     core::terminal().finish();
     return status;
 }

@@ -16,7 +16,9 @@
 #include "machine/core/host_files.h"
 #include "machine/core/recording.h"
 #include "machine/core/terminal.h"
+#include "machine/core/text.h"
 #include "machine/headless/headless.h"
+#include "machine/headless/summary.h"
 #include "machine/timer.h"
 #include "snarlwyrm_version.h"
 
@@ -28,7 +30,13 @@ namespace rec = core::recording;
 // Status of a replay that did not follow its recording to the end.
 constexpr int parted_status = 3;
 
-ReplayOutcome outcome;
+struct Outcome {
+    bool active = false;
+    bool ended = false; // the recording reached its end line
+    int end_status = 0;
+    int last_line = 0;
+    size_t events = 0;
+} outcome;
 
 namespace files = core::host_files;
 
@@ -94,6 +102,22 @@ bool put_files(const std::vector<const rec::StoredFile*>& stored, std::string& e
 
 } // namespace
 
+const char* ending_name(Ending ending) {
+    switch (ending) {
+    case Ending::as_recorded:
+        return "as recorded";
+    case Ending::cut_short:
+        return "cut short";
+    case Ending::out_of_step:
+        return "out of step";
+    case Ending::refused:
+        return "refused";
+    case Ending::stopped:
+        break;
+    }
+    return "stopped";
+}
+
 int prepare_replay(const std::string& path, bool overwrite, std::vector<std::string>& game_args,
                    std::string& error) {
     rec::Parsed parsed;
@@ -102,6 +126,7 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
         if (!rec::read_recording_file(path, text, error)) return 2;
         if (!rec::parse(text, parsed, error)) return 2;
     }
+    summary_recorded(parsed.header);
     if (!parsed.header_complete) {
         error = "the recording is cut short in its header (line " +
                 std::to_string(parsed.last_line + 1) + "): there is nothing to replay";
@@ -131,7 +156,7 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
         core::terminal_message(
             "snarlwyrm-headless: the recording was made by version %s, this is %s; "
             "the replay may part from it\n",
-            rec::shown(h.game_version).c_str(), SNARLWYRM_VERSION);
+            core::shown(h.game_version).c_str(), SNARLWYRM_VERSION);
     }
     if (!put_files(to_put, error)) return 2;
     core::dos_refuse_links(); // the files are checked: a link put there now is not followed
@@ -141,7 +166,7 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
     State& s = state();
     s.events.clear();
     s.next_event = 0;
-    outcome = ReplayOutcome{};
+    outcome = Outcome{};
     outcome.events = parsed.events.size();
     s.input = std::move(parsed.events);
     s.next_input = 0;
@@ -168,31 +193,48 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
     return 0;
 }
 
-int finish_replay(int status) {
+int finish_replay(int status, ReplayEnd& end) {
     if (!outcome.active) return status;
     State& s = state();
-    if (s.limit_hit) return status; // the limit has said where the replay stopped
-    if (!outcome.ended) {
-        core::terminal_message(
-            "snarlwyrm-headless: the recording is cut short after line %d: replayed "
-            "its %zu events; the game ended with status %d\n",
-            outcome.last_line, outcome.events, status);
+    auto said = [&](Ending ending, const std::string& why) {
+        end = {ending, why};
+        core::terminal_message("snarlwyrm-headless: %s\n", why.c_str());
         return parted_status;
+    };
+    if (s.stop_status) {
+        end = {Ending::stopped, s.stop_reason}; // the check has said where the run parted
+        return status;
+    }
+    if (s.limit_hit) { // the limit has said where the replay stopped
+        end = {s.limit_status != parted_status ? Ending::stopped
+               : outcome.ended                 ? Ending::out_of_step
+                                               : Ending::cut_short,
+               s.limit_message};
+        return status;
+    }
+    char why[240];
+    if (!outcome.ended) {
+        std::snprintf(why, sizeof why,
+                      "the recording is cut short after line %d: replayed its %zu events; the "
+                      "game ended with status %d",
+                      outcome.last_line, outcome.events, status);
+        return said(Ending::cut_short, why);
     }
     if (s.next_input < s.input.size()) {
-        core::terminal_message(
-            "snarlwyrm-headless: the game ended (status %d) with %zu of the "
-            "recording's events still to come: it has parted from the recording\n",
-            status, s.input.size() - s.next_input);
-        return parted_status;
+        std::snprintf(why, sizeof why,
+                      "the game ended (status %d) with %zu of the recording's events still to "
+                      "come: it has parted from the recording",
+                      status, s.input.size() - s.next_input);
+        return said(Ending::out_of_step, why);
     }
     if (status != outcome.end_status) {
-        core::terminal_message(
-            "snarlwyrm-headless: the game ended with status %d, the recorded one with "
-            "%d: the replay has parted from the recording\n",
-            status, outcome.end_status);
-        return parted_status;
+        std::snprintf(why, sizeof why,
+                      "the game ended with status %d, the recorded one with %d: the replay has "
+                      "parted from the recording",
+                      status, outcome.end_status);
+        return said(Ending::out_of_step, why);
     }
+    end = {Ending::as_recorded, ""};
     return status;
 }
 

@@ -6,12 +6,19 @@
 
 namespace machine::headless {
 
-struct ReplayOutcome {
-    bool active = false;
-    bool ended = false; // the recording reached its end line
-    int end_status = 0;
-    int last_line = 0;
-    size_t events = 0;
+// How a replay ended.
+enum class Ending {
+    as_recorded, // the game followed the recording to its end
+    cut_short,   // the recording stops before its end line; everything before it replayed
+    out_of_step, // the game parted from the recording
+    refused,     // the recording could not be read, checked or set up: nothing ran
+    stopped,     // the runner stopped it (--max-seconds, a failed --check-hashes)
+};
+const char* ending_name(Ending ending);
+
+struct ReplayEnd {
+    Ending ending = Ending::as_recorded;
+    std::string reason; // what the runner said about it; "" as recorded
 };
 
 // Sets the replay up in the current directory. Returns 0 when it is ready, or the
@@ -21,6 +28,6 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
                    std::string& error);
 // After the run: whether it followed the recording to its end. Adjusts the status and
 // says where it parted, on standard error.
-int finish_replay(int status);
+int finish_replay(int status, ReplayEnd& end);
 
 } // namespace machine::headless

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "machine/core/cp437.h"
+#include "machine/core/text.h"
 #include "machine/core/recording.h"
 #include "machine/timer.h"
 
@@ -90,7 +91,9 @@ bool parse_script(const std::string& text, std::vector<Event>& events, std::stri
             if (!parse_key(k, e)) return fail("unknown key '" + k + "'");
         } else if (command == "type") {
             for (size_t i = 0; i < rest.size();) {
-                int b = core::cp437_from_unicode(core::recording::next_code_point(rest, i));
+                int32_t u = core::next_code_point(rest, i);
+                if (u < 0) return fail("text that is not UTF-8");
+                int b = core::cp437_from_unicode(uint32_t(u));
                 if (b < 0) return fail("a character code page 437 lacks");
                 Event k = e;
                 k.command = Command::key;

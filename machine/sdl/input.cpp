@@ -5,6 +5,7 @@
 #include "machine/core/core.h"
 #include "machine/core/cp437.h"
 #include "machine/core/input_event.h"
+#include "machine/core/text.h"
 #include "machine/front/input_path.h"
 #include "machine/host.h"
 #include "machine/keyboard.h"
@@ -96,16 +97,10 @@ void key_event(const SDL_KeyboardEvent& key, bool down) {
 
 // Typed text is UTF-8; each character becomes its code page 437 byte, when it has one.
 // Space is its key's (key_event), and `[` and `]` change the mouse's speed where they do.
-void text_typed(const char* text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        uint32_t u = *p;
-        int extra = u < 0x80 ? 0 : u < 0xE0 ? 1 : u < 0xF0 ? 2 : 3;
-        u &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
-        ++p;
-        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i)
-            u = u << 6 | (*p++ & 0x3F);
-        int byte = core::cp437_from_unicode(u);
+void text_typed(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        int32_t u = core::next_code_point(text, i);
+        int byte = u < 0 ? -1 : core::cp437_from_unicode(uint32_t(u));
         if (byte <= 0 || byte == ' ') continue;
         if (path.mouse_speed_key(uint8_t(byte)))
             mouse_speed_changed(path.mouse_speed());

@@ -129,7 +129,7 @@ void print_mark_if_asked() {
 
 } // namespace sdl
 
-int run_program(int argc, char** argv, ProgramEntry entry) {
+int run_program(int argc, char** argv, ProgramEntry entry, TableReader) {
     core::terminal(); // before the sound libraries quieten standard error for a moment
     sdl::log_to_terminal();
     // The window's own option, before the game's arguments.

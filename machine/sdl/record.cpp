@@ -20,6 +20,7 @@
 #include "machine/core/host_files.h"
 #include "machine/core/recording.h"
 #include "machine/core/terminal.h"
+#include "machine/core/text.h"
 #include "machine/host.h"
 #include "machine/sdl/backend.h"
 #include "snarlwyrm_version.h"
@@ -75,7 +76,7 @@ bool names_a_game_file(const char* path) {
 FILE* open_recording(const char* path) {
     auto refuse = [&](const char* why) -> FILE* {
         core::terminal_message("snarlwyrm: SNARLWYRM_RECORD=%s %s; this game is not recorded\n",
-                               rec::shown(path).c_str(), why);
+                               core::shown(path).c_str(), why);
         return nullptr;
     };
     if (names_a_game_file(path)) return refuse("names one of the game's own files");
@@ -158,7 +159,7 @@ bool start_recording(int argc, char** argv) {
     writer = std::make_unique<rec::Writer>(file);
     if (!writer->header(h)) {
         core::terminal_message("snarlwyrm: cannot write the recording %s (%s)\n",
-                               rec::shown(path).c_str(), std::strerror(errno));
+                               core::shown(path).c_str(), std::strerror(errno));
         writer.reset();
         std::fclose(file);
         file = nullptr;

@@ -37,6 +37,7 @@
 #include "machine/core/power_on.h"
 #include "machine/core/recording.h"
 #include "machine/core/terminal.h"
+#include "machine/core/text.h"
 #include "machine/dos.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/title_bar.h"
@@ -354,12 +355,12 @@ void pace(uint64_t cycles) {
 int read_recording(const char* path) {
     std::string text, error;
     if (!rec::read_recording_file(path, text, error)) {
-        core::terminal_message("snarlwyrm: %s\n", rec::shown(error).c_str());
+        core::terminal_message("snarlwyrm: %s\n", core::shown(error).c_str());
         return unreadable_status;
     }
     rec::Parsed& r = w.recording;
     if (!rec::parse(text, r, error)) {
-        core::terminal_message("snarlwyrm: %s: %s\n", w.path.c_str(), rec::shown(error).c_str());
+        core::terminal_message("snarlwyrm: %s: %s\n", w.path.c_str(), core::shown(error).c_str());
         return unreadable_status;
     }
     if (!r.header_complete) {
@@ -376,7 +377,7 @@ int read_recording(const char* path) {
         core::terminal_message(
             "snarlwyrm: %s was recorded by version %s of the game and this is version %s: "
             "it would not play the same here (its line %ld)\n",
-            w.path.c_str(), rec::shown(r.header.game_version).c_str(), SNARLWYRM_VERSION, line);
+            w.path.c_str(), core::shown(r.header.game_version).c_str(), SNARLWYRM_VERSION, line);
         return out_of_step_status;
     }
     for (const rec::StoredFile& f : r.header.files) {
@@ -566,7 +567,7 @@ int play(ProgramEntry entry) {
 } // namespace
 
 int run(const char* path, ProgramEntry entry) {
-    w.path = rec::shown(path); // as messages quote it
+    w.path = core::shown(path); // as messages quote it
     int status = read_recording(path);
     if (status != 0) return status;
     void* shared =

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "machine/core/cp437.h"
+#include "machine/core/text.h"
 #include "machine/keyboard.h"
 
 namespace machine::web {
@@ -37,25 +38,6 @@ inline KeyAction extended_key(uint8_t scan) {
     return k;
 }
 
-// The one code point of a UTF-8 name, or -1 when the name is not a single character.
-inline long single_code_point(std::string_view s) {
-    if (s.empty()) return -1;
-    auto b = static_cast<unsigned char>(s[0]);
-    size_t extra = b < 0x80             ? 0
-                   : (b & 0xE0) == 0xC0 ? 1
-                   : (b & 0xF0) == 0xE0 ? 2
-                   : (b & 0xF8) == 0xF0 ? 3
-                                        : 9;
-    if (extra == 9 || s.size() != extra + 1) return -1;
-    uint32_t u = extra == 0 ? b : b & (0x7F >> (extra + 1));
-    for (size_t i = 1; i <= extra; ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) != 0x80) return -1;
-        u = u << 6 | (c & 0x3F);
-    }
-    return long(u);
-}
-
 // What a key press is for: the game (its bytes), the page (Alt+Enter: fullscreen), or
 // neither (the browser keeps it: its shortcuts with Ctrl or Meta, the function keys).
 inline KeyAction key_action(std::string_view key, KeyModifiers m) {
@@ -73,7 +55,7 @@ inline KeyAction key_action(std::string_view key, KeyModifiers m) {
     // Ctrl with a letter is the browser's (AltGr arrives as Ctrl and Alt together, and
     // types its character); Meta is the system's.
     if (m.meta || (m.ctrl && !m.alt)) return {};
-    long u = single_code_point(key);
+    int32_t u = core::single_code_point(key);
     if (u < 32 || u == 127) return {};
     int byte = core::cp437_from_unicode(uint32_t(u));
     if (byte <= 0) return {};

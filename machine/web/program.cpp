@@ -22,7 +22,7 @@ EM_JS(void, page_program_ended, (int status), { Page.programEnded(status); });
 
 namespace machine {
 
-int run_program(int argc, char** argv, ProgramEntry entry) {
+int run_program(int argc, char** argv, ProgramEntry entry, TableReader read_table) {
     uint64_t start = host::clock_cycles();
     // The calendar is the computer's own, and its dates are those of the player's zone.
     core::set_calendar_start(int64_t(std::time(nullptr)) - int64_t(start / pit_input_hz));
@@ -33,7 +33,7 @@ int run_program(int argc, char** argv, ProgramEntry entry) {
     if (web::watch::requested()) {
         status = web::watch::run(entry);
     } else {
-        web::start_recording(argc, argv);
+        web::start_recording(argc, argv, read_table);
         status = core::run_entry(entry, argc, argv);
         web::end_recording(status);
     }

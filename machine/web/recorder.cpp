@@ -7,6 +7,7 @@
 #include <emscripten/em_js.h>
 #include <emscripten/em_macros.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include "machine/core/dos_clock.h"
 #include "machine/core/frame_hash_file.h"
 #include "machine/core/recording.h"
+#include "machine/core/table_entries.h"
 #include "machine/web/web.h"
 #include "snarlwyrm_version.h"
 
@@ -41,6 +43,8 @@ struct Recording {
     uint64_t batch_cycles = 0;
     bool batch_open = false;
     std::string start_table; // snarl.dat at the start
+    bool start_table_present = false;
+    TableReader read_table = nullptr;
     int start_date = 0;      // YYYYMMDD, the player's day at the start
     bool playing = false;    // the mouse set up for play: a game is on
 
@@ -76,19 +80,11 @@ void observed(const core::InputEvent& e) {
     r.batch_cycles = e.cycles;
 }
 
-// Each table entry's score: 20 little-endian 32-bit numbers from byte 80 on.
-std::vector<uint32_t> table_scores(const std::string& table) {
-    std::vector<uint32_t> scores;
-    for (size_t at = 80; at + 4 <= table.size() && at < 160; at += 4) {
-        auto b = [&](size_t i) { return uint32_t(uint8_t(table[at + i])); };
-        scores.push_back(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
-    }
-    return scores;
-}
 
 } // namespace
 
-void start_recording(int argc, char** argv) {
+void start_recording(int argc, char** argv, TableReader read_table) {
+    r.read_table = read_table;
     r.out = open_memstream(&r.text, &r.size);
     if (!r.out) return;
     rec::Header h;
@@ -111,7 +107,10 @@ void start_recording(int argc, char** argv) {
         f.bytes = read_whole(g.name, present);
         if (f.bytes.size() > g.largest) f.bytes.resize(g.largest); // what the game reads
         f.state = present ? rec::StoredFile::State::content : rec::StoredFile::State::absent;
-        if (f.name == "snarl.dat") r.start_table = f.bytes;
+        if (f.name == "snarl.dat") {
+            r.start_table = f.bytes;
+            r.start_table_present = present;
+        }
         h.files.push_back(std::move(f));
     }
     r.writer = std::make_unique<rec::Writer>(r.out);
@@ -189,22 +188,14 @@ EMSCRIPTEN_KEEPALIVE int snarl_recording_date() {
     return machine::web::r.start_date;
 }
 EMSCRIPTEN_KEEPALIVE double snarl_recording_score() {
+    auto& r = machine::web::r;
+    if (!r.read_table) return 0;
     bool present = false;
-    std::vector<uint32_t> before = machine::web::table_scores(machine::web::r.start_table);
-    std::vector<uint32_t> now =
-        machine::web::table_scores(machine::web::read_whole("snarl.dat", present));
+    std::string now = machine::web::read_whole("snarl.dat", present);
     uint32_t best = 0;
-    for (uint32_t s : now) {
-        bool was = false;
-        for (uint32_t& b : before) {
-            if (b == s) {
-                b = UINT32_MAX; // each old entry stands for one new one only
-                was = true;
-                break;
-            }
-        }
-        if (!was && s > best) best = s;
-    }
+    for (const auto& added : machine::core::entries_added(
+             r.read_table(r.start_table, r.start_table_present), r.read_table(now, present)))
+        best = std::max(best, added.entry.score);
     return double(best);
 }
 

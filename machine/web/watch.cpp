@@ -19,6 +19,7 @@
 #include "machine/core/power_on.h"
 #include "machine/core/recording.h"
 #include "machine/core/terminal.h"
+#include "machine/core/text.h"
 #include "machine/dos.h"
 #include "machine/timer.h"
 #include "machine/web/page_host.h"
@@ -146,7 +147,7 @@ bool read(std::string& error) {
         return false;
     }
     if (r.header.game_version != SNARLWYRM_VERSION) {
-        error = "it was recorded by version " + rec::shown(r.header.game_version) +
+        error = "it was recorded by version " + core::shown(r.header.game_version) +
                 " of the game and this is version " SNARLWYRM_VERSION
                 ": it would not play the same here (its game line)";
         return false;

@@ -62,7 +62,7 @@ bool speaker_quiet(uint64_t now);
 
 // The session's recording (recorder.cpp): begun before the program runs, told of each
 // retrace and of the mouse's set-up (play ending is a game ending), ended with its status.
-void start_recording(int argc, char** argv);
+void start_recording(int argc, char** argv, TableReader read_table);
 void recording_at_retrace();
 void recording_mouse_mode(bool relative);
 void end_recording(int status);

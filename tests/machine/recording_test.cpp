@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/core/dos_clock.h"
 #include "tests/machine/recording_support.h"
 
 namespace {
@@ -310,10 +311,10 @@ TEST(Recording, KeysAndCalendarsReadBackAsWritten) {
     for (int64_t seconds :
          {int64_t(0), int64_t(668347200), int64_t(951782400), int64_t(4102444799)}) {
         int64_t back = -1;
-        ASSERT_TRUE(rec::parse_calendar_text(rec::calendar_text(seconds), back));
-        EXPECT_EQ(back, seconds) << rec::calendar_text(seconds);
+        ASSERT_TRUE(machine::core::parse_calendar_text(machine::core::calendar_text(seconds), back));
+        EXPECT_EQ(back, seconds) << machine::core::calendar_text(seconds);
     }
-    EXPECT_EQ(rec::calendar_text(951782400), "2000-02-29T00:00:00");
+    EXPECT_EQ(machine::core::calendar_text(951782400), "2000-02-29T00:00:00");
 }
 
 } // namespace

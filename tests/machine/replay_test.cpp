@@ -23,41 +23,8 @@ using machine::core::InputKind;
 
 constexpr uint64_t ms = machine::pit_input_hz / 1000;
 
-// A session as the window would record it: PLAY clicked, fire held while the mouse
-// sweeps, Esc, a key, a name, Enter twice, Esc, Esc at the title.
 std::string session(bool with_end = true, int zone_seconds = 0) {
-    rec::Header h;
-    h.game_version = SNARLWYRM_VERSION;
-    h.arguments = {"-notest"};
-    h.calendar_seconds = 668347200; // 1991-03-07T12:00:00 UTC
-    h.has_zone = zone_seconds != 0;
-    h.zone_seconds = zone_seconds;
-    h.files = {
-        {"SNARL14.PIC", rec::StoredFile::State::content, testsupport::read_file(PICTURE_FILE)},
-        {"snarl.dat", rec::StoredFile::State::absent, ""}};
-    recording_test::Batches batches;
-    auto at = [&](uint64_t t, InputKind kind, int a = 0, int b = 0) {
-        batches.push_back({{t, kind, a, b}});
-    };
-    at(1000 * ms, InputKind::move, 120, 188);
-    at(1050 * ms, InputKind::press, 0);
-    at(1100 * ms, InputKind::release, 0);
-    at(2500 * ms, InputKind::press, 0);
-    for (int n = 0; n < 300; ++n) // about four seconds of frames
-        at(machine::core::retrace_start_cycles(180 + uint64_t(n)), InputKind::motion,
-           (n / 40) % 2 ? -7 : 7, n % 9 == 0 ? 3 * ((n / 9) % 2 ? -1 : 1) : 0);
-    at(7000 * ms, InputKind::release, 0);
-    at(7100 * ms, InputKind::key, 27);
-    at(8000 * ms, InputKind::key, 'x');
-    std::string name = "REC";
-    for (size_t i = 0; i < name.size(); ++i)
-        at(9000 * ms + i * 100 * ms, InputKind::key, name[i]);
-    at(9500 * ms, InputKind::key, 13);
-    at(10000 * ms, InputKind::key, 13);
-    at(10500 * ms, InputKind::key, 27);
-    at(11500 * ms, InputKind::key, 27);
-    return recording_test::write(h, batches,
-                                 with_end ? std::optional<uint64_t>(13000 * ms) : std::nullopt);
+    return recording_test::name_entry_session(with_end, zone_seconds);
 }
 
 testsupport::Run replay(const std::string& recording, std::vector<std::string> options = {},

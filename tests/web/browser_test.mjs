@@ -440,11 +440,18 @@ step('QUIT leaves the closing notice on the canvas as the text screen and offers
   const table = Buffer.from(await page.evaluate(() => window.snarlwyrm.gameFile('snarl.dat')), 'base64');
   fs.writeFileSync(path.join(dir, 'page-hashes.txt'), await page.evaluate(() => window.snarlwyrm.frameHashes()));
   try {
-    execFileSync(headlessExe, ['--replay', name, '--frame-hashes', 'hashes.txt'], { cwd: dir, stdio: 'pipe' });
+    execFileSync(headlessExe, ['--replay', name, '--frame-hashes', 'hashes.txt', '--summary', 'summary.json'],
+      { cwd: dir, stdio: 'pipe' });
   } catch (error) {
     assert.fail(`the replay of ${name} ended with status ${error.status}: ${error.stderr}`);
   }
   assert.ok(table.equals(fs.readFileSync(path.join(dir, 'snarl.dat'))), 'the replay left another snarl.dat');
+  // The name carries the best score the session entered (0 for none), as the runner's
+  // summary finds it.
+  const summary = JSON.parse(fs.readFileSync(path.join(dir, 'summary.json'), 'utf8'));
+  assert.equal(summary.ended, 'as recorded');
+  const best = Math.max(0, ...summary.entries.map((e) => e.score));
+  assert.equal(Number(name.slice(-9, -4)), best, `${name} and ${JSON.stringify(summary)}`);
   assert.ok(fs.readFileSync(path.join(dir, 'hashes.txt')).equals(fs.readFileSync(path.join(dir, 'page-hashes.txt'))),
     `the replay's screens part from the page's (${dir})`);
   const kept = await page.$$eval('#recordings li a', (links) => links.map((a) => a.download));
