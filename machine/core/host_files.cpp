@@ -1,7 +1,9 @@
-// The whole-file calls, on the host's own open, read and replace.
+// The whole-file calls, on the host's own open, read, lock and replace.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "machine/core/host_files.h"
 
@@ -14,7 +16,7 @@ bool failed(Failure& why, int error, std::string words) {
     return false;
 }
 
-// Up to `count` bytes from the start of an open file.
+// Up to `count` bytes from where an open file is.
 bool read_up_to(int handle, size_t count, std::string& bytes, Failure& why) {
     char buffer[65536];
     while (bytes.size() < count) {
@@ -26,13 +28,9 @@ bool read_up_to(int handle, size_t count, std::string& bytes, Failure& why) {
     return true;
 }
 
-} // namespace
-
-bool read_whole(const std::string& path, size_t largest, std::string& bytes, Failure& why,
-                Links links) {
+// The whole of an open file, as read_whole promises.
+bool read_open(int handle, size_t largest, std::string& bytes, Failure& why) {
     bytes.clear();
-    int handle = open(path, Access::read, links, why);
-    if (handle < 0) return false;
     auto too_large = [&] {
         return failed(why, EFBIG, "Larger than " + std::to_string(largest) + " bytes");
     };
@@ -44,8 +42,27 @@ bool read_whole(const std::string& path, size_t largest, std::string& bytes, Fai
     // Fewer bytes than it had when it was opened: another program cut it meanwhile.
     ok = ok && (length < 0 || bytes.size() >= uint64_t(length) ||
                 failed(why, EAGAIN, "The file was cut short while it was read"));
-    close(handle);
     if (!ok) bytes.clear();
+    return ok;
+}
+
+// Bytes into a staged file; false (the staged file removed) when they are not all there.
+bool fill(Staged& staged, std::string_view bytes, Failure& why) {
+    if (write(staged.handle, bytes.data(), bytes.size()) == long(bytes.size())) return true;
+    int error = errno ? errno : EIO;
+    discard(staged);
+    return failed(why, error, std::strerror(error));
+}
+
+} // namespace
+
+bool read_whole(const std::string& path, size_t largest, std::string& bytes, Failure& why,
+                Links links) {
+    bytes.clear();
+    int handle = open(path, Access::read, links, why);
+    if (handle < 0) return false;
+    bool ok = read_open(handle, largest, bytes, why);
+    close(handle);
     return ok;
 }
 
@@ -62,13 +79,49 @@ bool read_start(const std::string& path, size_t count, std::string& bytes, Failu
 
 bool write_whole(const std::string& path, std::string_view bytes, Target target, Failure& why) {
     Staged staged;
-    if (!stage(path, target, staged, why)) return false;
-    if (write(staged.handle, bytes.data(), bytes.size()) != long(bytes.size())) {
-        int error = errno;
-        discard(staged);
-        return failed(why, error ? error : EIO, std::strerror(error ? error : EIO));
-    }
+    if (!stage(path, target, staged, why) || !fill(staged, bytes, why)) return false;
     return place(staged, false, why) == Placed::yes;
+}
+
+bool update_whole(const std::string& path, size_t largest, int wait_ms, const Change& change,
+                  Failure& why) {
+    // Another program may put a new file in the name's place between the open and the
+    // lock, or make the first one between the look and the placing: then again.
+    for (int tries = 0; tries < 100; ++tries) {
+        int handle = open(path, Access::read, Links::follow, why);
+        if (handle < 0 && why.error != ENOENT) return false;
+        if (handle < 0) {
+            std::optional<std::string> bytes = change(nullptr);
+            if (!bytes) return true;
+            Staged staged;
+            if (!stage(path, Target::the_file, staged, why) || !fill(staged, *bytes, why))
+                return false;
+            Placed placed = place(staged, true, why);
+            if (placed == Placed::no && why.error == EEXIST) continue;
+            return placed == Placed::yes;
+        }
+        Locked locked;
+        for (int waited = 0;
+             (locked = try_lock(handle, LockMode::exclusive)) == Locked::busy && waited < wait_ms;
+             ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A file system without locks: changed as it would be without them.
+        bool ok = locked != Locked::busy ||
+                  failed(why, EWOULDBLOCK, "Held by another program for too long");
+        if (ok && !still_named(handle, path)) {
+            close(handle);
+            continue;
+        }
+        std::string old;
+        ok = ok && read_open(handle, largest, old, why);
+        std::optional<std::string> bytes;
+        if (ok) bytes = change(&old);
+        // The new file takes the name while the lock on the old one is held.
+        ok = ok && (!bytes || write_whole(path, *bytes, Target::the_file, why));
+        close(handle);
+        return ok;
+    }
+    return failed(why, EAGAIN, "Replaced again and again by another program");
 }
 
 } // namespace machine::core::host_files

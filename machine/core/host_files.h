@@ -2,8 +2,8 @@
 // replacement of a file on the player's disk goes through here (the game's files under
 // dos.cpp, the window's settings, the runner's scripts, recordings and replays). One
 // implementation per kind of host, chosen by the build: host_files_posix.cpp, and a Win32
-// one beside it. The portable whole-file calls at the end are built on the others
-// (host_files.cpp).
+// one beside it. The whole-file calls at the end are built on the others, for every
+// system alike (host_files.cpp).
 //
 // What every implementation promises:
 // - Only plain files are read or written. A pipe, a device or a folder in a file's place
@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -130,6 +131,16 @@ bool read_start(const std::string& path, size_t count, std::string& bytes, Failu
                 Links links = Links::follow);
 // Replaces (or makes) the file at `path` with `bytes` in one step.
 bool write_whole(const std::string& path, std::string_view bytes, Target target, Failure& why);
+// Changes the file at `path` (at the end of its links) in one step, under an exclusive
+// lock on it, so that programs changing it at once each keep the others' changes.
+// `change` is given its bytes (nullptr where there is no file yet) and returns the new
+// ones, or nothing to leave it as it is. A file there that cannot be read whole (as
+// read_whole says) is never replaced; nor is one whose lock another program holds for
+// more than `wait_ms`, which this waits for without drawing anything. On a file system
+// that takes no locks the change is made without one.
+using Change = std::function<std::optional<std::string>(const std::string* old)>;
+bool update_whole(const std::string& path, size_t largest, int wait_ms, const Change& change,
+                  Failure& why);
 
 // ---- For the tests
 

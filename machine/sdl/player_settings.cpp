@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/core/recording.h"
 #include "machine/core/terminal.h"
 #include "machine/front/input_path.h"
 #include "machine/front/mouse_speed.h"
@@ -39,10 +40,11 @@ void mouse_speed_changed(double speed) {
     settings.mouse_speed = speed;
     std::string value = front::speed_text(speed);
     speed_note("Mouse speed " + value + "  ([ slower, ] faster)");
-    if (!settings_file.empty() && !save_setting(settings_file, "mouse_speed", value))
-        core::terminal_message("snarlwyrm: %s: cannot be written; the mouse speed is kept "
+    std::string why;
+    if (!settings_file.empty() && !save_setting(settings_file, "mouse_speed", value, why))
+        core::terminal_message("snarlwyrm: %s: not saved (%s); the mouse speed is kept "
                                "until the game ends\n",
-                               settings_file.c_str());
+                               core::recording::shown(settings_file).c_str(), why.c_str());
 }
 
 } // namespace machine::sdl

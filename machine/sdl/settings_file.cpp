@@ -3,12 +3,15 @@
 #include "machine/sdl/settings_file.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "machine/core/host_files.h"
+#include "machine/core/recording.h"
 #include "machine/front/mouse_speed.h"
 
 namespace machine::sdl {
@@ -292,54 +295,70 @@ namespace files = core::host_files;
 
 // Far more than any settings file a player writes: a file larger than this is not one.
 constexpr size_t largest_settings_file = 64 * 1024;
+// A save holds the file's lock for a few milliseconds; the window does not wait longer
+// than this for another game's.
+constexpr int lock_wait_ms = 2000;
+// Of the problems a file has, the first few are told and the rest counted.
+constexpr size_t problems_told = 5;
 
-bool read_file(const std::string& path, std::string& text, files::Failure& why) {
-    return files::read_whole(path, largest_settings_file, text, why);
-}
-
-bool write_file(const std::string& path, const std::string& text, files::Failure& why) {
+void make_folder_of(const std::string& path) {
     std::error_code ec;
     std::filesystem::path p(path);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-    // A new file beside the old, then in its place: a game killed while saving leaves
-    // the old file or the new, never half of one.
-    return files::write_whole(path, text, files::Target::the_file, why);
+}
+
+// The first few problems, quoted so that a control byte of the file (or of the path)
+// cannot drive the terminal, and a count of the rest.
+std::vector<std::string> told(const std::string& path, const std::vector<std::string>& all) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < all.size() && i < problems_told; ++i)
+        out.push_back(core::recording::shown(all[i]));
+    if (all.size() > problems_told)
+        out.push_back(core::recording::shown(path) + ": " +
+                      std::to_string(all.size() - problems_told) + " more problems not shown");
+    return out;
 }
 
 } // namespace
 
 front::Settings load_settings(const std::string& path, std::vector<std::string>& problems) {
     if (path.empty()) return S{};
+    std::vector<std::string> found;
+    S s;
     files::Failure why;
-    files::Kind kind = files::kind(path, files::Links::follow);
-    if (kind == files::Kind::none) {
-        if (!write_file(path, default_settings_text(), why))
-            problems.push_back(path + ": cannot be written (" + why.words +
-                               "); using the defaults");
-        return S{};
-    }
-    if (kind != files::Kind::plain) {
-        problems.push_back(path + ": not a regular file; using the defaults");
-        return S{};
-    }
     std::string text;
-    if (!read_file(path, text, why)) {
-        problems.push_back(path + ": cannot be read (" + why.words + "); using the defaults");
-        return S{};
+    if (files::read_whole(path, largest_settings_file, text, why)) {
+        s = parse_settings(text, path, found);
+    } else if (why.error == ENOENT) {
+        // None yet: the file with its comments, unless another game makes it first.
+        make_folder_of(path);
+        auto first = [](const std::string* old) -> std::optional<std::string> {
+            if (old) return std::nullopt;
+            return default_settings_text();
+        };
+        if (!files::update_whole(path, largest_settings_file, lock_wait_ms, first, why))
+            found.push_back(path + ": cannot be written (" + why.words + "); using the defaults");
+    } else if (why.error == EINVAL || why.error == EISDIR) {
+        found.push_back(path + ": not a regular file; using the defaults");
+    } else {
+        found.push_back(path + ": cannot be read (" + why.words + "); using the defaults");
     }
-    return parse_settings(text, path, problems);
+    for (std::string& p : told(path, found))
+        problems.push_back(std::move(p));
+    return s;
 }
 
-bool save_setting(const std::string& path, std::string_view key, std::string_view value) {
+bool save_setting(const std::string& path, std::string_view key, std::string_view value,
+                  std::string& why_not) {
     if (path.empty()) return false;
-    std::string text;
+    make_folder_of(path);
+    auto change = [&](const std::string* old) -> std::optional<std::string> {
+        return with_setting(old ? *old : default_settings_text(), key, value);
+    };
     files::Failure why;
-    if (!read_file(path, text, why)) {
-        if (files::kind(path, files::Links::follow) != files::Kind::none)
-            return false; // unreadable: left alone
-        text = default_settings_text();
-    }
-    return write_file(path, with_setting(text, key, value), why);
+    if (files::update_whole(path, largest_settings_file, lock_wait_ms, change, why)) return true;
+    why_not = why.words;
+    return false;
 }
 
 } // namespace machine::sdl

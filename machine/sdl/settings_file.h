@@ -27,11 +27,18 @@ std::string with_setting(std::string_view text, std::string_view key, std::strin
 // when neither variable is set.
 std::string settings_path(const char* xdg_config_home, const char* home);
 
-// Reads the file at `path`; where there is none, writes the default one (making its
-// folder). Problems (a bad line, an unreadable file) are added to `problems`.
+// Reads the file at `path` (only a plain file, of at most 64 KiB, opened without waiting);
+// where there is none, writes the default one (making its folder). Problems (a bad line,
+// an unreadable file) are added to `problems` as they are to be shown: the first few,
+// their control bytes escaped, and a count of the rest.
 front::Settings load_settings(const std::string& path, std::vector<std::string>& problems);
 
-// Sets one key in the file at `path`, keeping the rest; false when it cannot be written.
-bool save_setting(const std::string& path, std::string_view key, std::string_view value);
+// Sets one key in the file at `path`, keeping the rest, in one step under the file's lock
+// (two games saving at once keep each other's changes). Through a link, the file it
+// leads to is changed. False, with the system's words in `why_not`, when it is not
+// saved: a file there that cannot be read whole (which is never replaced), a read-only
+// one, a lock held too long by another game, a disk that fails.
+bool save_setting(const std::string& path, std::string_view key, std::string_view value,
+                  std::string& why_not);
 
 } // namespace machine::sdl

@@ -3,6 +3,7 @@
 // changed in place, a missing or unreadable file.
 #include "machine/sdl/settings_file.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -53,8 +54,7 @@ TEST(Settings, EachBadLineIsNamedAndItsKeyKeepsTheDefault) {
         {"mouse_speed = 11", "mouse_speed: \"11\" is not a number from 0.1 to 10; using 1"},
         {"mouse_speed =", "mouse_speed: \"\" is not a number from 0.1 to 10; using 1"},
         {"mouse_speed = nan", "mouse_speed: \"nan\" is not a number from 0.1 to 10; using 1"},
-        {"pad_dead_zone = nan",
-         "pad_dead_zone: \"nan\" is not a number from 0 to 0.9; using 0.2"},
+        {"pad_dead_zone = nan", "pad_dead_zone: \"nan\" is not a number from 0 to 0.9; using 0.2"},
         {"pad_speed = 1.5", "pad_speed: \"1.5\" is not a number from 0.1 to 1; using 1"},
         {"pad_dead_zone = -0.1",
          "pad_dead_zone: \"-0.1\" is not a number from 0 to 0.9; using 0.2"},
@@ -136,7 +136,8 @@ TEST(Settings, AMissingFileIsWrittenAndAnUnreadableOneLeftAlone) {
     EXPECT_EQ(s.volume, 100);
     EXPECT_EQ(testsupport::read_file(path), machine::sdl::default_settings_text());
 
-    ASSERT_TRUE(machine::sdl::save_setting(path, "volume", "35"));
+    std::string why;
+    ASSERT_TRUE(machine::sdl::save_setting(path, "volume", "35", why)) << why;
     problems.clear();
     EXPECT_EQ(machine::sdl::load_settings(path, problems).volume, 35);
     EXPECT_TRUE(problems.empty());
@@ -148,7 +149,8 @@ TEST(Settings, AMissingFileIsWrittenAndAnUnreadableOneLeftAlone) {
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_EQ(problems[0], path + ": cannot be read (Permission denied); using the defaults");
         EXPECT_EQ(s.volume, 100);
-        EXPECT_FALSE(machine::sdl::save_setting(path, "volume", "50"));
+        EXPECT_FALSE(machine::sdl::save_setting(path, "volume", "50", why));
+        EXPECT_EQ(why, "Permission denied");
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_NE(testsupport::read_file(path).find("volume = 35"), std::string::npos);
     }
@@ -161,6 +163,120 @@ TEST(Settings, AMissingFileIsWrittenAndAnUnreadableOneLeftAlone) {
     machine::sdl::load_settings(path, problems);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0], path + ": not a regular file; using the defaults");
+    fs::remove_all(dir);
+}
+
+// What a file holds reaches the terminal quoted: a control byte (an escape sequence that
+// would clear the screen) as \xHH, and of a file of nothing but bad lines the first few
+// problems and a count of the rest.
+TEST(Settings, ProblemsAreToldEscapedTheFirstFewAndACount) {
+    std::string dir = testsupport::scratch_directory();
+    std::string path = dir + "/settings.ini";
+    std::string text = "\x1b[2J\x1b[H = 1\nvolume = \x1b]2;owned\a\n";
+    for (int i = 0; i < 200; ++i)
+        text += "\x01\x02\xff\n";
+    testsupport::write_file(path, text);
+    std::vector<std::string> problems;
+    Settings s = machine::sdl::load_settings(path, problems);
+    ASSERT_EQ(problems.size(), 6u);
+    EXPECT_EQ(problems[0], path + ":1: unknown setting \"\\x1B[2J\\x1B[H\"; ignored");
+    EXPECT_EQ(problems[1], path + ":2: volume: \"\\x1B]2;owned\\x07\" is not a whole number "
+                                  "from 0 to 100; using 100");
+    EXPECT_EQ(problems[2], path + ":3: \"\\x01\\x02\xff\" is not a setting (KEY = VALUE); ignored");
+    EXPECT_EQ(problems[5], path + ": 197 more problems not shown");
+    for (const std::string& p : problems)
+        EXPECT_EQ(p.find_first_of("\x01\x02\x07\x1b"), std::string::npos) << p;
+    EXPECT_EQ(s.volume, 100);
+    fs::remove_all(dir);
+}
+
+// A settings file that is a pipe, a link to a device or a huge file is refused at once,
+// without waiting or reading it, at the start and at every save, and is left as it is.
+TEST(Settings, AFileThatIsNotASettingsFileIsRefusedAtOnce) {
+    const struct {
+        const char* what;
+        const char* make; // run in the file's folder, making settings.ini
+        const char* told; // after "PATH: " at the start
+        const char* why;  // why a save is refused
+    } cases[] = {
+        {"a pipe", "mkfifo settings.ini", "not a regular file; using the defaults",
+         "Not a regular file"},
+        {"a link to /dev/zero", "ln -s /dev/zero settings.ini",
+         "not a regular file; using the defaults", "Not a regular file"},
+        {"a sparse file of 3 GiB", "truncate -s 3G settings.ini",
+         "cannot be read (Larger than 65536 bytes); using the defaults", "Larger than 65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = testsupport::scratch_directory();
+        std::string path = dir + "/settings.ini";
+        ASSERT_EQ(std::system(("cd '" + dir + "' && " + c.make).c_str()), 0);
+        auto type = fs::symlink_status(path).type();
+        std::vector<std::string> problems;
+        Settings s = machine::sdl::load_settings(path, problems);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0], path + ": " + c.told);
+        EXPECT_EQ(s.volume, 100);
+        std::string why;
+        EXPECT_FALSE(machine::sdl::save_setting(path, "mouse_speed", "1.5", why));
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(fs::symlink_status(path).type(), type) << "left as it was";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1)
+            << "nothing made beside it";
+        fs::remove_all(dir);
+    }
+}
+
+// A settings file kept elsewhere through a link (a folder of dotfiles) is changed where it
+// is, the link kept; a read-only one is left alone and the save says why.
+TEST(Settings, ASaveWritesThroughALinkAndLeavesAReadOnlyFileAlone) {
+    std::string dir = testsupport::scratch_directory();
+    fs::create_directories(dir + "/dotfiles");
+    fs::create_directories(dir + "/config/snarlwyrm");
+    std::string path = dir + "/config/snarlwyrm/settings.ini";
+    testsupport::write_file(dir + "/dotfiles/snarlwyrm.ini", "# mine\nvolume = 30\n");
+    fs::create_symlink("../../dotfiles/snarlwyrm.ini", path);
+    std::string why;
+    ASSERT_TRUE(machine::sdl::save_setting(path, "mouse_speed", "2", why)) << why;
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(testsupport::read_file(dir + "/dotfiles/snarlwyrm.ini"),
+              "# mine\nvolume = 30\nmouse_speed = 2\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/dotfiles"), fs::directory_iterator{}),
+              1);
+
+    fs::permissions(dir + "/dotfiles/snarlwyrm.ini", fs::perms::owner_read);
+    EXPECT_FALSE(machine::sdl::save_setting(path, "mouse_speed", "3", why));
+    EXPECT_EQ(why, "Read-only file");
+    EXPECT_EQ(testsupport::read_file(path), "# mine\nvolume = 30\nmouse_speed = 2\n");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read);
+    fs::permissions(dir + "/dotfiles/snarlwyrm.ini", fs::perms::owner_all);
+    fs::remove_all(dir);
+}
+
+// Two games saving their settings at the same moments, as real processes on the real
+// file, again and again: each keeps the other's change and every other line. (Through
+// one fixed temporary name and without a lock, a save read a file another was writing
+// and wrote back what it had: every other setting lost.)
+TEST(Settings, TwoGamesSavingAtOnceKeepEachOthersChanges) {
+    constexpr int saves = 100;
+    std::string dir = testsupport::scratch_directory();
+    std::string path = dir + "/settings.ini";
+    std::string saver = std::string(SETTINGS_SAVER) + " '" + path + "' ";
+    for (int trial = 0; trial < 4; ++trial) {
+        SCOPED_TRACE(trial);
+        testsupport::write_file(path, machine::sdl::default_settings_text());
+        std::string both = "cd '" + dir + "' && " + saver + "volume " + std::to_string(saves) +
+                           " & a=$! && " + saver + "window_size " + std::to_string(saves) +
+                           " & b=$! && wait $a && wait $b";
+        EXPECT_EQ(std::system(both.c_str()), 0);
+        std::string expected = machine::sdl::with_setting(
+            machine::sdl::with_setting(machine::sdl::default_settings_text(), "volume",
+                                       std::to_string(saves)),
+            "window_size", std::to_string(saves));
+        EXPECT_EQ(testsupport::read_file(path), expected);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1)
+            << "nothing left beside it";
+    }
     fs::remove_all(dir);
 }
 
