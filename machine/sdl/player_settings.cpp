@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/core/recording.h"
 #include "machine/core/terminal.h"
+#include "machine/core/text.h"
 #include "machine/front/input_path.h"
 #include "machine/front/mouse_speed.h"
 #include "machine/sdl/backend.h"
@@ -44,7 +44,7 @@ void mouse_speed_changed(double speed) {
     if (!settings_file.empty() && !save_setting(settings_file, "mouse_speed", value, why))
         core::terminal_message("snarlwyrm: %s: not saved (%s); the mouse speed is kept "
                                "until the game ends\n",
-                               core::recording::shown(settings_file).c_str(), why.c_str());
+                               core::shown(settings_file).c_str(), why.c_str());
 }
 
 } // namespace machine::sdl

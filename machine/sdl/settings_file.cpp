@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "machine/core/host_files.h"
-#include "machine/core/recording.h"
+#include "machine/core/text.h"
 #include "machine/front/mouse_speed.h"
 
 namespace machine::sdl {
@@ -312,10 +312,10 @@ void make_folder_of(const std::string& path) {
 std::vector<std::string> told(const std::string& path, const std::vector<std::string>& all) {
     std::vector<std::string> out;
     for (size_t i = 0; i < all.size() && i < problems_told; ++i)
-        out.push_back(core::recording::shown(all[i]));
+        out.push_back(core::shown(all[i]));
     if (all.size() > problems_told)
-        out.push_back(core::recording::shown(path) + ": " +
-                      std::to_string(all.size() - problems_told) + " more problems not shown");
+        out.push_back(core::shown(path) + ": " + std::to_string(all.size() - problems_told) +
+                      " more problems not shown");
     return out;
 }
 
