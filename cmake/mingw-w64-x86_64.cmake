@@ -21,3 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 # The C and C++ runtimes and the threads go into the program too.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# printf and its kin as the C standard has them (%zu, %lld, the same digits of a double as
+# on Linux), not as the old system library does.
+add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
+# GCC checks a printf-style function of our own against the old system library's formats
+# on Windows (no %zu); the Linux build checks every format against the standard's.
+add_compile_options(-Wno-format)

@@ -3,6 +3,7 @@
 
 #include <cinttypes>
 
+#include "machine/core/host_system.h"
 #include "machine/core/render.h"
 
 namespace machine::core {
@@ -13,7 +14,7 @@ uint32_t frame_hash() {
 }
 
 bool FrameHashWriter::open(const std::string& path) {
-    std::FILE* out = std::fopen(path.c_str(), "we");
+    std::FILE* out = host_system::open_output(path, false);
     return out && open_stream(out);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,21 @@ struct LocalDate {
     int day;   // 1..31
 };
 bool local_date(int64_t seconds, LocalDate& date);
+
+// A file of the machine's own output (a speaker log, frame hashes) opened to write its
+// bytes as they are from its start, or after its end with `append`; not passed on to
+// other programs the process starts. The path is UTF-8.
+std::FILE* open_output(const std::string& path, bool append);
+
+// The machine's own file at `path` (a recording) opened to be written from its start:
+// made new, never through a link or over another file; or, where a file is there, only
+// when it is a plain file that begins with `magic` (an earlier one of its kind), which
+// is then emptied. nullptr with `why` (the words for a message) otherwise.
+std::FILE* open_own_output(const std::string& path, const char* magic, std::string& why);
+
+// The player's zone's distance east of UTC at `seconds` since 1970, in seconds; false
+// when the system cannot say.
+bool zone_offset(int64_t seconds, int& seconds_east);
 
 // Bytes from the system's source of randomness; false when it has none to give.
 bool random_bytes(void* bytes, size_t count);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,58 @@ bool local_date(int64_t seconds, LocalDate& date) {
     struct tm parts {};
     if (::localtime_r(&t, &parts) == nullptr) return false;
     date = LocalDate{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
+    return true;
+}
+
+std::FILE* open_output(const std::string& path, bool append) {
+    return std::fopen(path.c_str(), append ? "ae" : "we");
+}
+
+std::FILE* open_own_output(const std::string& path, const char* magic, std::string& why) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    const std::string not_ours = "is there and is not a recording: it is left as it is";
+    if (fd < 0 && errno == EEXIST) {
+        // Something is there: only one of its kind may be written over.
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0) ::close(fd);
+            why = not_ours;
+            return nullptr;
+        }
+        size_t length = std::strlen(magic);
+        std::string start(length, '\0');
+        ssize_t n = ::read(fd, start.data(), length);
+        if (n != ssize_t(length) || start != magic || ::ftruncate(fd, 0) != 0 ||
+            ::lseek(fd, 0, SEEK_SET) != 0) {
+            ::close(fd);
+            why = not_ours;
+            return nullptr;
+        }
+        int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            ::close(fd);
+            why = "cannot be written";
+            return nullptr;
+        }
+    }
+    if (fd < 0) {
+        why = std::string("cannot be written (") + std::strerror(errno) + ")";
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "w");
+    if (!f) {
+        ::close(fd);
+        why = "cannot be written";
+    }
+    return f;
+}
+
+bool zone_offset(int64_t seconds, int& seconds_east) {
+    time_t t = time_t(seconds);
+    struct tm local {};
+    if (!::localtime_r(&t, &local)) return false;
+    seconds_east = int(local.tm_gmtoff);
     return true;
 }
 

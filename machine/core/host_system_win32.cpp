@@ -7,8 +7,13 @@
 #include <io.h>
 #include <psapi.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <share.h>
 #include <ctime>
+#include <string>
 
 namespace machine::core::host_system {
 
@@ -18,6 +23,72 @@ bool local_date(int64_t seconds, LocalDate& date) {
     struct tm parts {};
     if (::_localtime64_s(&parts, &t) != 0) return false;
     date = LocalDate{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
+    return true;
+}
+
+std::FILE* open_output(const std::string& path, bool append) {
+    int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
+    if (n <= 1) return nullptr;
+    std::wstring w(size_t(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, w.data(), n);
+    // Binary (no CR before a line feed), and not inherited (N).
+    return ::_wfopen(w.c_str(), append ? L"abN" : L"wbN");
+}
+
+namespace {
+std::wstring wide(const std::string& path) {
+    int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
+    if (n <= 1) return {};
+    std::wstring w(size_t(n - 1), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, w.data(), n);
+    return w;
+}
+} // namespace
+
+std::FILE* open_own_output(const std::string& path, const char* magic, std::string& why) {
+    std::wstring w = wide(path);
+    const std::string not_ours = "is there and is not a recording: it is left as it is";
+    int fd = -1;
+    errno_t e = ::_wsopen_s(&fd, w.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                            _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (e == EEXIST) {
+        // Something is there: only one of its kind may be written over, and never a
+        // reparse point (a link) or a device.
+        DWORD attributes = ::GetFileAttributesW(w.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+            ::_wsopen_s(&fd, w.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0) != 0) {
+            why = not_ours;
+            return nullptr;
+        }
+        size_t length = std::strlen(magic);
+        std::string start(length, '\0');
+        bool ours = ::GetFileType(HANDLE(::_get_osfhandle(fd))) == FILE_TYPE_DISK &&
+                    ::_read(fd, start.data(), unsigned(length)) == int(length) && start == magic &&
+                    ::_chsize_s(fd, 0) == 0 && ::_lseeki64(fd, 0, SEEK_SET) == 0;
+        if (!ours) {
+            ::_close(fd);
+            why = not_ours;
+            return nullptr;
+        }
+    } else if (e != 0) {
+        why = std::string("cannot be written (") + std::strerror(e) + ")";
+        return nullptr;
+    }
+    std::FILE* f = ::_fdopen(fd, "wb");
+    if (!f) {
+        ::_close(fd);
+        why = "cannot be written";
+    }
+    return f;
+}
+
+bool zone_offset(int64_t seconds, int& seconds_east) {
+    __time64_t t = seconds;
+    struct tm local {};
+    if (::_localtime64_s(&local, &t) != 0) return false;
+    // The local clock's reading taken as UTC, less the moment itself.
+    seconds_east = int(::_mkgmtime64(&local) - t);
     return true;
 }
 
@@ -53,6 +124,9 @@ void join_parent_console() {
 
 StandardStreams standard_streams() {
     join_parent_console();
+    // The bytes as they are, as on every other system: no line break becomes CR LF.
+    ::_setmode(_fileno(stdout), _O_BINARY);
+    ::_setmode(_fileno(stderr), _O_BINARY);
     bool out = is_console(STD_OUTPUT_HANDLE), error = is_console(STD_ERROR_HANDLE);
     // The text is UTF-8, as on the other systems' terminals.
     if (out || error) ::SetConsoleOutputCP(CP_UTF8);

@@ -7,7 +7,8 @@
 
 namespace machine::core {
 
-bool write_png(const Picture& picture, std::FILE* file) {
+namespace {
+std::vector<uint8_t> rgb_of(const Picture& picture) {
     std::vector<uint8_t> rgb(size_t(picture.width) * size_t(picture.height) * 3);
     for (size_t i = 0; i < size_t(picture.width) * size_t(picture.height); ++i) {
         uint32_t c = picture.rgb[i];
@@ -15,7 +16,16 @@ bool write_png(const Picture& picture, std::FILE* file) {
         rgb[3 * i + 1] = uint8_t(c >> 8);
         rgb[3 * i + 2] = uint8_t(c);
     }
-    return machine::write_png(file, picture.width, picture.height, 3, rgb.data());
+    return rgb;
+}
+} // namespace
+
+bool write_png(const Picture& picture, std::FILE* file) {
+    return machine::write_png(file, picture.width, picture.height, 3, rgb_of(picture).data());
+}
+
+bool png_bytes(const Picture& picture, std::string& bytes) {
+    return machine::png_bytes(bytes, picture.width, picture.height, 3, rgb_of(picture).data());
 }
 
 bool write_screen_png(const std::string& path) {

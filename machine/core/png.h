@@ -10,6 +10,8 @@ namespace machine::core {
 
 // Writes `picture` as an 8-bit RGB PNG to `file` (left open); false on any failure.
 bool write_png(const Picture& picture, std::FILE* file);
+// The same PNG file's bytes.
+bool png_bytes(const Picture& picture, std::string& bytes);
 // What a player would see now (the pointer included) to `path`, created or replaced.
 bool write_screen_png(const std::string& path);
 

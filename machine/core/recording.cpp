@@ -1,9 +1,6 @@
 // The recording format: writing it as a session goes, and reading it back, cut or whole.
 #include "machine/core/recording.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,6 +11,7 @@
 
 #include "machine/core/cp437.h"
 #include "machine/core/dos_clock.h"
+#include "machine/core/host_files.h"
 #include "machine/core/text.h"
 #include "machine/core/zlib_stream.h"
 #include "machine/keyboard.h"
@@ -472,10 +470,12 @@ const GameFile* game_file(std::string_view name) {
 }
 
 bool read_recording_file(const std::string& path, std::string& text, std::string& error) {
+    namespace files = host_files;
     text.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error = "cannot read the recording " + shown(path) + " (" + std::strerror(errno) + ")";
+    files::Failure why;
+    int handle = files::open(path, files::Access::read, files::Links::follow, why);
+    if (handle < 0) {
+        error = "cannot read the recording " + shown(path) + " (" + why.words + ")";
         return false;
     }
     // The end of the last line break seen: a line that runs on past the longest a line
@@ -483,26 +483,26 @@ bool read_recording_file(const std::string& path, std::string& text, std::string
     size_t line_start = 0;
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        long n = files::read(handle, buffer, sizeof buffer, why);
         if (n < 0) {
-            error = "cannot read the recording " + shown(path) + " (" + std::strerror(errno) + ")";
-            ::close(fd);
+            error = "cannot read the recording " + shown(path) + " (" + why.words + ")";
+            files::close(handle);
             return false;
         }
         if (n == 0) break;
-        const char* newline = static_cast<const char*>(::memrchr(buffer, '\n', size_t(n)));
-        if (newline) line_start = text.size() + size_t(newline - buffer) + 1;
-        text.append(buffer, size_t(n));
+        std::string_view got(buffer, size_t(n));
+        size_t newline = got.rfind('\n');
+        if (newline != std::string_view::npos) line_start = text.size() + newline + 1;
+        text.append(got);
         if (text.size() > largest_recording) {
-            ::close(fd);
+            files::close(handle);
             error = "the recording " + shown(path) + " is longer than " +
                     std::to_string(largest_recording) + " bytes, more than any session makes";
             return false;
         }
         if (text.size() - line_start > largest_line) break; // parse() names the line
     }
-    ::close(fd);
+    files::close(handle);
     return true;
 }
 

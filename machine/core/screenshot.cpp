@@ -1,13 +1,11 @@
 // Numbered screenshots in the current directory.
 #include "machine/core/screenshot.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
+#include "machine/core/host_files.h"
 #include "machine/core/png.h"
 #include "machine/core/render.h"
 
@@ -36,11 +34,12 @@ unsigned shot_number(const std::string& name) {
 
 std::vector<std::string> directory_names() {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(".");
-    if (!dir) return names;
-    while (dirent* entry = ::readdir(dir))
-        names.emplace_back(entry->d_name);
-    ::closedir(dir);
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(".", failed))
+    {
+        std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(reinterpret_cast<const char*>(name.data()), name.size());
+    }
     return names;
 }
 
@@ -66,27 +65,24 @@ std::string save_numbered_shot() {
     render(picture, blink_phase()); // the screen at the moment of the key
     unsigned number = next_shot_number(directory_names());
     // Another program may take a name between the look and the create: then the next.
+    std::string bytes;
+    if (number != 0 && !png_bytes(picture, bytes)) return "";
     for (int attempt = 0; number != 0 && attempt < 100; ++attempt, ++number) {
         std::string name = shot_file_name(number);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST && number < highest_number) continue;
+        host_files::Failure why;
+        int handle = host_files::open(name, host_files::Access::create_new,
+                                      host_files::Links::refuse, why);
+        if (handle < 0) {
+            if (why.error == EEXIST && number < highest_number) continue;
+            errno = why.error;
             return "";
         }
-        std::FILE* f = ::fdopen(fd, "wb");
-        if (!f) {
-            int error = errno;
-            ::close(fd);
-            ::unlink(name.c_str());
-            errno = error;
-            return "";
-        }
-        bool ok = write_png(picture, f);
-        ok = std::fclose(f) == 0 && ok;
+        bool ok = host_files::write(handle, bytes.data(), bytes.size()) == long(bytes.size());
+        int error = ok ? 0 : (errno ? errno : EIO);
+        ok = host_files::close(handle) && ok;
         if (!ok) {
-            int error = errno ? errno : EIO;
-            ::unlink(name.c_str()); // no half-written picture left behind
-            errno = error;
+            host_files::remove(name); // no half-written picture left behind
+            errno = error ? error : EIO;
             return "";
         }
         return name;

@@ -11,6 +11,7 @@
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
 #include "machine/core/host_files.h"
+#include "machine/core/host_system.h"
 #include "machine/core/power_on.h"
 #include "machine/core/recording.h"
 #include "machine/core/render.h"
@@ -212,7 +213,7 @@ int run_program(int argc, char** argv, ProgramEntry entry, TableReader read_tabl
         if (!headless::parse_script(text, s.events, error)) return usage(error.c_str());
     }
     if (speaker_log) {
-        s.speaker_log = std::fopen(speaker_log, "w");
+        s.speaker_log = core::host_system::open_output(speaker_log, false);
         if (!s.speaker_log) return usage("cannot write the speaker log");
     }
 

@@ -3,8 +3,6 @@
 // the recorded ones, and its events are the input, each at its own machine time.
 #include "machine/headless/replay.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -144,8 +142,9 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
     std::vector<const rec::StoredFile*> to_put;
     for (const rec::StoredFile& f : h.files) {
         if (already_here(f)) continue;
-        struct stat st;
-        if (::lstat(f.name.c_str(), &st) == 0 && !overwrite) {
+        if (core::host_files::kind(f.name, core::host_files::Links::refuse) !=
+                core::host_files::Kind::none &&
+            !overwrite) {
             error = f.name + " here is not the recording's; move it away, or use --overwrite to " +
                     (f.state == rec::StoredFile::State::content ? "replace" : "remove") + " it";
             return 2;

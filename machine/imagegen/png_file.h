@@ -12,6 +12,8 @@ namespace machine {
 // alpha), row by row from the top, to `file`, which is left open. No time stamp goes in,
 // so the same image always gives the same bytes. False on any failure.
 bool write_png(std::FILE* file, int width, int height, int channels, const uint8_t* pixels);
+// The same file's bytes, appended to `bytes`.
+bool png_bytes(std::string& bytes, int width, int height, int channels, const uint8_t* pixels);
 
 // The same into a new or replaced file at `path`, removed again when it cannot be
 // written whole. False too when the sizes do not agree.

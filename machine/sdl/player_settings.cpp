@@ -8,6 +8,7 @@
 #include "machine/core/text.h"
 #include "machine/front/input_path.h"
 #include "machine/front/mouse_speed.h"
+#include "machine/sdl/places.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/settings_file.h"
 
@@ -20,7 +21,9 @@ std::string settings_file;
 } // namespace
 
 void start_settings() {
-    settings_file = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    settings_file = places::settings_file();
+    if (settings_file.empty())
+        settings_file = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     std::vector<std::string> problems;
     settings = load_settings(settings_file, problems);
     for (const std::string& p : problems)

@@ -16,6 +16,7 @@
 #include "machine/dos.h"
 #include "machine/host.h"
 #include "machine/sdl/backend.h"
+#include "machine/sdl/places.h"
 #include "machine/sdl/watch.h"
 #include "machine/timer.h"
 #include "machine/video.h"
@@ -132,13 +133,16 @@ void print_mark_if_asked() {
 int run_program(int argc, char** argv, ProgramEntry entry, TableReader) {
     core::terminal(); // before the sound libraries quieten standard error for a moment
     sdl::log_to_terminal();
+    // The player's own folder, where the system gives the game one.
+    std::string started_in;
+    if (!sdl::places::enter_game_folder(started_in)) return 1;
     // The window's own option, before the game's arguments.
     if (argc > 1 && std::strcmp(argv[1], "--watch") == 0) {
         if (argc != 3) {
             core::terminal_message("usage: snarlwyrm --watch RECORDING\n");
             return 2;
         }
-        return sdl::watch::run(argv[2], entry);
+        return sdl::watch::run(sdl::places::as_given(argv[2], started_in).c_str(), entry);
     }
     uint64_t start = sdl::real_cycles();
     program_start = start;

@@ -3,10 +3,6 @@
 // recording holds what the machine took in from the outside: the game's arguments, the
 // calendar, the probe answers, the data files as they were at the start, and every
 // event at the machine time it was let in.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +14,7 @@
 #include "machine/core/dos_clock.h"
 #include "machine/core/frame_hash_file.h"
 #include "machine/core/host_files.h"
+#include "machine/core/host_system.h"
 #include "machine/core/recording.h"
 #include "machine/core/terminal.h"
 #include "machine/core/text.h"
@@ -57,16 +54,19 @@ rec::StoredFile stored(const rec::GameFile& game) {
 // Whether `path` names one of the game's own files: by its last part, wherever it is,
 // or as the same file as one here (through a link or a second name).
 bool names_a_game_file(const char* path) {
+    namespace files = core::host_files;
     const char* slash = std::strrchr(path, '/');
+    const char* backslash = std::strrchr(path, '\\');
+    if (backslash && (!slash || backslash > slash)) slash = backslash;
     const char* base = slash ? slash + 1 : path;
-    struct stat at;
-    bool exists = ::stat(path, &at) == 0;
     for (const rec::GameFile& game : rec::game_files) {
         if (std::strcmp(base, game.name) == 0) return true;
-        struct stat here;
-        if (exists && ::stat(game.name, &here) == 0 && here.st_dev == at.st_dev &&
-            here.st_ino == at.st_ino)
-            return true;
+        files::Failure why;
+        int here = files::open(game.name, files::Access::read, files::Links::follow, why);
+        if (here < 0) continue;
+        bool same = files::still_named(here, path);
+        files::close(here);
+        if (same) return true;
     }
     return false;
 }
@@ -80,39 +80,9 @@ FILE* open_recording(const char* path) {
         return nullptr;
     };
     if (names_a_game_file(path)) return refuse("names one of the game's own files");
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0 && errno == EEXIST) {
-        // Something is there: only a recording may be written over.
-        fd = ::open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        struct stat st;
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            if (fd >= 0) ::close(fd);
-            return refuse("is there and is not a recording: it is left as it is");
-        }
-        static const char magic[] = "snarlwyrm recording ";
-        char start[sizeof magic - 1];
-        ssize_t n = ::read(fd, start, sizeof start);
-        if (n != ssize_t(sizeof start) || std::memcmp(start, magic, sizeof start) != 0 ||
-            ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
-            ::close(fd);
-            return refuse("is there and is not a recording: it is left as it is");
-        }
-        int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            ::close(fd);
-            return refuse("cannot be written");
-        }
-    }
-    if (fd < 0) {
-        char why[200];
-        std::snprintf(why, sizeof why, "cannot be written (%s)", std::strerror(errno));
-        return refuse(why);
-    }
-    FILE* f = ::fdopen(fd, "w");
-    if (!f) {
-        ::close(fd);
-        return refuse("cannot be written");
-    }
+    std::string why;
+    FILE* f = core::host_system::open_own_output(path, "snarlwyrm recording ", why);
+    if (!f) return refuse(why.c_str());
     return f;
 }
 
@@ -140,12 +110,7 @@ bool start_recording(int argc, char** argv) {
         h.arguments.push_back(argv[i]);
     h.calendar_seconds = core::calendar_seconds();
     // The dates are the player's zone's: its distance from UTC now.
-    time_t now = time_t(h.calendar_seconds);
-    struct tm local {};
-    if (::localtime_r(&now, &local)) {
-        h.has_zone = true;
-        h.zone_seconds = int(local.tm_gmtoff);
-    }
+    h.has_zone = core::host_system::zone_offset(h.calendar_seconds, h.zone_seconds);
     h.probes = core::probes();
     // The files as the game will find them, before the recording's own file is touched.
     for (const rec::GameFile& game : rec::game_files) {

@@ -12,9 +12,6 @@
 // first process and ends; the first process starts the next.
 #include "machine/sdl/watch.h"
 
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +30,8 @@
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
 #include "machine/core/frame_hash_file.h"
+#include "machine/core/host_process.h"
+#include "machine/core/host_system.h"
 #include "machine/core/memory_files.h"
 #include "machine/core/power_on.h"
 #include "machine/core/recording.h"
@@ -407,7 +406,7 @@ void open_outputs(bool from_start) {
     if (from_start && hashes && *hashes && !w.hashes.open(hashes))
         core::terminal_message("snarlwyrm: cannot write the frame hashes %s\n", hashes);
     const char* shown = std::getenv("SNARLWYRM_SHOWN_FRAMES");
-    if (shown && *shown) w.shown = std::fopen(shown, from_start ? "we" : "ae");
+    if (shown && *shown) w.shown = core::host_system::open_output(shown, !from_start);
 }
 
 void close_outputs() {
@@ -553,7 +552,7 @@ int play(ProgramEntry entry) {
         close_audio();
         SDL_Quit();
         std::fflush(nullptr);
-        ::_exit(0);
+        std::_Exit(0);
     }
     close_outputs();
     close_window();
@@ -566,38 +565,28 @@ int play(ProgramEntry entry) {
 
 } // namespace
 
+namespace {
+ProgramEntry watched_entry = nullptr;
+int play_shared(void* shared) {
+    w.handoff = static_cast<Handoff*>(shared);
+    return play(watched_entry);
+}
+bool play_again(const void* shared) {
+    return static_cast<const Handoff*>(shared)->restart;
+}
+} // namespace
+
 int run(const char* path, ProgramEntry entry) {
     w.path = core::shown(path); // as messages quote it
     int status = read_recording(path);
     if (status != 0) return status;
-    void* shared =
-        ::mmap(nullptr, sizeof(Handoff), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) {
-        core::terminal_message("snarlwyrm: cannot watch: no memory to share\n");
-        return 1;
-    }
-    w.handoff = new (shared) Handoff{};
-    for (;;) {
-        std::fflush(nullptr);
-        pid_t child = ::fork();
-        if (child < 0) {
-            core::terminal_message("snarlwyrm: cannot watch: %s\n", std::strerror(errno));
-            return 1;
-        }
-        if (child == 0) {
-            int played = play(entry);
-            std::fflush(nullptr);
-            ::_exit(played);
-        }
-        int wait_status = 0;
-        while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-        }
-        if (WIFEXITED(wait_status) && w.handoff->restart) continue;
-        if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-        core::terminal_message("snarlwyrm: the play of %s ended by signal %d\n", w.path.c_str(),
-                               WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0);
-        return 1;
-    }
+    // Each play, and each going back, starts from the program's first state.
+    watched_entry = entry;
+    std::string why;
+    status = core::host_process::play_in_fresh_processes(sizeof(Handoff), play_shared, play_again, why);
+    if (status >= 0) return status;
+    core::terminal_message("snarlwyrm: cannot watch %s: %s\n", w.path.c_str(), why.c_str());
+    return 1;
 }
 
 } // namespace machine::sdl::watch

@@ -1,0 +1,21 @@
+// Where the window's game keeps its files on Linux: the installed command has already
+// started it in the player's own folder, and the settings follow the XDG base directories.
+#include "machine/sdl/places.h"
+
+namespace machine::sdl::places {
+
+bool enter_game_folder(std::string& from) {
+    from.clear();
+    return true;
+}
+
+std::string as_given(const std::string& path, const std::string& from) {
+    if (from.empty() || path.empty() || path[0] == '/') return path;
+    return from + "/" + path;
+}
+
+std::string settings_file() {
+    return {};
+}
+
+} // namespace machine::sdl::places

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Plays the Windows build (snarlwyrm.exe) under Wine in a real window under a virtual X
+# display, as scripts/e2e-window.sh plays the Linux one: the window's title and the title
+# screen as the Linux headless runner shows it, a game started by a click on PLAY, fire
+# until it scores, Esc, a name into the high-score table, QUIT; then the table kept in
+# %APPDATA%\Snarlwyrm and found there at the next start (its Scores screen is the Linux
+# runner's for the same table). The sound goes through SDL's disk audio driver: the
+# speaker sounds in the window's game as the game made it.
+#
+# usage: scripts/e2e-windows.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
+# SNARLWYRM_WINE_PREFIX names a Wine prefix to use (default: a new one in the scratch
+# directory). Needs wine, Xvfb, xdotool and ImageMagick.
+set -uo pipefail
+
+tag=e2e-windows
+top=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" != --inside ]; then
+    . "$top/scripts/lib/outer.sh"
+    [ $# -eq 2 ] || { echo "usage: $0 WINDOWS_BUILD_DIR LINUX_BUILD_DIR" >&2; exit 2; }
+    export SNARLWYRM_WINDOWS_EXE=$(cd "$1" && pwd)/snarlwyrm.exe
+    export SNARLWYRM_HEADLESS_EXE=$(cd "$2" && pwd)/snarlwyrm-headless
+    export SNARLWYRM_PICTURE=$(cd "$2" && pwd)/SNARL14.PIC
+    need_files "$SNARLWYRM_WINDOWS_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"
+    need_tools wine wineserver Xvfb xdotool import convert compare timeout
+    run_inside 240
+    exit
+fi
+
+cd "$2" || exit 2
+# shellcheck source=lib/xsession.sh
+. "$top/scripts/lib/xsession.sh"
+export WINEPREFIX=${SNARLWYRM_WINE_PREFIX:-$PWD/wine} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+start_x_server
+wineboot -i > wineboot.log 2>&1 || fail "wineboot failed"
+appdata=$(wine cmd /c echo %APPDATA% 2> /dev/null | tr -d '\r')
+folder=$(winepath -u "$appdata" 2> /dev/null)/Snarlwyrm
+[ -n "$appdata" ] || fail "Wine gives no %APPDATA%"
+rm -rf "$folder"
+# The program in a folder of its own, the title picture beside it, as the zip has them.
+mkdir -p program
+cp "$SNARLWYRM_WINDOWS_EXE" "$SNARLWYRM_PICTURE" program/
+
+player_name=WIN
+cp "$SNARLWYRM_PICTURE" SNARL14.PIC
+reference_game headless "$player_name"
+
+start_game() { # start_game LOG: from another folder than the program's
+    (cd "$PWD" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/$1.raw" exec wine program/snarlwyrm.exe -notest \
+        > "$1.out" 2> game.err) &
+    game_pid=$!
+}
+
+# ---- the first start: a game, a name into the table ---------------------------------
+start_game first
+find_window 30
+title_is Snarlwyrm || fail "the window's title is \"$title\", not \"Snarlwyrm\""
+note "window ${win_w}x$win_h at $win_x,$win_y, titled \"$title\""
+title_ok() { [ "$(differing "$1" headless/title.png)" -le 64 ]; }
+point_at 160 100
+deadline=$(($(date +%s) + 20))
+until shot title && title_ok title.png; do
+    [ "$(date +%s)" -lt "$deadline" ] ||
+        fail "the title does not match the Linux runner's: $(differing title.png headless/title.png) pixels differ (title.png, headless/title.png)"
+    sleep 0.2
+    point_at 160 100
+done
+note "the title as the Linux runner shows it"
+[ -s "$folder/SNARL14.PIC" ] && cmp -s "$folder/SNARL14.PIC" "$SNARLWYRM_PICTURE" ||
+    fail "the title picture was not put into $appdata\\Snarlwyrm"
+
+click_at 120 188
+sleep 1
+shot game
+fire_until_scored game.png
+note "a game started by a click, and fire scored"
+ended_by_esc
+x key space
+sleep 1
+x type --delay 120 "$player_name"
+sleep 0.3
+x key Return
+sleep 0.3
+x key Return
+sleep 0.5
+shot saved
+[ "$(differing saved.png headless/saved.png 320x100+0+0)" -le 400 ] ||
+    note "the table after the name differs from the Linux runner's in its scores (saved.png, headless/saved.png): another score"
+x key Escape
+sleep 1
+click_at 280 188
+exited_in 15 || fail "QUIT did not end the game within 15 s"
+wait "$game_pid"
+status=$?
+game_pid=""
+[ $status -eq 0 ] || fail "the game ended with status $status"
+[ -s "$folder/snarl.dat" ] || fail "no snarl.dat in $appdata\\Snarlwyrm ($(ls "$folder"))"
+grep -q "$player_name" "$folder/snarl.dat" || fail "the name $player_name is not in $appdata\\Snarlwyrm\\snarl.dat"
+note "the table with $player_name kept in $appdata\\Snarlwyrm"
+[ -s first.raw ] || fail "the disk audio driver got no sound"
+# Some sound came through: a speaker that was never heard writes only silence.
+loud=$(od -An -tf4 -w4 -v first.raw | awk '{ if ($1 > 0.01 || $1 < -0.01) n++ } END { print n + 0 }')
+[ "$loud" -gt 1000 ] || fail "the sound written through the disk driver is silent ($loud loud samples)"
+note "the sound: $(($(stat -c %s first.raw) / 4)) samples through SDL's disk driver, $loud of them loud"
+
+# ---- the next start: the table found again ------------------------------------------
+cp "$folder/snarl.dat" kept.dat
+mkdir -p scores && cp "$SNARLWYRM_PICTURE" scores/SNARL14.PIC && cp kept.dat scores/snarl.dat
+cat > scores/session.txt << SESSION
+@500 move 200 188
++10 press left
++120 release left
++800 shot scores.png
++10 key esc
++500 move 280 188
++10 press left
++120 release left
+SESSION
+headless_run scores
+start_game second
+find_window 30
+point_at 160 100
+sleep 1
+click_at 200 188
+deadline=$(($(date +%s) + 10))
+until shot scores && [ "$(differing scores.png scores/scores.png)" -le 64 ]; do
+    [ "$(date +%s)" -lt "$deadline" ] ||
+        fail "the Scores screen of the next start is not the kept table's: $(differing scores.png scores/scores.png) pixels differ (scores.png, scores/scores.png)"
+    sleep 0.2
+done
+note "the next start shows the kept table"
+x key Escape
+sleep 1
+click_at 280 188
+exited_in 15 || fail "QUIT did not end the second game"
+game_pid=""
+cmp -s kept.dat "$folder/snarl.dat" || fail "looking at the scores changed the table"
+note "passed"

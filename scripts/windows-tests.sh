@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The Windows build (scripts/windows.sh) played under Wine, checked against the Linux
+# build's headless runner:
+# 1. the golden sessions replayed by snarlwyrm-headless.exe with --check-hashes, retrace by
+#    retrace, and their standard output and error, snarl.dat and speaker log byte for byte
+#    the Linux runner's;
+# 2. the high-score table's save on Wine's file system: runs killed at moments spread over
+#    the save leave the old table or the new one, never another, and a table that cannot
+#    be read is never replaced;
+# 3. the window (scripts/e2e-windows.sh): the title, a game, a name into the table, the
+#    table again at the next start from %APPDATA%\Snarlwyrm, the sound through SDL's disk
+#    audio driver.
+#
+# usage: scripts/windows-tests.sh [WINDOWS_BUILD_DIR [LINUX_BUILD_DIR]]
+#        (default: build-windows/game and build)
+# Each part runs in a scratch directory with a Wine prefix of its own; it is kept, and
+# named, when a check fails.
+set -uo pipefail
+tag=windows-tests
+top=$(cd "$(dirname "$0")/.." && pwd)
+win=$(cd "${1:-$top/build-windows/game}" && pwd) || exit 2
+linux=$(cd "${2:-$top/build}" && pwd) || exit 2
+for f in "$win/snarlwyrm-headless.exe" "$win/snarlwyrm.exe" "$linux/snarlwyrm-headless" "$linux/SNARL14.PIC"; do
+    [ -e "$f" ] || { echo "$tag: $f is missing" >&2; exit 2; }
+done
+command -v wine > /dev/null || { echo "$tag: needs wine (scripts/install-deps.sh installs it)" >&2; exit 2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/snarlwyrm-$tag.XXXXXX")
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+failures=0
+fail() { echo "$tag: FAILED: $*" >&2; failures=$((failures + 1)); }
+note() { echo "$tag: $*"; }
+# The prefix once for every part; its own wineserver, ended at the end.
+wineboot -i > "$work/wineboot.log" 2>&1 || { echo "$tag: wineboot failed: $(tail -5 "$work/wineboot.log")" >&2; exit 1; }
+trap 'wineserver -k 2> /dev/null' EXIT
+
+# ---- 1. the golden sessions -----------------------------------------------------------
+golden=$top/tests/golden
+for name in title-options name-entry insect-wave; do
+    for side in linux windows; do
+        d=$work/golden/$name/$side
+        mkdir -p "$d"
+        if [ $side = linux ]; then
+            run=("$linux/snarlwyrm-headless")
+        else
+            run=(wine "$win/snarlwyrm-headless.exe")
+        fi
+        (cd "$d" && "${run[@]}" --replay "$golden/$name.rec" --check-hashes "$golden/$name.hashes.gz" \
+            --speaker-log speaker.log > out.txt 2> err.txt; echo $? > status)
+    done
+    l=$work/golden/$name/linux w=$work/golden/$name/windows
+    [ "$(cat "$w/status")" = 0 ] || { fail "$name under Wine: status $(cat "$w/status"): $(head -3 "$w/err.txt")"; continue; }
+    [ "$(cat "$l/status")" = 0 ] || { fail "$name on Linux: status $(cat "$l/status")"; continue; }
+    same=1
+    for f in out.txt err.txt snarl.dat speaker.log; do
+        cmp -s "$l/$f" "$w/$f" || { fail "$name: $f differs from the Linux runner's ($l/$f, $w/$f)"; same=0; }
+    done
+    [ $same = 1 ] && note "$name: every retrace's screen, the output, snarl.dat and the speaker's $(wc -l < "$w/speaker.log") changes as on Linux"
+done
+
+# ---- 2. the table's save, killed ---------------------------------------------------------
+# A game to the table: PLAY clicked, three seconds of fire, Esc, a key, NAME, Enter twice.
+session() {
+    cat << SESSION
+@500 move 120 188
++10 press left
++120 release left
++500 press left
++3000 release left
++10 key esc
++300 key space
++500 type $1
++10 key enter
++10 key enter
++300 key esc
++500 move 280 188
++10 press left
++120 release left
+SESSION
+}
+d=$work/saves
+play() { # play DIR NAME [TABLE]: the game in DIR, from TABLE if given
+    mkdir -p "$1"
+    cp "$linux/SNARL14.PIC" "$1/"
+    session "$2" > "$1/session.txt"
+    [ $# -ge 3 ] && cp "$3" "$1/snarl.dat"
+    (cd "$1" && exec wine "$win/snarlwyrm-headless.exe" --script session.txt --max-seconds 60 -- -notest > out.txt 2> err.txt)
+}
+play "$d/first" AAA
+play "$d/second" BBB "$d/first/snarl.dat"
+old=$d/first/snarl.dat new=$d/second/snarl.dat
+[ -s "$old" ] && [ -s "$new" ] && ! cmp -s "$old" "$new" ||
+    fail "two games did not give two tables ($d): the kills would prove nothing"
+# How long a whole run takes; the kills fall at moments spread over its second half,
+# where the save is.
+start=$(date +%s%N)
+play "$d/timed" BBB "$old"
+whole=$((($(date +%s%N) - start) / 1000))
+kills=40 torn=0 olds=0 news=0 mid=0
+for i in $(seq $kills); do
+    k=$d/kill-$i
+    play "$k" BBB "$old" &
+    pid=$!
+    sleep "$(awk -v w="$whole" -v i="$i" -v n="$kills" 'BEGIN { printf "%.6f", w * (0.5 + 0.6 * i / n) / 1e6 }')"
+    pkill -KILL -P $pid 2> /dev/null
+    kill -KILL $pid 2> /dev/null
+    wait $pid 2> /dev/null
+    wineserver -w 2> /dev/null # every process of the prefix has gone
+    ls "$k"/snarl.dat-*.tmp > /dev/null 2>&1 && mid=$((mid + 1))
+    if cmp -s "$k/snarl.dat" "$old"; then
+        olds=$((olds + 1))
+    elif cmp -s "$k/snarl.dat" "$new"; then
+        news=$((news + 1))
+    else
+        torn=$((torn + 1))
+        fail "a run killed at $i/$kills left a table that is neither the old nor the new ($k)"
+    fi
+done
+note "$kills runs killed: $olds left the old table, $news the new, $mid of them in the middle of a save (its new file left beside the table), $torn another"
+[ $olds -gt 0 ] && [ $news -gt 0 ] || fail "the kills did not fall both before and after the save ($olds old, $news new): they prove nothing"
+# A table that cannot be read is never replaced.
+head -c 380 /dev/urandom > "$d/unreadable.dat"
+play "$d/unreadable" CCC "$d/unreadable.dat"
+cmp -s "$d/unreadable/snarl.dat" "$d/unreadable.dat" ||
+    fail "a table that could not be read was replaced ($d/unreadable)"
+grep -q . "$d/unreadable/out.txt" "$d/unreadable/err.txt" || fail "the unreadable table was not reported"
+note "the save: old or new table only; an unreadable table left as it was"
+
+# ---- 3. the window ------------------------------------------------------------------------
+SNARLWYRM_WINE_PREFIX=$WINEPREFIX "$top/scripts/e2e-windows.sh" "$win" "$linux" || fail "the window under Wine (scripts/e2e-windows.sh)"
+
+if [ $failures -eq 0 ]; then
+    rm -rf "$work"
+    echo "$tag: 3 passed, 0 failed"
+    exit 0
+fi
+echo "$tag: $failures checks failed; the runs are kept in $work" >&2
+exit 1
