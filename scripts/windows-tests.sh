@@ -100,7 +100,7 @@ for i in $(seq $kills); do
     k=$d/kill-$i
     play "$k" BBB "$old" &
     pid=$!
-    sleep "$(awk -v w="$whole" -v i="$i" -v n="$kills" 'BEGIN { printf "%.6f", w * (0.5 + 0.6 * i / n) / 1e6 }')"
+    sleep "$(awk -v w="$whole" -v i="$i" -v n="$kills" 'BEGIN { printf "%.6f", w * (0.4 + 1.2 * i / n) / 1e6 }')"
     pkill -KILL -P $pid 2> /dev/null
     kill -KILL $pid 2> /dev/null
     wait $pid 2> /dev/null
@@ -126,6 +126,10 @@ grep -q . "$d/unreadable/out.txt" "$d/unreadable/err.txt" || fail "the unreadabl
 note "the save: old or new table only; an unreadable table left as it was"
 
 # ---- 3. the window ------------------------------------------------------------------------
+# The prefix's programs started without a display: the window's run starts them again
+# with its own.
+wineserver -k 2> /dev/null
+wineserver -w 2> /dev/null
 SNARLWYRM_WINE_PREFIX=$WINEPREFIX "$top/scripts/e2e-windows.sh" "$win" "$linux" || fail "the window under Wine (scripts/e2e-windows.sh)"
 
 if [ $failures -eq 0 ]; then

@@ -26,15 +26,6 @@ bool local_date(int64_t seconds, LocalDate& date) {
     return true;
 }
 
-std::FILE* open_output(const std::string& path, bool append) {
-    int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
-    if (n <= 1) return nullptr;
-    std::wstring w(size_t(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, w.data(), n);
-    // Binary (no CR before a line feed), and not inherited (N).
-    return ::_wfopen(w.c_str(), append ? L"abN" : L"wbN");
-}
-
 namespace {
 std::wstring wide(const std::string& path) {
     int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
@@ -44,6 +35,13 @@ std::wstring wide(const std::string& path) {
     return w;
 }
 } // namespace
+
+std::FILE* open_output(const std::string& path, bool append) {
+    std::wstring w = wide(path);
+    if (w.empty()) return nullptr;
+    // Binary (no CR before a line feed), and not inherited (N).
+    return ::_wfopen(w.c_str(), append ? L"abN" : L"wbN");
+}
 
 std::FILE* open_own_output(const std::string& path, const char* magic, std::string& why) {
     std::wstring w = wide(path);
@@ -90,6 +88,15 @@ bool zone_offset(int64_t seconds, int& seconds_east) {
     // The local clock's reading taken as UTC, less the moment itself.
     seconds_east = int(::_mkgmtime64(&local) - t);
     return true;
+}
+
+std::FILE* open_input(const std::string& path) {
+    std::wstring w = wide(path);
+    if (w.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return ::_wfopen(w.c_str(), L"rbN");
 }
 
 bool random_bytes(void* bytes, size_t count) {

@@ -11,8 +11,7 @@
 
 #include "machine/core/cp437.h"
 #include "machine/core/dos_clock.h"
-#include "machine/core/host_files.h"
-#include "machine/core/text.h"
+#include "machine/core/host_system.h"
 #include "machine/core/zlib_stream.h"
 #include "machine/keyboard.h"
 #include "machine/timer.h"
@@ -470,12 +469,11 @@ const GameFile* game_file(std::string_view name) {
 }
 
 bool read_recording_file(const std::string& path, std::string& text, std::string& error) {
-    namespace files = host_files;
     text.clear();
-    files::Failure why;
-    int handle = files::open(path, files::Access::read, files::Links::follow, why);
-    if (handle < 0) {
-        error = "cannot read the recording " + shown(path) + " (" + why.words + ")";
+    // Whatever the path names, a pipe or a device too: what is read is bounded below.
+    std::FILE* f = host_system::open_input(path);
+    if (!f) {
+        error = "cannot read the recording " + shown(path) + " (" + std::strerror(errno) + ")";
         return false;
     }
     // The end of the last line break seen: a line that runs on past the longest a line
@@ -483,26 +481,26 @@ bool read_recording_file(const std::string& path, std::string& text, std::string
     size_t line_start = 0;
     char buffer[65536];
     for (;;) {
-        long n = files::read(handle, buffer, sizeof buffer, why);
-        if (n < 0) {
-            error = "cannot read the recording " + shown(path) + " (" + why.words + ")";
-            files::close(handle);
+        size_t n = std::fread(buffer, 1, sizeof buffer, f);
+        if (n == 0 && std::ferror(f)) {
+            error = "cannot read the recording " + shown(path) + " (" + std::strerror(errno) + ")";
+            std::fclose(f);
             return false;
         }
         if (n == 0) break;
-        std::string_view got(buffer, size_t(n));
+        std::string_view got(buffer, n);
         size_t newline = got.rfind('\n');
         if (newline != std::string_view::npos) line_start = text.size() + newline + 1;
         text.append(got);
         if (text.size() > largest_recording) {
-            files::close(handle);
+            std::fclose(f);
             error = "the recording " + shown(path) + " is longer than " +
                     std::to_string(largest_recording) + " bytes, more than any session makes";
             return false;
         }
         if (text.size() - line_start > largest_line) break; // parse() names the line
     }
-    files::close(handle);
+    std::fclose(f);
     return true;
 }
 
