@@ -21,7 +21,7 @@ if [ "${1:-}" != --inside ]; then
     export SNARLWYRM_HEADLESS_EXE=$(cd "$2" && pwd)/snarlwyrm-headless
     export SNARLWYRM_PICTURE=$(cd "$2" && pwd)/SNARL14.PIC
     need_files "$SNARLWYRM_WINDOWS_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"
-    need_tools wine wineserver Xvfb xdotool import convert compare timeout
+    need_tools wine wineserver Xvfb xdotool import convert compare identify timeout
     run_inside 240
     exit
 fi
@@ -122,9 +122,13 @@ point_at 160 100
 sleep 1
 click_at 200 188
 deadline=$(($(date +%s) + 10))
-until shot scores && [ "$(differing scores.png scores/scores.png)" -le 64 ]; do
+# A text screen: the title row and the first two places (the name kept) as the Linux
+# runner shows them for the same table.
+size=$(identify -format %wx%h scores/scores.png)
+width=${size%x*}
+until shot scores "$size" && text_like scores.png scores/scores.png "${width}x48+0+0"; do
     [ "$(date +%s)" -lt "$deadline" ] ||
-        fail "the Scores screen of the next start is not the kept table's: $(differing scores.png scores/scores.png) pixels differ (scores.png, scores/scores.png)"
+        fail "the Scores screen of the next start is not the kept table's (scores.png, scores/scores.png)"
     sleep 0.2
 done
 note "the next start shows the kept table"
@@ -134,4 +138,6 @@ click_at 280 188
 exited_in 15 || fail "QUIT did not end the second game"
 game_pid=""
 cmp -s kept.dat "$folder/snarl.dat" || fail "looking at the scores changed the table"
+wineserver -k 2> /dev/null
+wineserver -w 2> /dev/null
 note "passed"

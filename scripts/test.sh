@@ -40,6 +40,16 @@ echo "== package"
 # Reproducible: the source copied elsewhere and packaged again gives the same bytes.
 "$top/scripts/check-reproducible.sh" "$top"/build-package/snarlwyrm_*.deb
 
+# The game for Windows, cross-built (its libraries once, from a cache kept outside the
+# tree), the zip again from a copy elsewhere (the same bytes), and played under Wine.
+echo "== build-windows"
+SNARLWYRM_JOBS=$jobs "$top/scripts/windows.sh"
+SNARLWYRM_JOBS=$jobs "$top/scripts/windows.sh" "$top/build-windows/copy/build" > /dev/null
+cmp "$top/build-windows/snarlwyrm-1.0.0-windows-x64.zip" \
+    "$top/build-windows/copy/build/snarlwyrm-1.0.0-windows-x64.zip" ||
+    { echo "windows: two builds of the zip differ" >&2; exit 1; }
+"$top/scripts/windows-tests.sh"
+
 # The game in a browser: the web build, played in headless chromium and checked against
 # the plain build's headless runner.
 echo "== build-web"
