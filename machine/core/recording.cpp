@@ -12,6 +12,7 @@
 #include "machine/core/cp437.h"
 #include "machine/core/dos_clock.h"
 #include "machine/core/host_system.h"
+#include "machine/core/text.h"
 #include "machine/core/zlib_stream.h"
 #include "machine/keyboard.h"
 #include "machine/timer.h"
