@@ -31,11 +31,15 @@ tests=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
        mount desktop-file-utils appstream man-db
        emscripten chromium
        wine wine64)
+# The hall of fame's server: its HTTP, SQLite, PostgreSQL, system-call filter and JSON
+# libraries, and a PostgreSQL server for its tests.
+hall=(libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev libseccomp-dev nlohmann-json3-dev
+      postgresql)
 packages=("${game[@]}")
 case $mode in
 --package) packages+=("${package[@]}") ;;
 --windows) packages+=("${windows[@]}") ;;
-all) packages+=("${package[@]}" "${windows[@]}" "${tests[@]}") ;;
+all) packages+=("${package[@]}" "${windows[@]}" "${tests[@]}" "${hall[@]}") ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,265 @@
+// The hall's API over real HTTP, against the real server process on SQLite and on a
+// real PostgreSQL: recordings sent and read back, the hall paged, and what a hostile
+// client is refused.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "hall/store.h"
+#include "tests/hall/hall_support.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace hallsupport;
+
+std::string gzip(const std::string& in) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, uLong(in.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = uInt(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::unique_ptr<Postgres>& shared_postgres() {
+    static std::unique_ptr<Postgres> pg;
+    return pg;
+}
+
+// A raw connection that sends what a slow or silent client would.
+int connect_to(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
+    return fd;
+}
+
+std::string read_all(int fd) {
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        out.append(buffer, size_t(n));
+    return out;
+}
+
+class Api : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == "sqlite") {
+            database_ = scratch_.path() + "/hall.db";
+            return;
+        }
+        std::string why;
+        if (!Postgres::available(why)) GTEST_SKIP() << why;
+        auto& pg = shared_postgres();
+        if (!pg) pg = std::make_unique<Postgres>();
+        static int n = 0;
+        database_ = pg->database("api_" + std::to_string(++n));
+    }
+    // A server with no workers: what is sent stays queued.
+    std::unique_ptr<HallProcess> start(std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"--database", database_, "--workers", "0"};
+        args.insert(args.end(), more.begin(), more.end());
+        return std::make_unique<HallProcess>(args);
+    }
+    std::string database_;
+    Scratch scratch_;
+};
+
+TEST_P(Api, ARecordingIsKeptWholeAndKnownByItsBytes) {
+    auto hall = start();
+    std::string rec = golden("name-entry");
+    Response sent = post(hall->port(), "/api/recordings", rec);
+    ASSERT_EQ(sent.status, 201) << sent.body;
+    json j = json::parse(sent.body);
+    int64_t id = j["id"];
+    EXPECT_EQ(j["state"], "queued");
+    EXPECT_EQ(sent.headers["Location"], "/api/recordings/" + std::to_string(id));
+
+    Response state = get(hall->port(), "/api/recordings/" + std::to_string(id));
+    EXPECT_EQ(state.status, 200);
+    EXPECT_EQ(json::parse(state.body)["state"], "queued");
+    Response bytes = get(hall->port(), "/api/recordings/" + std::to_string(id) + ".rec");
+    EXPECT_EQ(bytes.status, 200);
+    EXPECT_EQ(bytes.body, rec);
+
+    // The same session again, as it is, gzipped, and gzipped by the transfer: one recording.
+    for (auto [body, headers] : std::vector<std::pair<std::string, std::map<std::string, std::string>>>{
+             {rec, {}}, {gzip(rec), {}}, {gzip(rec), {{"Content-Encoding", "gzip"}}}}) {
+        Response again = post(hall->port(), "/api/recordings", body, headers);
+        EXPECT_EQ(again.status, 200) << again.body;
+        EXPECT_EQ(json::parse(again.body)["id"], id);
+        EXPECT_EQ(json::parse(again.body)["known"], true);
+    }
+    EXPECT_EQ(get(hall->port(), "/api/recordings/999999").status, 404);
+    EXPECT_EQ(get(hall->port(), "/api/recordings/999999.rec").status, 404);
+}
+
+TEST_P(Api, WhatIsNoRecordingOrTooLargeOrFromAnotherSiteIsRefused) {
+    auto hall = start();
+    std::string rec = golden("title-options");
+    std::string bomb = gzip("snarlwyrm recording 1\n" + std::string(40 << 20, '#'));
+    ASSERT_LT(bomb.size(), 100000u);
+    struct Case {
+        const char* what;
+        std::string body;
+        std::map<std::string, std::string> headers;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"not a recording", "GET / HTTP/1.0\r\n", {}, 400, "not a recording"},
+        {"a gzip bomb", bomb, {}, 413, "larger than the hall takes"},
+        {"a gzip bomb by transfer", bomb, {{"Content-Encoding", "gzip"}}, 413,
+         "larger than the hall takes"},
+        {"damaged gzip", gzip(rec).substr(0, 300), {}, 400, "damaged"},
+        {"another site's page", rec, {{"Origin", "http://elsewhere.example"}}, 403,
+         "only the hall's own page"},
+        {"another site, says the browser", rec, {{"Sec-Fetch-Site", "cross-site"}}, 403,
+         "only the hall's own page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Response r = post(hall->port(), "/api/recordings", c.body, c.headers);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (r.status == c.status) {
+            EXPECT_NE(json::parse(r.body)["reason"].get<std::string>().find(c.says),
+                      std::string::npos)
+                << r.body;
+        }
+    }
+    // Too large as sent: refused from its headers, before any of it is read.
+    int big = connect_to(hall->port());
+    std::string head = "POST /api/recordings HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                       std::to_string(5 << 20) + "\r\n\r\nsnarlwyrm recording 1\n";
+    ASSERT_EQ(::write(big, head.data(), head.size()), ssize_t(head.size()));
+    std::string answer = read_all(big);
+    ::close(big);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
+    EXPECT_NE(answer.find("larger than the hall takes"), std::string::npos) << answer;
+
+    Response same_site = post(hall->port(), "/api/recordings", rec,
+                              {{"Origin", "http://127.0.0.1:" + std::to_string(hall->port())},
+                               {"Sec-Fetch-Site", "same-origin"}});
+    EXPECT_EQ(same_site.status, 201) << same_site.body;
+    Response hall_page = get(hall->port(), "/api/hall");
+    EXPECT_EQ(json::parse(hall_page.body)["total"], 0) << "nothing refused was kept";
+}
+
+TEST_P(Api, TheHallIsServedBestFirstInPages) {
+    {
+        hall::Store s(database_);
+        for (int r = 0; r < 5; ++r) {
+            s.submit("r" + std::to_string(r), "snarlwyrm recording 1\n", 1, 0);
+            auto job = s.claim("w", 2, 60);
+            hall::Verdict v;
+            v.verified = true;
+            v.game_version = "1.0.0";
+            for (int k = 0; k < 5; ++k)
+                v.entries.push_back({0, k + 1, "<b>" + std::to_string(r), 1000 * r + 10 - k, 2,
+                                     "12-24-26", 0, ""});
+            s.finish(*job, v, 1000 + r);
+        }
+    }
+    auto hall = start();
+    json first = json::parse(get(hall->port(), "/api/hall").body);
+    EXPECT_EQ(first["total"], 25);
+    EXPECT_EQ(first["pages"], 2);
+    ASSERT_EQ(first["entries"].size(), 20u);
+    json best = first["entries"][0];
+    EXPECT_EQ(best["score"], 4010);
+    EXPECT_EQ(best["rank"], 1);
+    EXPECT_EQ(best["name"], "<b>4") << "names are data, sent as they are";
+    EXPECT_EQ(best["place"], 1);
+    EXPECT_EQ(best["level"], 2);
+    EXPECT_EQ(best["date"], "12-24-26");
+    EXPECT_EQ(best["game_version"], "1.0.0");
+    EXPECT_EQ(best["verified_at"], "1970-01-01T00:16:44Z");
+    EXPECT_TRUE(best["recording"].is_number());
+    EXPECT_NE(first["verified_means"].get<std::string>().find("cannot tell a person from a program"),
+              std::string::npos);
+    json second = json::parse(get(hall->port(), "/api/hall?page=2").body);
+    ASSERT_EQ(second["entries"].size(), 5u);
+    EXPECT_EQ(second["entries"][4]["score"], 6);
+    EXPECT_EQ(second["entries"][0]["rank"], 21);
+    json since = json::parse(get(hall->port(), "/api/hall?since=1970-01-01T00:16:43Z").body);
+    EXPECT_EQ(since["total"], 10);
+    EXPECT_EQ(json::parse(get(hall->port(), "/api/hall?since=1004").body)["total"], 5);
+    for (const char* bad : {"/api/hall?page=0", "/api/hall?page=x", "/api/hall?since=yesterday"})
+        EXPECT_EQ(get(hall->port(), bad).status, 400) << bad;
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Api, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& p) { return p.param; });
+
+TEST(ApiLimits, EachAddressHasItsAllowanceOfSends) {
+    Scratch scratch;
+    HallProcess hall({"--database", scratch.path() + "/hall.db", "--workers", "0", "--posts",
+                      "3/1"});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(post(hall.port(), "/api/recordings", "x" + std::to_string(i)).status, 429);
+    Response over = post(hall.port(), "/api/recordings", golden("name-entry"));
+    EXPECT_EQ(over.status, 429);
+    EXPECT_GE(std::stoi(over.headers["Retry-After"]), 1);
+    EXPECT_EQ(get(hall.port(), "/api/hall").status, 200) << "reading has an allowance of its own";
+}
+
+TEST(ApiLimits, SlowAndSilentClientsAreLetGo) {
+    Scratch scratch;
+    HallProcess hall({"--database", scratch.path() + "/hall.db", "--workers", "0",
+                      "--read-timeout", "1", "--body-seconds", "2"});
+    // Silent after its headers: answered at the read timeout, and the connection let go.
+    int silent = connect_to(hall.port());
+    std::string head = "POST /api/recordings HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n";
+    ASSERT_EQ(::write(silent, head.data(), head.size()), ssize_t(head.size()));
+    auto start = std::chrono::steady_clock::now();
+    read_all(silent);
+    ::close(silent);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    // A body dribbled a byte at a time, never pausing for a whole read timeout: refused once
+    // the whole body has taken longer than its limit.
+    int slow = connect_to(hall.port());
+    ASSERT_EQ(::write(slow, head.data(), head.size()), ssize_t(head.size()));
+    std::string answer;
+    std::atomic<bool> answered{false};
+    std::thread reader([&] {
+        char buffer[4096];
+        ssize_t n = ::read(slow, buffer, sizeof buffer);
+        if (n > 0) answer.assign(buffer, size_t(n));
+        answered = true;
+    });
+    std::string body = "snarlwyrm recording 1\n" + std::string(978, '#');
+    start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < body.size() && !answered; ++i) {
+        if (::send(slow, &body[i], 1, MSG_NOSIGNAL) != 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(answered) << "the body was taken to its end";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    ::shutdown(slow, SHUT_RDWR);
+    reader.join();
+    ::close(slow);
+    EXPECT_NE(answer.find("took too long"), std::string::npos) << answer;
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// What the hall's tests start for real: snarlwyrm-hall processes on ports of their own,
+// a PostgreSQL server in a scratch folder on a private socket, scratch folders.
+#pragma once
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace hallsupport {
+
+// A scratch folder (mkdtemp), removed with everything in it at the end.
+class Scratch {
+  public:
+    Scratch();
+    ~Scratch();
+    const std::string& path() const { return path_; }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+  private:
+    std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+std::string golden(const std::string& name); // tests/golden/NAME.rec
+
+// A PostgreSQL server of the test's own (initdb, pg_ctl), reached through a socket in its
+// folder. As root, it runs as the package's postgres user.
+class Postgres {
+  public:
+    Postgres(); // check available() first
+    ~Postgres();
+    static bool available(std::string& why);
+    // A new, empty database on it.
+    std::string database(const std::string& name);
+    const std::string& url() const { return url_; }
+
+  private:
+    std::string run(const std::string& command) const; // as the server's user
+    std::string bin_, folder_, url_, as_user_;
+    Scratch scratch_;
+    bool started_ = false;
+};
+
+// One snarlwyrm-hall process, started with these arguments on a free port, ended by
+// SIGTERM (or killed) at the end.
+class HallProcess {
+  public:
+    explicit HallProcess(std::vector<std::string> args, bool worker_only = false);
+    ~HallProcess();
+    int port() const { return port_; }
+    pid_t pid() const { return pid_; }
+    void kill(int signal);
+    int wait(); // its exit status, or 128 + the signal
+    std::string err() const;
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    Scratch scratch_;
+};
+
+struct Response {
+    int status = 0;
+    std::string body;
+    std::map<std::string, std::string> headers;
+};
+Response get(int port, const std::string& path);
+Response post(int port, const std::string& path, const std::string& body,
+              const std::map<std::string, std::string>& headers = {});
+
+std::string hall_exe();
+std::string runner_exe();
+
+} // namespace hallsupport
