@@ -34,11 +34,12 @@ int usage(const std::string& why) {
 bool parse_rate(const std::string& text, double& burst, double& rate, double per) {
     size_t slash = text.find('/');
     if (slash == std::string::npos) return false;
+    std::string first = text.substr(0, slash), second = text.substr(slash + 1);
     char* end = nullptr;
-    burst = std::strtod(text.substr(0, slash).c_str(), &end);
-    if (*end || burst < 1) return false;
-    rate = std::strtod(text.substr(slash + 1).c_str(), &end);
-    if (*end || rate <= 0) return false;
+    burst = std::strtod(first.c_str(), &end);
+    if (first.empty() || *end || burst < 1) return false;
+    rate = std::strtod(second.c_str(), &end);
+    if (second.empty() || *end || rate <= 0) return false;
     rate /= per;
     return true;
 }

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <ctime>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 namespace hall {
 
@@ -110,6 +109,17 @@ bool same_origin(const httplib::Request& req) {
     return origin == "http://" + host || origin == "https://" + host;
 }
 
+// Whether `text` is `digits` decimal digits from `at`, and their value.
+bool digits_at(const std::string& text, size_t at, size_t digits, int64_t& value) {
+    if (at + digits > text.size()) return false;
+    value = 0;
+    for (size_t i = at; i < at + digits; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
 } // namespace
 
 std::string iso_time(int64_t t) {
@@ -122,21 +132,22 @@ std::string iso_time(int64_t t) {
 }
 
 bool parse_time(const std::string& text, int64_t& t) {
-    static const std::regex number("[0-9]{1,12}");
-    static const std::regex iso("([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})Z");
-    std::smatch m;
-    if (std::regex_match(text, number)) {
-        t = std::stoll(text);
-        return true;
-    }
-    if (!std::regex_match(text, m, iso)) return false;
+    if (!text.empty() && text.size() <= 12 && digits_at(text, 0, text.size(), t)) return true;
+    // YYYY-MM-DDTHH:MM:SSZ
+    int64_t f[6];
+    static const size_t at[6] = {0, 5, 8, 11, 14, 17}, size[6] = {4, 2, 2, 2, 2, 2};
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':' || text[19] != 'Z')
+        return false;
+    for (int i = 0; i < 6; ++i)
+        if (!digits_at(text, at[i], size[i], f[i])) return false;
     std::tm tm{};
-    tm.tm_year = std::stoi(m[1]) - 1900;
-    tm.tm_mon = std::stoi(m[2]) - 1;
-    tm.tm_mday = std::stoi(m[3]);
-    tm.tm_hour = std::stoi(m[4]);
-    tm.tm_min = std::stoi(m[5]);
-    tm.tm_sec = std::stoi(m[6]);
+    tm.tm_year = int(f[0]) - 1900;
+    tm.tm_mon = int(f[1]) - 1;
+    tm.tm_mday = int(f[2]);
+    tm.tm_hour = int(f[3]);
+    tm.tm_min = int(f[4]);
+    tm.tm_sec = int(f[5]);
     if (tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 ||
         tm.tm_sec > 60)
         return false;
@@ -334,11 +345,10 @@ void HallServer::routes() {
           });
     s.Get("/api/hall", [this](const httplib::Request& req, httplib::Response& res) {
         int64_t page = 1, since = 0;
-        static const std::regex number("[1-9][0-9]{0,6}");
         if (req.has_param("page")) {
             std::string p = req.get_param_value("page");
-            if (!std::regex_match(p, number)) return refuse(res, 400, "page: a number from 1");
-            page = std::stoll(p);
+            if (p.empty() || p.size() > 7 || !digits_at(p, 0, p.size(), page) || page < 1)
+                return refuse(res, 400, "page: a number from 1");
         }
         if (req.has_param("since") && !parse_time(req.get_param_value("since"), since))
             return refuse(res, 400, "since: YYYY-MM-DDTHH:MM:SSZ or seconds since 1970");

@@ -149,7 +149,9 @@ bool parse_summary(const std::string& text, Summary& s, std::string& error) {
         s.status = j.at("status").get<int>();
         s.ended = j.at("ended").get<std::string>();
         s.reason = j.value("reason", "");
-        s.game_version = j.at("version").get<std::string>();
+        if (j.at("summary").get<int>() != 1) throw std::domain_error("a summary of another format");
+        const json& version = j.at("game_version");
+        s.game_version = version.is_null() ? "" : version.get<std::string>();
         s.own_picture = j.at("own_picture").get<bool>();
         s.entries.clear();
         for (const json& e : j.at("entries")) {
@@ -246,6 +248,10 @@ Verdict Verifier::verify(const std::string& recording) const {
         return v;
     }
     v.game_version = s.game_version;
+    if (s.ended == "refused") {
+        v.reason = s.reason.empty() ? "the recording cannot be replayed" : s.reason;
+        return v;
+    }
     if (s.game_version != version_) {
         v.reason = "the recording was made by version " + s.game_version + "; this hall runs " +
                    version_;

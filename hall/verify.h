@@ -10,7 +10,22 @@
 
 namespace hall {
 
+// A build with the sanitizers: its runner is slower, reserves far more address space than
+// any limit on memory allows, and must not look for leaks (that needs threads and ptrace).
+#ifdef HALL_SANITIZED
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+
 struct VerifierOptions {
+    VerifierOptions() {
+        if (sanitized_build) {
+            limits.memory_bytes = 0;
+            cpu_per_second_played = 1.0 / 20;
+            env = {"ASAN_OPTIONS=detect_leaks=0"};
+        }
+    }
     std::string runner;       // snarlwyrm-headless
     std::string scratch;      // where each replay's folder is made ("" : $TMPDIR or /tmp)
     bool namespaces = true;
@@ -29,7 +44,7 @@ struct Summary {
     int status = 0;            // the runner's exit status
     std::string ended;         // "as recorded", else how it parted
     std::string reason;        // the runner's words where it parted or refused
-    std::string game_version;  // the version that made the recording
+    std::string game_version;  // the version that made the recording ("" unread)
     bool own_picture = false;  // its SNARL14.PIC is the game's own
     std::vector<Entry> entries; // what the session added to its table
 };

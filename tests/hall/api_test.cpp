@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <signal.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -208,6 +209,47 @@ TEST_P(Api, TheHallIsServedBestFirstInPages) {
         EXPECT_EQ(get(hall->port(), bad).status, 400) << bad;
 }
 
+TEST_P(Api, ASentSessionIsVerifiedAndListed) {
+    auto hall = std::make_unique<HallProcess>(
+        std::vector<std::string>{"--database", database_, "--workers", "2"});
+    Response sent = post(hall->port(), "/api/recordings", golden_of_this_build("name-entry"));
+    ASSERT_EQ(sent.status, 201) << sent.body;
+    Response refused = post(hall->port(), "/api/recordings", golden("name-entry"));
+    ASSERT_EQ(refused.status, 201) << refused.body;
+    json v = json::parse(wait_for_verdict(hall->port(), json::parse(sent.body)["id"]));
+    ASSERT_EQ(v["state"], "verified") << v.dump();
+    ASSERT_EQ(v["entries"].size(), 1u);
+    EXPECT_EQ(v["entries"][0]["name"], "GLD");
+    EXPECT_EQ(v["entries"][0]["score"], 3072);
+    json r = json::parse(wait_for_verdict(hall->port(), json::parse(refused.body)["id"]));
+    EXPECT_EQ(r["state"], "refused");
+    EXPECT_NE(r["reason"].get<std::string>().find("not the game's own"), std::string::npos);
+    json listed = json::parse(get(hall->port(), "/api/hall").body);
+    ASSERT_EQ(listed["total"], 1) << "only the verified entry is listed";
+    EXPECT_EQ(listed["entries"][0]["name"], "GLD");
+    EXPECT_EQ(listed["entries"][0]["recording"], json::parse(sent.body)["id"]);
+}
+
+// A worker killed while it writes a verdict leaves nothing of it: the job is taken again
+// and the entry made once.
+TEST_P(Api, AWorkerKilledInAWriteLeavesNoHalfEntry) {
+    auto hall = start();
+    Response sent = post(hall->port(), "/api/recordings", golden_of_this_build("name-entry"));
+    int64_t id = json::parse(sent.body)["id"];
+    {
+        HallProcess dying({"--database", database_, "--lease-seconds", "1"}, true,
+                          {{"SNARLWYRM_HALL_TEST_KILL_IN_FINISH", "1"}});
+        EXPECT_EQ(dying.wait(), 128 + SIGKILL) << dying.err();
+    }
+    json half = json::parse(get(hall->port(), "/api/recordings/" + std::to_string(id)).body);
+    EXPECT_EQ(half["state"], "queued") << half.dump();
+    EXPECT_EQ(json::parse(get(hall->port(), "/api/hall").body)["total"], 0);
+    HallProcess worker({"--database", database_}, true);
+    json v = json::parse(wait_for_verdict(hall->port(), id));
+    EXPECT_EQ(v["state"], "verified") << v.dump();
+    EXPECT_EQ(json::parse(get(hall->port(), "/api/hall").body)["total"], 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Api, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& p) { return p.param; });
 
@@ -242,10 +284,13 @@ TEST(ApiLimits, SlowAndSilentClientsAreLetGo) {
     ASSERT_EQ(::write(slow, head.data(), head.size()), ssize_t(head.size()));
     std::string answer;
     std::atomic<bool> answered{false};
-    std::thread reader([&] {
+    std::thread reader([&] { // the answer, to the end of the connection
         char buffer[4096];
-        ssize_t n = ::read(slow, buffer, sizeof buffer);
-        if (n > 0) answer.assign(buffer, size_t(n));
+        ssize_t n;
+        while ((n = ::read(slow, buffer, sizeof buffer)) > 0) {
+            answer.append(buffer, size_t(n));
+            answered = true;
+        }
         answered = true;
     });
     std::string body = "snarlwyrm recording 1\n" + std::string(978, '#');
@@ -256,7 +301,7 @@ TEST(ApiLimits, SlowAndSilentClientsAreLetGo) {
     }
     EXPECT_TRUE(answered) << "the body was taken to its end";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    ::shutdown(slow, SHUT_RDWR);
+    ::shutdown(slow, SHUT_WR);
     reader.join();
     ::close(slow);
     EXPECT_NE(answer.find("took too long"), std::string::npos) << answer;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -39,6 +40,44 @@ void write_file(const std::string& path, const std::string& bytes) {
 std::string golden(const std::string& name) {
     return read_file(std::string(SOURCE_DIR) + "/tests/golden/" + name + ".rec");
 }
+namespace {
+// A file's bytes as a recording holds them: zlib-deflated, in base64.
+std::string packed(const std::string& bytes) {
+    uLongf size = compressBound(uLong(bytes.size()));
+    std::string z(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &size,
+              reinterpret_cast<const Bytef*>(bytes.data()), uLong(bytes.size()), 9);
+    z.resize(size);
+    static const char digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < z.size(); i += 3) {
+        uint32_t n = uint32_t(uint8_t(z[i])) << 16;
+        if (i + 1 < z.size()) n |= uint32_t(uint8_t(z[i + 1])) << 8;
+        if (i + 2 < z.size()) n |= uint8_t(z[i + 2]);
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += i + 1 < z.size() ? digits[(n >> 6) & 63] : '=';
+        out += i + 2 < z.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+} // namespace
+
+std::string with_file(const std::string& recording, const std::string& name,
+                      const std::string& bytes) {
+    std::string key = "\nfile " + name + " ";
+    size_t at = recording.find(key);
+    if (at == std::string::npos) throw std::runtime_error("no " + name + " in the recording");
+    size_t end = recording.find('\n', at + 1);
+    return recording.substr(0, at) + key + std::to_string(bytes.size()) + " " + packed(bytes) +
+           recording.substr(end);
+}
+
+std::string golden_of_this_build(const std::string& name) {
+    return with_file(golden(name), "SNARL14.PIC", read_file(PICTURE_FILE));
+}
+
 std::string hall_exe() { return HALL_EXE; }
 std::string runner_exe() { return HEADLESS_EXE; }
 
@@ -128,7 +167,8 @@ std::string Postgres::database(const std::string& name) {
     return "postgresql://" + user + "@/" + name + "?host=" + folder_;
 }
 
-HallProcess::HallProcess(std::vector<std::string> args, bool worker_only) {
+HallProcess::HallProcess(std::vector<std::string> args, bool worker_only,
+                         std::vector<std::pair<std::string, std::string>> env) {
     std::string port_file = scratch_.path() + "/port", err = scratch_.path() + "/stderr.txt";
     std::vector<std::string> argv = {hall_exe()};
     if (worker_only) {
@@ -143,6 +183,8 @@ HallProcess::HallProcess(std::vector<std::string> args, bool worker_only) {
         for (std::string& s : argv)
             a.push_back(s.data());
         a.push_back(nullptr);
+        for (const auto& [name, value] : env)
+            ::setenv(name.c_str(), value.c_str(), 1);
         std::freopen("/dev/null", "w", stdout);
         std::freopen(err.c_str(), "w", stderr);
         ::execv(a[0], a.data());
@@ -195,6 +237,17 @@ Response get(int port, const std::string& path) {
     httplib::Client c("127.0.0.1", port);
     c.set_read_timeout(60, 0);
     return from(c.Get(path));
+}
+
+std::string wait_for_verdict(int port, int64_t id, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::string body;
+    while (std::chrono::steady_clock::now() < until) {
+        body = get(port, "/api/recordings/" + std::to_string(id)).body;
+        if (body.find("\"state\":\"queued\"") == std::string::npos && !body.empty()) return body;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return body;
 }
 
 Response post(int port, const std::string& path, const std::string& body,

@@ -25,6 +25,12 @@ class Scratch {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 std::string golden(const std::string& name); // tests/golden/NAME.rec
+// A recording with its file NAME (SNARL14.PIC, snarl.dat) replaced by these bytes.
+std::string with_file(const std::string& recording, const std::string& name,
+                      const std::string& bytes);
+// A golden session with the title picture this build makes, as a player of this version's
+// recording holds (the goldens keep the picture they were played with).
+std::string golden_of_this_build(const std::string& name);
 
 // A PostgreSQL server of the test's own (initdb, pg_ctl), reached through a socket in its
 // folder. As root, it runs as the package's postgres user.
@@ -48,7 +54,8 @@ class Postgres {
 // SIGTERM (or killed) at the end.
 class HallProcess {
   public:
-    explicit HallProcess(std::vector<std::string> args, bool worker_only = false);
+    explicit HallProcess(std::vector<std::string> args, bool worker_only = false,
+                         std::vector<std::pair<std::string, std::string>> env = {});
     ~HallProcess();
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
@@ -68,6 +75,8 @@ struct Response {
     std::map<std::string, std::string> headers;
 };
 Response get(int port, const std::string& path);
+// Polls a recording until it is decided (or `seconds` pass): its state's JSON text.
+std::string wait_for_verdict(int port, int64_t id, double seconds = 60);
 Response post(int port, const std::string& path, const std::string& body,
               const std::map<std::string, std::string>& headers = {});
 
