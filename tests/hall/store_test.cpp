@@ -106,8 +106,9 @@ TEST_P(StoreTest, ALeaseThatRanOutIsTakenAgainAndEnteredOnce) {
     auto b = s.claim("b", 1061, 60); // a's worker died
     ASSERT_TRUE(b);
     EXPECT_EQ(b->attempts, 2);
+    EXPECT_FALSE(s.finish(*a, verified({{"AAA", 900}}), 1065)) << "a's claim is no longer";
     EXPECT_TRUE(s.finish(*b, verified({{"BBB", 500}}), 1070));
-    EXPECT_FALSE(s.finish(*a, verified({{"AAA", 900}}), 1080)) << "a's claim is no longer";
+    EXPECT_FALSE(s.finish(*a, verified({{"AAA", 900}}), 1080));
     auto info = s.recording(id);
     EXPECT_EQ(info->state, hall::State::verified);
     ASSERT_EQ(info->entries.size(), 1u);
