@@ -2,9 +2,10 @@
 # A whole session played with a gamepad alone, in the real window under a virtual X
 # display: SDL's own game-controller path, fed by a virtual controller that SDL supplies
 # (SNARLWYRM_VIRTUAL_PAD). The D-pad and A on the title, the stick steering, A and the
-# right trigger firing, Start pausing and resuming, the pad pulled out and plugged in
-# again, Back ending the game, a button for the key after it, the name spelt with Up,
-# Down, Left and Right, A for the name and the date, a button leaving the table, QUIT.
+# right trigger firing, Start pausing and resuming (a stick pushed during the pause waits
+# for the middle before it steers), the pad pulled out and plugged in again, Back ending
+# the game, a button for the key after it, the name spelt with Up, Down, Left and Right,
+# A for the name and the date, a button leaving the table, QUIT.
 # The session is recorded and replayed headless: the same status, output, "snarl.dat"
 # and the same screen at every retrace.
 #
@@ -55,8 +56,10 @@ tap() { printf '+%s press %s\n+120 release %s\n' "${2:-250}" "$1" "$1"; }
     echo '+100 axis triggerright 1'
     echo '+1500 axis triggerright 0'
     tap start 300  # pause
-    echo '+700 axis leftx 1' # pushed while paused: it steers as soon as play goes on
+    echo '+700 axis leftx 1' # pushed while paused: once play goes on it waits for the middle
     tap start 800  # and on (play goes on 0.3 s after the press)
+    echo '+400 axis leftx 0' # back in the middle
+    echo '+100 axis leftx 1' # and pushed again: it steers
     echo '+600 detach' # pulled out with the stick held: the steering stops
     echo '+1000 attach'
     tap back 500  # Esc: the game ends
@@ -99,13 +102,14 @@ score=$(od -An -tu4 -j80 -N4 snarl.dat | tr -d ' ')
 grep -qE 'key (left|right|up|down)$' session.rec && fail "a direction reached the key buffer"
 motion=$(grep -c ' m ' session.rec)
 [ "$motion" -gt 0 ] || fail "the stick did not steer"
-# From the resume to Esc the stick (pushed during the pause) was held for 0.4 s before the
-# pad was pulled out, and 1.5 s after: a hundred-odd mickeys, not none (a stick held
-# through the pause forgotten) nor the 700 of a steering that went on.
+# From the resume to Esc: the stick pushed during the pause did nothing for the 0.2 s it
+# stayed pushed once play went on, then came back and was pushed again for 0.6 s before
+# the pad was pulled out, and 1.5 s after: 250-odd mickeys, not 340 (a stick held through
+# the pause steering on) nor 900 (a steering that went on after the pad was gone).
 after_resume=$(recorded_mickeys session.rec 'release right' ' key esc$')
 after_resume=${after_resume% *}
-[ "$after_resume" -gt 60 ] && [ "$after_resume" -lt 250 ] ||
-    fail "from the resume to Esc the stick moved $after_resume mickeys: a stick held through the pause, or pulled out, was not followed"
+[ "$after_resume" -gt 180 ] && [ "$after_resume" -lt 300 ] ||
+    fail "from the resume to Esc the stick moved $after_resume mickeys: a stick held through the pause steered, or one pushed again or pulled out was not followed"
 note "played with the pad alone: CAZ in the table with $score points, $motion lines of motion, paused and resumed, $after_resume mickeys before the pad was pulled out"
 
 mkdir replay

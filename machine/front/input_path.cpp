@@ -14,55 +14,37 @@ namespace machine::front {
 using core::InputKind;
 
 Screen InputPath::look_at_screen() {
-    Screen before = pads_and_keys_.screen();
-    pads_and_keys_.screen_is(screen_of(capture_.play(), capture_.paused(), core::current_mode(),
+    pads_and_keys_.screen_is(screen_of(capture_.play(), waiting(), core::current_mode(),
                                        mouse_pointer_visible(),
                                        console_cursor_shape() == CursorShape::normal));
-    Screen now = pads_and_keys_.screen();
-    if (now == Screen::play && before != Screen::play && play_began_hook_) play_began_hook_();
-    return now;
+    return pads_and_keys_.screen();
 }
 
 bool InputPath::mouse_speed_key(uint8_t c) {
     if (c != '[' && c != ']') return false;
-    if (look_at_screen() == Screen::field) return false;
+    // Where the game waits for a key, or takes a name or a date, they are keys.
+    Screen s = look_at_screen();
+    if (s == Screen::field || s == Screen::key_wait) return false;
     mouse_speed_ = mouse_speed_step(mouse_speed_, c == ']');
     return true;
 }
 
-void InputPath::steering_key(SteeringKey k, bool down, bool repeat) {
-    if (!capture_.keys_count()) return;
+bool InputPath::steering_key(SteeringKey k, bool down, bool repeat) {
+    if (!capture_.keys_count()) return true;
     look_at_screen();
-    if (pads_and_keys_.steering_key(k, down, repeat, *this)) {
-        if (down) capture_.key_pressed();
-        return;
-    }
-    if (!down) return;
-    switch (k) {
-    case SteeringKey::up:
-        extended_key(scan_up);
-        break;
-    case SteeringKey::down:
-        extended_key(scan_down);
-        break;
-    case SteeringKey::left:
-        extended_key(scan_left);
-        break;
-    case SteeringKey::right:
-        extended_key(scan_right);
-        break;
-    case SteeringKey::space:
-        typed(' ');
-        break;
-    case SteeringKey::enter:
-        typed(key_enter);
-        break;
-    }
+    if (!pads_and_keys_.steering_key(k, down, repeat, *this)) return false;
+    if (down && !repeat) capture_.key_pressed();
+    return true;
 }
 
 void InputPath::typed(uint8_t c) {
     if (!capture_.keys_count()) return;
-    look_at_screen();
+    Screen s = look_at_screen();
+    // In play and in the pause P is the pause key, and what it types is no key (nor while
+    // it is held from there).
+    if ((c == 'p' || c == 'P') &&
+        (s == Screen::play || s == Screen::pause || pads_and_keys_.pause_key_held()))
+        return;
     pads_and_keys_.field_typed(c);
     to_buffer(c, false);
 }
@@ -84,11 +66,15 @@ void InputPath::pointer_moved(int x, int y) {
 }
 
 void InputPath::mouse_button(int b, bool down, int x, int y) {
+    Screen s = look_at_screen();
     if (down && capture_.absolute_motion_counts()) { // a click without motion first
         pointer_moved(x, y);
-        if (b == 0 && look_at_screen() == Screen::title) pads_and_keys_.title_pressed(x);
+        if (b == 0 && s == Screen::title) pads_and_keys_.title_pressed(x);
     }
-    button(b, down);
+    if (!capture_.button(b, down)) return;
+    queue(down ? InputKind::press : InputKind::release, b);
+    // The pause's click: what the keys and the pads steer with stops with it.
+    if (down && b == 1 && s == Screen::play) pads_and_keys_.pause_clicked();
 }
 
 void InputPath::pointer_placed(int x, int y) {
@@ -111,6 +97,7 @@ void InputPath::pad_stick(double x, double y) {
 
 void InputPath::focus(bool focused) {
     lift(capture_.set_focus(focused));
+    if (!focused) pads_and_keys_.focus_lost();
 }
 
 void InputPath::capture_lost() {
@@ -126,9 +113,10 @@ void InputPath::advance(uint64_t now) {
     steered_once_ = true;
     last_steer_ = now;
     look_at_screen();
-    if (!capture_.relative_motion_counts() || !pads_and_keys_.steering().moving()) return;
     // A long stand-still (the window away) is not motion.
     double seconds = std::min(double(elapsed) / pit_input_hz, 0.1);
+    if (capture_.keys_count()) pads_and_keys_.tick(seconds, *this);
+    if (!capture_.relative_motion_counts() || !pads_and_keys_.steering().moving()) return;
     int mx = 0, my = 0;
     pads_and_keys_.advance(seconds, mx, my);
     if (mx || my) queue(InputKind::motion, mx, my);

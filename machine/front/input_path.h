@@ -26,8 +26,6 @@ class InputPath : private PcInput {
 
     // Called for every event queued for the game (the window times its way to the screen).
     void on_queued(void (*hook)()) { queued_hook_ = hook; }
-    // Called when play begins on the screen (the window looks at its pads again).
-    void on_play_began(void (*hook)()) { play_began_hook_ = hook; }
 
     // The screen as the machine shows it now. Every event below looks first.
     Screen look_at_screen();
@@ -35,13 +33,15 @@ class InputPath : private PcInput {
     // The mouse's speed in play: mickeys per count at the picture's size.
     void set_mouse_speed(double speed) { mouse_speed_ = speed; }
     double mouse_speed() const { return mouse_speed_; }
-    // `[` or `]` where they change the mouse's speed (everywhere but the name and the
-    // date): true, the speed a step down or up.
+    // `[` or `]` where they change the mouse's speed (everywhere but the wait for a key
+    // after a game, the name and the date): true, the speed a step down or up.
     bool mouse_speed_key(uint8_t character);
 
-    // An arrow, Space or Enter went down (`repeat`: the host repeats a key held) or up:
-    // where it steers or clicks it does that, elsewhere it is the key it always was.
-    void steering_key(SteeringKey key, bool down, bool repeat);
+    // An arrow, Space, Enter or the pause key went down (`repeat`: the host repeats a key
+    // held) or up: where it steers, fires or clicks it does that, elsewhere it is the key
+    // it always was. False for the pause key where it is not the pause: the caller types
+    // what it types, if anything.
+    bool steering_key(SteeringKey key, bool down, bool repeat);
     // A key that is the PC's own: a character typed (code page 437), Esc, Backspace, Tab.
     void typed(uint8_t character);
 
@@ -94,7 +94,6 @@ class InputPath : private PcInput {
     MotionScale mouse_scale_;
     double mouse_speed_ = 1.0;
     void (*queued_hook_)() = nullptr;
-    void (*play_began_hook_)() = nullptr;
     // A place the pads or the keys gave the pointer, until the hand moves it.
     bool place_pending_ = false;
     int pending_x_ = 0, pending_y_ = 0;

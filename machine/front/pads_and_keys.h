@@ -41,17 +41,32 @@ constexpr Named<PadButton> pad_button_names[] = {
 };
 static_assert(names_in_order(pad_button_names) && std::size(pad_button_names) == 12);
 
-enum class SteeringKey { up, down, left, right, space, enter };
+// The keys of the keyboard that the path takes itself: the arrows, Space and Enter, which
+// steer, fire or click where they do and are plain keys elsewhere, and the pause key (P,
+// or Pause), the right button's click in play.
+enum class SteeringKey { up, down, left, right, space, enter, pause };
 
+// Every key and button here follows one rule: one that was down when the screen changed
+// (play ended, a pause began or ended, the wait for a key, a field, the menus) does
+// nothing on the new screen until it is let go and pressed again; all it still does is
+// let go, when it comes up, of the mouse button it held down. A repeat of a key held is
+// never a new press: where a PC's keyboard would repeat a direction (the options, the
+// name), it repeats here at the keyboard's own pace, from any hand.
 class PadsAndKeys {
   public:
+    // A PC keyboard's repeat: the first after this long, then this often.
+    static constexpr double repeat_delay = 0.4;
+    static constexpr double repeat_interval = 0.1;
+    // A push of the stick past this share of its travel is a D-pad press in the menus.
+    static constexpr double stick_press = 0.5;
+
     Steering& steering() { return steering_; }
 
-    // The screen the events that follow meet. Leaving play lets go of all steering; a
-    // field that begins starts its initials afresh.
+    // The screen the events that follow meet. Whatever is held goes stale and lets go of
+    // its steering; a field that begins starts its initials afresh.
     void screen_is(Screen screen) {
         if (screen == screen_) return;
-        if (screen_ == Screen::play) steering_.stop();
+        all_go_stale();
         if (screen == Screen::field) {
             initials_.begin();
             name_field_ = fields_seen_ == 0;
@@ -66,6 +81,25 @@ class PadsAndKeys {
     }
     Screen screen() const { return screen_; }
 
+    // The right button went down in play, from whatever hand: the game pauses at its
+    // next frame, and what steers stops now, not a frame or two later.
+    void pause_clicked() {
+        if (screen_ == Screen::play) all_go_stale();
+    }
+    // The window or the page lost the focus: what was held comes up elsewhere, unseen (the
+    // capture lets go of the mouse's buttons itself).
+    void focus_lost() {
+        held_ = stale_ = 0;
+        holds_.fill(0);
+        repeat_ = Repeat{};
+        steering_.stop();
+        stick_stale_ = steering_.outside_dead_zone(stick_x_, stick_y_);
+        stick_held_ = 0;
+    }
+
+    // The pause key is down, whatever the screen: what it types is not a key.
+    bool pause_key_held() const { return held_ & bit(source_of(SteeringKey::pause)); }
+
     // A left press on the title at column x (from any device): SCORES shows the table.
     void title_pressed(int x) { table_after_ = title_button_at(x) == title_scores_button; }
     // A key typed into a field from the keyboard.
@@ -77,118 +111,110 @@ class PadsAndKeys {
             initials_.typed(char(c));
     }
 
-    // A key of the keyboard that steers or clicks on this screen; false when it is an
-    // ordinary key (it then goes to the buffer as it always did).
+    // A key that steers, fires or clicks went down (`repeat`: the host repeats it) or up.
+    // False only for the pause key where it is not the pause (it is then the key it
+    // types, if any).
     bool steering_key(SteeringKey k, bool down, bool repeat, PcInput& sink) {
-        if (!down && let_go(source_of(k), sink)) return true;
-        if (screen_ == Screen::play) {
-            if (k == SteeringKey::space) {
-                if (!repeat) press(source_of(k), 0, down, sink);
-                return true;
-            }
-            if (k == SteeringKey::enter) return false;
-            set_direction(Steering::keys, direction_of(k), down);
+        int s = source_of(k);
+        if (k == SteeringKey::pause && screen_ != Screen::play && screen_ != Screen::pause &&
+            !(held_ & bit(s)))
+            return false;
+        if (!down) {
+            released(s, sink);
             return true;
         }
-        if (screen_ == Screen::title) {
-            if (k == SteeringKey::left || k == SteeringKey::right) {
-                if (down) step_title(sink, k == SteeringKey::right);
-                return true;
+        if (repeat || (held_ & bit(s))) return true; // never a new press
+        held_ |= bit(s);
+        switch (screen_) {
+        case Screen::play:
+            if (k == SteeringKey::space) {
+                press(s, 0, sink);
+            } else if (k == SteeringKey::pause) {
+                press(s, 1, sink);
+                pause_clicked();
+            } else if (k == SteeringKey::enter) {
+                plain_key(key_enter, sink);
+            } else {
+                set_direction(Steering::keys, direction_of(k), true);
             }
-            if (k == SteeringKey::enter) {
-                if (!repeat) click_title(source_of(k), down, sink);
-                return true;
-            }
+            break;
+        case Screen::pause:
+            if (k == SteeringKey::pause) press(s, 1, sink); // the click that goes on
+            break; // the keys of play do nothing while it stands still
+        case Screen::title:
+            if (k == SteeringKey::left || k == SteeringKey::right)
+                step_title(sink, k == SteeringKey::right);
+            else if (k == SteeringKey::enter)
+                click_title(s, sink);
+            else
+                plain_steering_key(k, sink);
+            break;
+        default:
+            plain_steering_key(k, sink);
+            if (k != SteeringKey::space && k != SteeringKey::enter &&
+                (screen_ == Screen::text || screen_ == Screen::field))
+                repeat_from(s, Repeat::key, scan_of(k));
+            break;
         }
-        return false;
+        return true;
     }
 
     // A button of a gamepad went down or up.
     void pad_button(PadButton b, bool down, PcInput& sink) {
-        unsigned dir = b == PadButton::up      ? Steering::up
-                       : b == PadButton::down  ? Steering::down
-                       : b == PadButton::left  ? Steering::left
-                       : b == PadButton::right ? Steering::right
-                                               : 0;
-        if (!down && let_go(source_of(b), sink)) return;
-        switch (screen_) {
-        case Screen::play:
-            if (dir)
-                set_direction(Steering::pad, dir, down);
-            else if (b == PadButton::a || b == PadButton::fire)
-                press(source_of(b), 0, down, sink);
-            else if (b == PadButton::start)
-                press(source_of(b), 1, down, sink);
-            else if (b == PadButton::back && down)
-                sink.key(key_esc);
-            break;
-        case Screen::waiting:
-        case Screen::other:
-            // The pause ends with a click; the end of the game waits for any key.
-            if (b == PadButton::start && screen_ == Screen::waiting)
-                press(source_of(b), 1, down, sink);
-            if (down && !dir) sink.key(b == PadButton::back ? key_esc : key_enter);
-            break;
-        case Screen::title:
-            if (b == PadButton::left || b == PadButton::right) {
-                if (down) step_title(sink, b == PadButton::right);
-            } else if (b == PadButton::a || b == PadButton::start) {
-                click_title(source_of(b), down, sink);
-            } else if (b == PadButton::back && down) {
-                sink.key(key_esc);
-            }
-            break;
-        case Screen::field:
-            if (!down) break;
-            if (b == PadButton::a || b == PadButton::start) {
-                name_field_ = false;
-                sink.key(key_enter);
-            } else if (b == PadButton::back || b == PadButton::b) {
-                name_field_ = false;
-                sink.key(key_esc);
-            } else if (name_field_ && dir) {
-                std::string keys = dir == Steering::up     ? initials_.change(true)
-                                   : dir == Steering::down ? initials_.change(false)
-                                                           : initials_.move(dir == Steering::right);
-                for (char c : keys)
-                    sink.key(uint8_t(c));
-            }
-            break;
-        case Screen::text:
-            if (!down) break;
-            if (table_after_) {
-                sink.key(key_esc); // the table waits for Esc: any button
-            } else if (dir) {
-                sink.extended_key(dir == Steering::up     ? scan_up
-                                  : dir == Steering::down ? scan_down
-                                  : dir == Steering::left ? scan_left
-                                                          : scan_right);
-            } else if (b == PadButton::a || b == PadButton::start) {
-                sink.key(key_enter);
-            } else if (b == PadButton::back || b == PadButton::b) {
-                sink.key(key_esc);
-            }
-            break;
+        int s = source_of(b);
+        if (!down) {
+            released(s, sink);
+            return;
         }
+        if (held_ & bit(s)) return;
+        held_ |= bit(s);
+        pad_pressed(b, s, sink);
     }
 
     // A stick's deflection (-1..1 each way, y down). In play it steers; elsewhere a push
-    // past half way is a D-pad press, and coming back releases it.
+    // past half way is a D-pad press, and coming back releases it. A stick pushed when the
+    // screen changed does nothing until it is back in its dead zone.
     void pad_stick(double x, double y, PcInput& sink) {
+        stick_x_ = x;
+        stick_y_ = y;
+        if (stick_stale_) {
+            if (!steering_.outside_dead_zone(x, y)) stick_stale_ = false;
+            return;
+        }
         if (screen_ == Screen::play) {
             steering_.set_stick(x, y);
             return;
         }
         steering_.set_stick(0, 0);
         unsigned now = 0;
-        if (x < -0.5) now |= Steering::left;
-        if (x > 0.5) now |= Steering::right;
-        if (y < -0.5) now |= Steering::up;
-        if (y > 0.5) now |= Steering::down;
-        for (unsigned bit : {Steering::left, Steering::right, Steering::up, Steering::down}) {
-            if ((now & bit) != (stick_held_ & bit)) pad_button(button_of(bit), now & bit, sink);
+        if (x < -stick_press) now |= Steering::left;
+        if (x > stick_press) now |= Steering::right;
+        if (y < -stick_press) now |= Steering::up;
+        if (y > stick_press) now |= Steering::down;
+        for (unsigned d : {Steering::left, Steering::right, Steering::up, Steering::down}) {
+            if ((now & d) == (stick_held_ & d)) continue;
+            int s = stick_source(d);
+            if (now & d) {
+                held_ |= bit(s);
+                pad_pressed(button_of(d), s, sink);
+            } else {
+                released(s, sink);
+            }
         }
         stick_held_ = now;
+    }
+
+    // Machine time passed: the repeat of a direction held, where it repeats.
+    void tick(double seconds, PcInput& sink) {
+        if (repeat_.kind == Repeat::none) return;
+        repeat_.elapsed += seconds;
+        while (repeat_.kind != Repeat::none && repeat_.elapsed >= repeat_.due) {
+            repeat_.due += repeat_interval;
+            if (repeat_.kind == Repeat::key)
+                sink.extended_key(repeat_.scan);
+            else
+                pad_direction(repeat_.button, sink);
+        }
     }
 
     // Machine time passed in play: the steering's motion, in mickeys.
@@ -199,17 +225,176 @@ class PadsAndKeys {
     }
 
   private:
-    static unsigned direction_of(SteeringKey k) {
-        return k == SteeringKey::up     ? Steering::up
-               : k == SteeringKey::down ? Steering::down
-               : k == SteeringKey::left ? Steering::left
-                                        : Steering::right;
+    // What is held, and what of it went stale, by source: the keys, the pad's buttons and
+    // the stick's four pushes in the menus.
+    static constexpr int key_sources = int(SteeringKey::pause) + 1;
+    static constexpr int pad_sources = int(PadButton::other) + 1;
+    static constexpr int sources = key_sources + pad_sources + 4;
+    static int source_of(SteeringKey k) { return int(k); }
+    static int source_of(PadButton b) { return key_sources + int(b); }
+    static int stick_source(unsigned d) {
+        return key_sources + pad_sources +
+               (d == Steering::left    ? 0
+                : d == Steering::right ? 1
+                : d == Steering::up    ? 2
+                                       : 3);
     }
-    static PadButton button_of(unsigned bit) {
-        return bit == Steering::left    ? PadButton::left
-               : bit == Steering::right ? PadButton::right
-               : bit == Steering::up    ? PadButton::up
-                                        : PadButton::down;
+    static uint32_t bit(int s) { return uint32_t(1) << s; }
+    static_assert(sources <= 32);
+
+    // A direction that repeats while held: a key's scan code, or a pad's direction.
+    struct Repeat {
+        enum Kind { none, key, pad } kind = none;
+        int source = -1;
+        uint8_t scan = 0; // an arrow key's
+        PadButton button = PadButton::other;
+        double elapsed = 0, due = 0;
+    };
+    void repeat_from(int source, Repeat::Kind kind, uint8_t scan,
+                     PadButton button = PadButton::other) {
+        repeat_ = Repeat{kind, source, scan, button, 0, repeat_delay};
+    }
+
+    void all_go_stale() {
+        stale_ |= held_;
+        steering_.stop();
+        repeat_ = Repeat{};
+        if (steering_.outside_dead_zone(stick_x_, stick_y_)) stick_stale_ = true;
+        stick_held_ = 0;
+    }
+
+    void released(int s, PcInput& sink) {
+        bool fresh = (held_ & bit(s)) && !(stale_ & bit(s));
+        held_ &= ~bit(s);
+        stale_ &= ~bit(s);
+        let_go(s, sink);
+        if (repeat_.source == s) repeat_ = Repeat{};
+        if (!fresh || screen_ != Screen::play) return;
+        if (s < int(SteeringKey::space)) {
+            set_direction(Steering::keys, direction_of(SteeringKey(s)), false);
+        } else if (s >= key_sources && s < key_sources + pad_sources) {
+            if (unsigned d = direction_of(PadButton(s - key_sources)))
+                set_direction(Steering::pad, d, false);
+        }
+    }
+
+    void pad_pressed(PadButton b, int s, PcInput& sink) {
+        unsigned dir = direction_of(b);
+        switch (screen_) {
+        case Screen::play:
+            if (dir)
+                set_direction(Steering::pad, dir, true);
+            else if (b == PadButton::a || b == PadButton::fire)
+                press(s, 0, sink);
+            else if (b == PadButton::start) {
+                press(s, 1, sink);
+                pause_clicked();
+            } else if (b == PadButton::back)
+                sink.key(key_esc);
+            break;
+        case Screen::pause:
+            // The pause ends with a click, and adds no key; Back is Esc, as in play.
+            if (b == PadButton::start)
+                press(s, 1, sink);
+            else if (b == PadButton::back)
+                sink.key(key_esc);
+            break;
+        case Screen::key_wait:
+            // The end of a game waits for any key: any button, a direction too.
+            sink.key(b == PadButton::back ? key_esc : key_enter);
+            break;
+        case Screen::title:
+            if (b == PadButton::left || b == PadButton::right)
+                step_title(sink, b == PadButton::right);
+            else if (b == PadButton::a || b == PadButton::start)
+                click_title(s, sink);
+            else if (b == PadButton::back)
+                sink.key(key_esc);
+            break;
+        case Screen::field:
+            if (b == PadButton::a || b == PadButton::start) {
+                name_field_ = false;
+                sink.key(key_enter);
+            } else if (b == PadButton::back || b == PadButton::b) {
+                name_field_ = false;
+                sink.key(key_esc);
+            } else if (name_field_ && dir) {
+                pad_direction(b, sink);
+                repeat_from(s, Repeat::pad, 0, b);
+            }
+            break;
+        case Screen::text:
+            if (table_after_) {
+                sink.key(key_esc); // the table waits for Esc: any button
+            } else if (dir) {
+                pad_direction(b, sink);
+                repeat_from(s, Repeat::pad, 0, b);
+            } else if (b == PadButton::a || b == PadButton::start) {
+                sink.key(key_enter);
+            } else if (b == PadButton::back || b == PadButton::b) {
+                sink.key(key_esc);
+            }
+            break;
+        case Screen::other:
+            break;
+        }
+    }
+
+    // A pad's direction on the options (an arrow key) or in the name (a letter changed, or
+    // the cursor moved): once at the press, and again at each repeat.
+    void pad_direction(PadButton b, PcInput& sink) {
+        unsigned dir = direction_of(b);
+        if (screen_ == Screen::text) {
+            sink.extended_key(scan_of(dir));
+        } else if (screen_ == Screen::field && name_field_) {
+            std::string keys = dir == Steering::up     ? initials_.change(true)
+                               : dir == Steering::down ? initials_.change(false)
+                                                       : initials_.move(dir == Steering::right);
+            for (char c : keys)
+                sink.key(uint8_t(c));
+        }
+    }
+
+    // An arrow, Space or Enter where it is the key it always was.
+    void plain_steering_key(SteeringKey k, PcInput& sink) {
+        if (k == SteeringKey::space)
+            plain_key(' ', sink);
+        else if (k == SteeringKey::enter)
+            plain_key(key_enter, sink);
+        else if (k != SteeringKey::pause)
+            sink.extended_key(scan_of(k));
+    }
+    void plain_key(uint8_t c, PcInput& sink) {
+        field_typed(c);
+        sink.key(c);
+    }
+
+    static unsigned direction_of(SteeringKey k) {
+        return k == SteeringKey::up      ? Steering::up
+               : k == SteeringKey::down  ? Steering::down
+               : k == SteeringKey::left  ? Steering::left
+               : k == SteeringKey::right ? Steering::right
+                                         : 0;
+    }
+    static unsigned direction_of(PadButton b) {
+        return b == PadButton::up      ? Steering::up
+               : b == PadButton::down  ? Steering::down
+               : b == PadButton::left  ? Steering::left
+               : b == PadButton::right ? Steering::right
+                                       : 0;
+    }
+    static uint8_t scan_of(unsigned dir) {
+        return dir == Steering::up     ? scan_up
+               : dir == Steering::down ? scan_down
+               : dir == Steering::left ? scan_left
+                                       : scan_right;
+    }
+    static uint8_t scan_of(SteeringKey k) { return scan_of(direction_of(k)); }
+    static PadButton button_of(unsigned d) {
+        return d == Steering::left    ? PadButton::left
+               : d == Steering::right ? PadButton::right
+               : d == Steering::up    ? PadButton::up
+                                      : PadButton::down;
     }
     void set_direction(Steering::Source source, unsigned dir, bool down) {
         unsigned h = steering_.held(source);
@@ -222,44 +407,40 @@ class PadsAndKeys {
     }
     // A click where the pointer is; off the band it first goes to PLAY, so that a click
     // from the pad or the keys always means a button, and the first one starts a game.
-    void click_title(int source, bool down, PcInput& sink) {
-        if (down) {
-            int x, y;
-            sink.pointer_at(x, y);
-            if (y < title_band_top) {
-                x = title_button_centre(title_play_button);
-                sink.pointer_to(x, title_button_y);
-            }
-            title_pressed(x);
+    void click_title(int source, PcInput& sink) {
+        int x, y;
+        sink.pointer_at(x, y);
+        if (y < title_band_top) {
+            x = title_button_centre(title_play_button);
+            sink.pointer_to(x, title_button_y);
         }
-        press(source, 0, down, sink);
+        title_pressed(x);
+        press(source, 0, sink);
     }
 
-    // The mouse button each key and pad button holds down, plus one (0: none). Its
-    // release lets go of that button on whatever screen it comes: a pause or the end of
-    // a game that begins while fire is held must not leave the button down for good.
-    static constexpr int key_sources = 2; // Space and Enter
-    static int source_of(SteeringKey k) {
-        return k == SteeringKey::space ? 0 : k == SteeringKey::enter ? 1 : -1;
+    // The mouse button each source holds down, plus one (0: none). Its release lets go of
+    // that button on whatever screen it comes: a pause or the end of a game that begins
+    // while fire is held must not leave the button down for good.
+    void press(int source, int button, PcInput& sink) {
+        holds_[size_t(source)] = uint8_t(button + 1);
+        sink.button(button, true);
     }
-    static int source_of(PadButton b) { return key_sources + int(b); }
-    void press(int source, int button, bool down, PcInput& sink) {
-        if (source >= 0) holds_[size_t(source)] = uint8_t(down ? button + 1 : 0);
-        sink.button(button, down);
-    }
-    bool let_go(int source, PcInput& sink) {
-        if (source < 0 || holds_[size_t(source)] == 0) return false;
+    void let_go(int source, PcInput& sink) {
+        if (holds_[size_t(source)] == 0) return;
         int button = holds_[size_t(source)] - 1;
         holds_[size_t(source)] = 0;
         sink.button(button, false);
-        return true;
     }
 
     Screen screen_ = Screen::other;
     Steering steering_;
     Initials initials_;
-    unsigned stick_held_ = 0;
-    std::array<uint8_t, key_sources + int(PadButton::other) + 1> holds_{};
+    uint32_t held_ = 0, stale_ = 0;
+    std::array<uint8_t, sources> holds_{};
+    Repeat repeat_;
+    double stick_x_ = 0, stick_y_ = 0; // the stick's deflection now
+    unsigned stick_held_ = 0;          // its pushes in the menus
+    bool stick_stale_ = false;
     int fields_seen_ = 0;
     bool name_field_ = false;
     bool table_after_ = false;

@@ -37,6 +37,10 @@ class Steering {
         stick_x_ = stick_response(x, dead_zone_);
         stick_y_ = stick_response(y, dead_zone_);
     }
+    // Whether a deflection is out of the stick's dead zone.
+    bool outside_dead_zone(double x, double y) const {
+        return std::hypot(x, y) > std::clamp(dead_zone_, 0.0, 0.9);
+    }
     void set_held(Source source, unsigned directions) { held_[source] = directions; }
     unsigned held(Source source) const { return held_[source]; }
 

@@ -76,6 +76,7 @@ void key_event(const SDL_KeyboardEvent& key, bool down) {
     }
     front::SteeringKey k;
     if (steering_key_of(code, k)) {
+        // P where it is no pause types its letter, which comes as text.
         path.steering_key(k, down, key.repeat != 0);
         return;
     }

@@ -16,26 +16,6 @@ double axis_share(Sint16 v) {
     return v < 0 ? double(v) / 32768.0 : double(v) / 32767.0;
 }
 
-// Play goes on (after a pause, or a new life): a stick or a D-pad still held steers again
-// at once, without waiting for it to move.
-void pads_held_again() {
-    front::InputPath& path = input_path();
-    unsigned held = 0;
-    for (SDL_GameController* pad : pads) {
-        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT))
-            held |= front::Steering::left;
-        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT))
-            held |= front::Steering::right;
-        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP))
-            held |= front::Steering::up;
-        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN))
-            held |= front::Steering::down;
-        path.pad_stick(axis_share(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX)),
-                       axis_share(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY)));
-    }
-    path.pads_and_keys().steering().set_held(front::Steering::pad, held);
-}
-
 front::PadButton pad_button_of(uint8_t b) {
     switch (b) {
     case SDL_CONTROLLER_BUTTON_A:
@@ -94,7 +74,6 @@ void close_pad(SDL_JoystickID id) {
 void start_pads() {
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
-    input_path().on_play_began(pads_held_again);
     // Pads already there arrive as SDL_CONTROLLERDEVICEADDED events too.
     start_virtual_pad();
 }

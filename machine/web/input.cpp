@@ -69,6 +69,7 @@ int steering_key_of(std::string_view name) {
     if (name == "ArrowRight" || name == "Right") return int(front::SteeringKey::right);
     if (name == " ") return int(front::SteeringKey::space);
     if (name == "Enter") return int(front::SteeringKey::enter);
+    if (name == "p" || name == "P" || name == "Pause") return int(front::SteeringKey::pause);
     return -1;
 }
 
@@ -203,6 +204,12 @@ EMSCRIPTEN_KEEPALIVE int snarl_key(int modifiers) {
     using namespace machine::web;
     KeyModifiers m{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0};
     key_name[sizeof key_name - 1] = 0;
+    bool repeat = (modifiers & 8) != 0;
+    // The pause key, which types nothing: the game's in play and in the pause only.
+    if (std::string_view(key_name) == "Pause" && !m.ctrl && !m.alt && !m.meta) {
+        if (!event_comes()) return 1;
+        return path.steering_key(machine::front::SteeringKey::pause, true, repeat) ? 1 : 0;
+    }
     KeyAction k = key_action(std::string_view(key_name), m);
     if (k.kind == KeyAction::fullscreen) return 2;
     if (k.kind != KeyAction::keys) return 0;
@@ -216,10 +223,9 @@ EMSCRIPTEN_KEEPALIVE int snarl_key(int modifiers) {
         return 1; // the Esc that left the pointer lock was given already
     }
     key_takes_the_mouse();
-    if (steering >= 0)
-        path.steering_key(machine::front::SteeringKey(steering), true, (modifiers & 8) != 0);
-    else if (k.count == 1)
-        path.typed(k.bytes[0]);
+    if (steering >= 0 && path.steering_key(machine::front::SteeringKey(steering), true, repeat))
+        return 1;
+    if (k.count == 1) path.typed(k.bytes[0]);
     return 1;
 }
 

@@ -64,15 +64,6 @@ var Pads = {
     Module._snarl_pad_stick(0, 0);
     Page.inputCame();
   },
-  // Play goes on (after a pause, or a new life): a stick or a D-pad still held is told
-  // again at the next look at the pads, so that it steers without having to move.
-  playBegan: function () {
-    for (var index in Pads.pads) {
-      var was = Pads.pads[index];
-      was.x = was.y = NaN;
-      ['up', 'down', 'left', 'right'].forEach(function (name) { was.buttons[name] = false; });
-    }
-  },
 };
 
 (function () {

@@ -103,8 +103,8 @@ var Touch = {
         Module._snarl_pad_button(Names.PadButton[pad], 1);
         Module._snarl_pad_button(Names.PadButton[pad], 0);
         break;
-      case Names.Screen.waiting:
-      case Names.Screen.other:
+      case Names.Screen.pause:
+      case Names.Screen.key_wait:
         // The pause ends at a tap, as at a click; the end of a game waits for a key.
         Module._snarl_pad_button(Names.PadButton.start, 1);
         Module._snarl_pad_button(Names.PadButton.start, 0);
@@ -143,15 +143,12 @@ var Touch = {
     Touch.input.value = '';
     for (var i = 0; i < text.length; ++i) Keys.press(text[i]);
   },
-  lastScreen: -1,
   watchScreen: function () {
     if (!Page.listening()) return;
     var screen = Module._snarl_screen();
     if (Touch.input && document.activeElement === Touch.input && screen !== Names.Screen.field) {
       Touch.typing(false);
     }
-    if (screen === Names.Screen.play && Touch.lastScreen !== Names.Screen.play) Pads.playBegan();
-    Touch.lastScreen = screen;
   },
 
   // ---- beside the picture: the buttons ------------------------------------------------

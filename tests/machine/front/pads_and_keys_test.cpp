@@ -229,38 +229,192 @@ TEST(PadsAndKeys, InPlayTheArrowsSteerAndSpaceFiresWithoutAKey) {
     c.advance(1.0, x, y);
     EXPECT_NEAR(x, 420, 1);
     EXPECT_EQ(y, 0);
-    // The game stops for the key after the last man: the arrows are keys again, and
-    // nothing steers.
-    c.screen_is(Screen::waiting);
-    EXPECT_FALSE(c.steering_key(SteeringKey::left, true, false, r));
+    // The game stops for the key after the last man: nothing steers.
+    c.screen_is(Screen::key_wait);
     c.advance(1.0, x, y);
     EXPECT_EQ(x, 0);
-    c.screen_is(Screen::play);
-    c.advance(1.0, x, y);
-    EXPECT_EQ(x, 0) << "the key held before is let go";
 }
 
-// Fire held by a key or a pad button while the game stops (the pause, the key after the
-// last man): its release still lets go of the mouse button, or it would stay down.
-TEST(PadsAndKeys, AButtonHeldWhenTheScreenChangesIsLetGoOnItsRelease) {
+// One press of a key or a pad's button on a screen, then the screen changes while it is
+// held: its host's repeats (a second press without a release, for a pad) and the repeats
+// the keyboard would make do nothing there, its release only lets go of the button it
+// held, and only a new press counts.
+TEST(PadsAndKeys, HeldWhenTheScreenChangesItDoesNothingThereUntilPressedAgain) {
+    struct Input {
+        bool key;
+        SteeringKey k;
+        PadButton b;
+    };
+    auto key = [](SteeringKey k) { return Input{true, k, PadButton::other}; };
+    auto pad = [](PadButton b) { return Input{false, SteeringKey::up, b}; };
+    struct Case {
+        const char* what;
+        Input input;
+        Screen from, to;
+        Lines released, again;
+    } cases[] = {
+        {"Space held through the last man", key(SteeringKey::space), Screen::play,
+         Screen::key_wait, {"release 0"}, {"key 32"}},
+        {"Right held through the last man", key(SteeringKey::right), Screen::play,
+         Screen::key_wait, {}, {"ext 77"}},
+        {"Right held into the name", key(SteeringKey::right), Screen::key_wait, Screen::field,
+         {}, {"ext 77"}},
+        {"Right held into a pause", key(SteeringKey::right), Screen::play, Screen::pause, {}, {}},
+        {"Right held from a pause into play", key(SteeringKey::right), Screen::pause,
+         Screen::play, {}, {}},
+        {"Enter held from the title into the options", key(SteeringKey::enter), Screen::title,
+         Screen::text, {"release 0"}, {"key 13"}},
+        {"Down held from the options into the title", key(SteeringKey::down), Screen::text,
+         Screen::title, {}, {"ext 80"}},
+        {"A held through the last man", pad(PadButton::a), Screen::play, Screen::key_wait,
+         {"release 0"}, {"key 13"}},
+        {"Start held into the pause", pad(PadButton::start), Screen::play, Screen::pause,
+         {"release 1"}, {"press 1"}},
+        {"the D-pad held through the last man", pad(PadButton::left), Screen::play,
+         Screen::key_wait, {}, {"key 13"}},
+        {"the D-pad held into the name", pad(PadButton::up), Screen::key_wait, Screen::field,
+         {}, {"key 65", "key 32", "key 32"}},
+        {"the D-pad held from the options into the name", pad(PadButton::down), Screen::text,
+         Screen::field, {}, {"key 90", "key 32", "key 32"}},
+    };
+    for (const Case& k : cases) {
+        PadsAndKeys c;
+        Recorder r;
+        auto act = [&](bool down, bool repeat) {
+            if (k.input.key)
+                c.steering_key(k.input.k, down, repeat, r);
+            else
+                c.pad_button(k.input.b, down, r);
+        };
+        c.screen_is(k.from);
+        act(true, false);
+        r.take();
+        c.screen_is(k.to);
+        for (int i = 0; i < 20; ++i) {
+            act(true, true);
+            c.tick(0.1, r);
+        }
+        int x, y;
+        c.advance(0.5, x, y);
+        EXPECT_EQ(r.take(), Lines{}) << k.what << ": held";
+        EXPECT_EQ(x, 0) << k.what;
+        EXPECT_EQ(y, 0) << k.what;
+        act(false, false);
+        EXPECT_EQ(r.take(), k.released) << k.what << ": let go";
+        act(true, false);
+        EXPECT_EQ(r.take(), k.again) << k.what << ": pressed again";
+        if (k.to == Screen::play) {
+            c.advance(0.5, x, y);
+            EXPECT_NE(x, 0) << k.what << ": pressed again, it steers";
+        }
+    }
+}
+
+// The right button's click in play pauses the game at its next frame: what the keys and
+// the pads steer with stops at the click, and is still stale when play goes on.
+TEST(PadsAndKeys, ThePauseClickStopsTheSteeringAtOnce) {
     PadsAndKeys c;
     Recorder r;
     c.screen_is(Screen::play);
-    c.steering_key(SteeringKey::space, true, false, r);
-    c.pad_button(PadButton::start, true, r); // the pause
-    c.screen_is(Screen::waiting);
-    EXPECT_TRUE(c.steering_key(SteeringKey::space, false, false, r));
-    c.pad_button(PadButton::start, false, r);
-    EXPECT_EQ(r.take(), (Lines{"press 0", "press 1", "release 0", "release 1"}));
-    // A release with nothing held is no key in the waiting game.
-    c.pad_button(PadButton::a, false, r);
-    EXPECT_EQ(r.take(), Lines{});
-    // Fire held into the title: let go there, and the title's own click is not disturbed.
+    c.steering_key(SteeringKey::right, true, false, r);
+    c.pad_button(PadButton::up, true, r);
+    int x, y;
+    c.advance(0.1, x, y);
+    EXPECT_GT(x, 0);
+    c.pause_clicked();
+    c.advance(0.1, x, y);
+    EXPECT_EQ(x, 0) << "the frames before the game sees the click";
+    EXPECT_EQ(y, 0);
+    c.screen_is(Screen::pause);
     c.screen_is(Screen::play);
-    c.pad_button(PadButton::fire, true, r);
+    c.advance(0.5, x, y);
+    EXPECT_EQ(x, 0) << "after the pause, with the key still held";
+    EXPECT_EQ(y, 0);
+    c.steering_key(SteeringKey::right, false, false, r);
+    c.steering_key(SteeringKey::right, true, false, r);
+    c.advance(0.1, x, y);
+    EXPECT_GT(x, 0);
+    EXPECT_EQ(y, 0) << "the pad's Up was not pressed again";
+}
+
+TEST(PadsAndKeys, AStickPushedWhenTheScreenChangesWaitsForTheMiddle) {
+    PadsAndKeys c;
+    Recorder r;
+    c.screen_is(Screen::play);
+    c.pad_stick(1.0, 0, r);
+    c.screen_is(Screen::key_wait); // the last man lost with the stick pushed
+    c.pad_stick(0.9, 0, r);
+    c.pad_stick(1.0, 0.2, r);
+    EXPECT_EQ(r.take(), Lines{});
+    c.pad_stick(0.05, 0, r); // back in the middle
+    c.pad_stick(0.9, 0, r);
+    EXPECT_EQ(r.take(), Lines{"key 13"}) << "a push ends the wait";
+    // Through a pause: pushed before, it does not steer after until it has come back.
+    c.screen_is(Screen::play);
+    c.pad_stick(0, 0, r);
+    c.pad_stick(1.0, 0, r);
+    c.screen_is(Screen::pause);
+    c.screen_is(Screen::play);
+    c.pad_stick(1.0, 0, r);
+    int x, y;
+    c.advance(0.5, x, y);
+    EXPECT_EQ(x, 0);
+    c.pad_stick(0, 0, r);
+    c.pad_stick(1.0, 0, r);
+    c.advance(0.5, x, y);
+    EXPECT_GT(x, 100);
+}
+
+// A direction held repeats where a PC's keyboard would: on the options and in the name,
+// after 0.4 s and then ten times a second, from the keys (their host's repeats ignored)
+// and from the pad alike; nowhere else.
+TEST(PadsAndKeys, HeldDirectionsRepeatAsAPcKeyboardDoes) {
+    PadsAndKeys c;
+    Recorder r;
+    c.screen_is(Screen::text);
+    c.steering_key(SteeringKey::down, true, false, r);
+    EXPECT_EQ(r.take(), Lines{"ext 80"});
+    c.steering_key(SteeringKey::down, true, true, r); // the host's own repeat
+    c.tick(0.39, r);
+    EXPECT_EQ(r.take(), Lines{});
+    c.tick(0.01, r);
+    EXPECT_EQ(r.take(), Lines{"ext 80"}) << "at 0.4 s";
+    c.tick(0.25, r);
+    EXPECT_EQ(r.take(), (Lines{"ext 80", "ext 80"})) << "ten a second";
+    c.steering_key(SteeringKey::down, false, false, r);
+    c.tick(1.0, r);
+    EXPECT_EQ(r.take(), Lines{});
+    // The D-pad in the name: the letter goes on changing.
+    c.screen_is(Screen::key_wait);
+    c.screen_is(Screen::field);
+    c.pad_button(PadButton::up, true, r);
+    c.tick(0.45, r);
+    EXPECT_EQ(r.take(), (Lines{"key 65", "key 32", "key 32", "key 66", "key 32", "key 32"}));
+    c.pad_button(PadButton::up, false, r);
+    // On the title and in play, nothing repeats.
     c.screen_is(Screen::title);
-    c.pad_button(PadButton::fire, false, r);
-    EXPECT_EQ(r.take(), (Lines{"press 0", "release 0"}));
+    c.steering_key(SteeringKey::right, true, false, r);
+    c.tick(1.0, r);
+    EXPECT_EQ(r.take(), Lines{"to 200,188"});
+}
+
+TEST(PadsAndKeys, ThePauseKeyIsTheRightButtonInPlayAndNoKey) {
+    PadsAndKeys c;
+    Recorder r;
+    c.screen_is(Screen::play);
+    EXPECT_TRUE(c.steering_key(SteeringKey::pause, true, false, r));
+    EXPECT_TRUE(c.steering_key(SteeringKey::pause, true, true, r));
+    c.screen_is(Screen::pause);
+    EXPECT_TRUE(c.pause_key_held()) << "its letter is no key while it is held";
+    EXPECT_TRUE(c.steering_key(SteeringKey::pause, false, false, r));
+    EXPECT_TRUE(c.steering_key(SteeringKey::pause, true, false, r)); // goes on
+    EXPECT_TRUE(c.steering_key(SteeringKey::pause, false, false, r));
+    EXPECT_EQ(r.take(), (Lines{"press 1", "release 1", "press 1", "release 1"}));
+    for (Screen s : {Screen::title, Screen::key_wait, Screen::field, Screen::text}) {
+        c.screen_is(s);
+        EXPECT_FALSE(c.steering_key(SteeringKey::pause, true, false, r)) << int(s);
+    }
+    EXPECT_EQ(r.take(), Lines{});
 }
 
 TEST(PadsAndKeys, TheTitleTakesLeftRightAndEnterAsThePointersSteps) {
@@ -273,8 +427,9 @@ TEST(PadsAndKeys, TheTitleTakesLeftRightAndEnterAsThePointersSteps) {
     EXPECT_TRUE(c.steering_key(SteeringKey::enter, true, false, r));
     EXPECT_TRUE(c.steering_key(SteeringKey::enter, false, false, r));
     EXPECT_EQ(r.take(), (Lines{"to 200,188", "to 280,188", "press 0", "release 0"}));
-    EXPECT_FALSE(c.steering_key(SteeringKey::up, true, false, r)) << "a plain key";
-    EXPECT_FALSE(c.steering_key(SteeringKey::space, true, false, r));
+    c.steering_key(SteeringKey::up, true, false, r);
+    c.steering_key(SteeringKey::space, true, false, r);
+    EXPECT_EQ(r.take(), (Lines{"ext 72", "key 32"})) << "plain keys";
 }
 
 TEST(PadsAndKeys, APadClickOffTheBandGoesToPlayFirst) {
@@ -299,9 +454,15 @@ TEST(PadsAndKeys, ThePadOnEveryScreen) {
         {Screen::play, PadButton::start, {"press 1"}, {"release 1"}},
         {Screen::play, PadButton::back, {"key 27"}, {}},
         {Screen::play, PadButton::up, {}, {}}, // steers
-        {Screen::waiting, PadButton::start, {"press 1", "key 13"}, {"release 1"}},
-        {Screen::waiting, PadButton::x, {"key 13"}, {}},
-        {Screen::waiting, PadButton::back, {"key 27"}, {}},
+        {Screen::pause, PadButton::start, {"press 1"}, {"release 1"}}, // no Enter with it
+        {Screen::pause, PadButton::x, {}, {}},
+        {Screen::pause, PadButton::up, {}, {}},
+        {Screen::pause, PadButton::back, {"key 27"}, {}},
+        {Screen::key_wait, PadButton::start, {"key 13"}, {}},
+        {Screen::key_wait, PadButton::x, {"key 13"}, {}},
+        {Screen::key_wait, PadButton::back, {"key 27"}, {}},
+        {Screen::key_wait, PadButton::up, {"key 13"}, {}}, // any button: the D-pad too
+        {Screen::key_wait, PadButton::right, {"key 13"}, {}},
         {Screen::title, PadButton::back, {"key 27"}, {}},
         {Screen::text, PadButton::left, {"ext 75"}, {}},
         {Screen::text, PadButton::down, {"ext 80"}, {}},
@@ -310,14 +471,12 @@ TEST(PadsAndKeys, ThePadOnEveryScreen) {
         {Screen::field, PadButton::a, {"key 13"}, {}},
         {Screen::field, PadButton::up, {"key 65", "key 32", "key 32"}, {}},
         {Screen::field, PadButton::right, {"key 32"}, {}},
-        {Screen::waiting, PadButton::up, {}, {}}, // a direction is no key
-        {Screen::other, PadButton::a, {"key 13"}, {}},
-        {Screen::other, PadButton::start, {"key 13"}, {}},
-        {Screen::other, PadButton::back, {"key 27"}, {}},
+        {Screen::other, PadButton::a, {}, {}},
     };
     for (const Case& k : cases) {
         PadsAndKeys c;
         Recorder r;
+        if (k.screen == Screen::field) c.screen_is(Screen::key_wait); // the name follows a game
         c.screen_is(k.screen);
         c.pad_button(k.button, true, r);
         EXPECT_EQ(r.take(), k.down) << int(k.screen) << " " << int(k.button);
@@ -329,22 +488,28 @@ TEST(PadsAndKeys, ThePadOnEveryScreen) {
 TEST(PadsAndKeys, TheDateFieldTakesOnlyEnterAndTheTableAnyButton) {
     PadsAndKeys c;
     Recorder r;
-    c.screen_is(Screen::waiting);
+    c.screen_is(Screen::key_wait);
     c.screen_is(Screen::field);
     c.pad_button(PadButton::up, true, r);
+    c.pad_button(PadButton::up, false, r);
     c.pad_button(PadButton::a, true, r); // the name is done: the date follows
+    c.pad_button(PadButton::a, false, r);
     EXPECT_EQ(r.take(), (Lines{"key 65", "key 32", "key 32", "key 13"}));
     c.pad_button(PadButton::up, true, r);
+    c.pad_button(PadButton::up, false, r);
     EXPECT_EQ(r.take(), Lines{}) << "the date is not spelt letter by letter";
     c.pad_button(PadButton::a, true, r);
+    c.pad_button(PadButton::a, false, r);
     c.screen_is(Screen::text); // the table, waiting for Esc
     c.pad_button(PadButton::x, true, r);
+    c.pad_button(PadButton::x, false, r);
     EXPECT_EQ(r.take(), (Lines{"key 13", "key 27"}));
     // From the title, SCORES shows the table: any button leaves it; OPTIONS does not.
     c.screen_is(Screen::title);
     c.title_pressed(200);
     c.screen_is(Screen::text);
     c.pad_button(PadButton::a, true, r);
+    c.pad_button(PadButton::a, false, r);
     c.screen_is(Screen::title);
     c.title_pressed(40);
     c.screen_is(Screen::text);
@@ -366,12 +531,15 @@ TEST(PadsAndKeys, TheStickInTheMenusIsADpad) {
 }
 
 TEST(Screens, WhatTheMachineShowsSaysWhichScreenItIs) {
-    EXPECT_EQ(screen_of(true, false, 0x13, false, false), Screen::play);
-    EXPECT_EQ(screen_of(true, true, 0x13, false, false), Screen::waiting);
-    EXPECT_EQ(screen_of(false, false, 0x13, true, false), Screen::title);
-    EXPECT_EQ(screen_of(false, false, 0x13, false, false), Screen::other);
-    EXPECT_EQ(screen_of(false, false, 1, false, true), Screen::field);
-    EXPECT_EQ(screen_of(false, false, 1, false, false), Screen::text);
+    using machine::Waiting;
+    EXPECT_EQ(screen_of(true, Waiting::nothing, 0x13, false, false), Screen::play);
+    EXPECT_EQ(screen_of(true, Waiting::pause, 0x13, false, false), Screen::pause);
+    EXPECT_EQ(screen_of(true, Waiting::key, 0x13, false, false), Screen::key_wait);
+    EXPECT_EQ(screen_of(false, Waiting::key, 0x13, false, false), Screen::key_wait); // after Esc
+    EXPECT_EQ(screen_of(false, Waiting::nothing, 0x13, true, false), Screen::title);
+    EXPECT_EQ(screen_of(false, Waiting::nothing, 0x13, false, false), Screen::other);
+    EXPECT_EQ(screen_of(false, Waiting::name, 1, false, true), Screen::field);
+    EXPECT_EQ(screen_of(false, Waiting::nothing, 1, false, false), Screen::text);
 }
 
 } // namespace
