@@ -89,7 +89,7 @@ class PadsAndKeys {
     // The window or the page lost the focus: what was held comes up elsewhere, unseen (the
     // capture lets go of the mouse's buttons itself).
     void focus_lost() {
-        held_ = stale_ = 0;
+        held_ = 0;
         holds_.fill(0);
         repeat_ = Repeat{};
         steering_.stop();
@@ -225,8 +225,8 @@ class PadsAndKeys {
     }
 
   private:
-    // What is held, and what of it went stale, by source: the keys, the pad's buttons and
-    // the stick's four pushes in the menus.
+    // What is held, by source: the keys, the pad's buttons and the stick's four pushes in
+    // the menus. A source held does nothing more until it is let go.
     static constexpr int key_sources = int(SteeringKey::pause) + 1;
     static constexpr int pad_sources = int(PadButton::other) + 1;
     static constexpr int sources = key_sources + pad_sources + 4;
@@ -255,8 +255,9 @@ class PadsAndKeys {
         repeat_ = Repeat{kind, source, scan, button, 0, repeat_delay};
     }
 
+    // What is held stays held (its next press is the one after its release), and stops
+    // steering; a stick pushed waits for its middle.
     void all_go_stale() {
-        stale_ |= held_;
         steering_.stop();
         repeat_ = Repeat{};
         if (steering_.outside_dead_zone(stick_x_, stick_y_)) stick_stale_ = true;
@@ -264,12 +265,10 @@ class PadsAndKeys {
     }
 
     void released(int s, PcInput& sink) {
-        bool fresh = (held_ & bit(s)) && !(stale_ & bit(s));
         held_ &= ~bit(s);
-        stale_ &= ~bit(s);
         let_go(s, sink);
         if (repeat_.source == s) repeat_ = Repeat{};
-        if (!fresh || screen_ != Screen::play) return;
+        if (screen_ != Screen::play) return;
         if (s < int(SteeringKey::space)) {
             set_direction(Steering::keys, direction_of(SteeringKey(s)), false);
         } else if (s >= key_sources && s < key_sources + pad_sources) {
@@ -435,7 +434,7 @@ class PadsAndKeys {
     Screen screen_ = Screen::other;
     Steering steering_;
     Initials initials_;
-    uint32_t held_ = 0, stale_ = 0;
+    uint32_t held_ = 0;
     std::array<uint8_t, sources> holds_{};
     Repeat repeat_;
     double stick_x_ = 0, stick_y_ = 0; // the stick's deflection now

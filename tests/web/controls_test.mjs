@@ -35,6 +35,10 @@ async function waitForScreen(page, screen, what, ms = 8000) {
     async () => `screen ${await screenOf(page)}, ${JSON.stringify(await stats(page))}`);
 }
 
+// The page's recording so far, and the keys it gave the game.
+const recording = (page) => page.evaluate(() => window.snarlwyrm.recordingText());
+const keysIn = (text) => text.split('\n').map((line) => (line.match(/(?:^|[ :])(key [^ ]+)$/) || [])[1]).filter(Boolean);
+
 function keep(name, f) {
   fs.writeFileSync(path.join(work, `${name}.png`), writePng(f));
 }
@@ -175,25 +179,34 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
   await sleep(200);
 
   await tap(page, 'start');
-  await waitForScreen(page, 'waiting', 'a pause from Start');
+  await waitForScreen(page, 'pause', 'a pause from Start');
   const paused = await frame(page);
   await sleep(500);
   assert.equal(differing(paused, await frame(page)), 0, 'the paused game stands still');
-  // The stick pushed while paused steers as soon as play goes on.
+  // The stick pushed while paused does nothing once play goes on until it has been back
+  // in its middle; pushed again, it steers.
   const beforeResume = shooterX(paused);
   await stick(page, -1, 0);
   await sleep(300);
   await tap(page, 'start');
   await waitForScreen(page, 'play', 'play again after Start');
   await sleep(600);
+  const held = shooterX(await frame(page));
+  assert.equal(held, beforeResume, `the stick held through the pause moved the shooter from ${beforeResume} to ${held}`);
+  await stick(page, 0, 0);
+  await sleep(100);
+  await stick(page, -1, 0);
+  await sleep(600);
   const resumed = shooterX(await frame(page));
   await stick(page, 0, 0);
   assert.ok(resumed >= 0 && resumed <= beforeResume - 20,
-    `the stick held through the pause moved the shooter from ${beforeResume} to ${resumed}`);
+    `the stick pushed again after the pause moved the shooter from ${beforeResume} to ${resumed}`);
+  // Start paused and went on as the right button does, with no key.
+  assert.equal(keysIn(await recording(page)).length, 0, 'a key reached the game in play');
 
   await tap(page, 'back'); // Esc: the game ends
-  await waitForScreen(page, 'other', 'the wait for a key after Back');
-  await tap(page, 'x'); // any button
+  await waitForScreen(page, 'key_wait', 'the wait for a key after Back');
+  await tap(page, 'right'); // any button: the D-pad too
   await waitForScreen(page, 'field', 'the name entry');
   for (const b of ['up', 'up', 'up', 'right', 'up', 'right', 'down']) await tap(page, b); // C A Z
   await tap(page, 'a'); // the name
@@ -273,6 +286,76 @@ async function fitsTheScreen(page, name) {
     `${name}: the picture ${r - l}x${b - t} is as large as fits`);
 }
 
+// ---- keys held from one screen into the next --------------------------------------------
+// The keyboard's repeats of a key held (Playwright's down() of a key already down) are no
+// new presses, and a key held when the screen changes does nothing there until pressed
+// again: an arrow held through a pause fills no key buffer and the Esc just after going
+// on ends the game; Space held through the end of a game leaves the wait for a key
+// waiting.
+step('keys held from one screen into the next do nothing there until pressed again', async () => {
+  const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  await page.goto(server.url);
+  await waitForScreen(page, 'title', 'the title');
+  await sleep(300);
+  const holdRepeating = async (key, ms) => {
+    for (let t = 0; t < ms; t += 50) {
+      await page.keyboard.down(key); // a repeat: the key is down already
+      await sleep(50);
+    }
+  };
+  const rightClick = async () => {
+    const [px, py] = await pagePoint(page, 160, 100); // over the picture, not the panel
+    await page.mouse.move(px, py);
+    await page.mouse.down({ button: 'right' });
+    await sleep(100);
+    await page.mouse.up({ button: 'right' });
+  };
+  await page.keyboard.press('ArrowLeft'); // from the middle of the sky: PLAY
+  await page.keyboard.press('Enter');
+  await waitForScreen(page, 'play', 'a game started by the keys');
+  await sleep(500);
+  await page.keyboard.down('ArrowRight');
+  await sleep(300);
+  await rightClick();
+  await waitForScreen(page, 'pause', 'a pause from the right button');
+  await holdRepeating('ArrowRight', 1500);
+  await page.keyboard.up('ArrowRight');
+  await rightClick();
+  await sleep(100); // play goes on 0.3 s after the click: the Esc waits in the buffer
+  await page.keyboard.press('Escape');
+  await waitForScreen(page, 'key_wait', 'the end of the game after an Esc just after going on', 3000);
+  assert.deepEqual(keysIn(await recording(page)), ['key esc'], 'Right held through the pause reached the key buffer');
+
+  // Space held through the end of a game, and on: the game still waits for a key. (The
+  // right button fires as it pauses: the first game may have scored, and asks a name.)
+  await page.keyboard.press('x');
+  await waitFor('the wait for a key over after x', async () => (await screenOf(page)) !== 'key_wait', 3000);
+  if ((await screenOf(page)) === 'field') {
+    for (const key of ['Enter', 'Enter', 'Escape']) {
+      await page.keyboard.press(key);
+      await sleep(300);
+    }
+  }
+  await waitForScreen(page, 'title', 'the title after the first game');
+  await page.keyboard.press('Enter'); // the pointer is on PLAY
+  await waitForScreen(page, 'play', 'a second game');
+  await sleep(500);
+  await page.keyboard.down(' ');
+  await sleep(300);
+  await page.keyboard.press('Escape');
+  await waitForScreen(page, 'key_wait', 'the end of the second game');
+  await holdRepeating(' ', 1500);
+  assert.equal(await screenOf(page), 'key_wait', 'Space held through the end of the game ended the wait for a key');
+  await page.keyboard.up(' ');
+  await page.keyboard.press('x');
+  await waitFor('the wait for a key over after x', async () => (await screenOf(page)) !== 'key_wait', 3000);
+  const keys = keysIn(await recording(page));
+  assert.deepEqual(keys.slice(-2), ['key esc', 'key x'], `Space held reached the key buffer: ${keys.join(', ')}`);
+  await context.close();
+});
+
 step('a whole session with a finger alone on a phone, either way up', async () => {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
   const page = await context.newPage();
@@ -331,7 +414,7 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   await touch(cdp, 'touchStart', [far, [x0, y0 + 40, 2]]);
   await sleep(100);
   await touch(cdp, 'touchEnd', [[x0, y0 + 40, 2]]);
-  await waitForScreen(page, 'waiting', 'a pause from a second finger');
+  await waitForScreen(page, 'pause', 'a pause from a second finger');
   await touch(cdp, 'touchStart', [far, [x0, y0 + 40, 3]]);
   await sleep(100);
   await touch(cdp, 'touchEnd', [[x0, y0 + 40, 3]]);
@@ -344,7 +427,7 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   fs.writeFileSync(path.join(work, 'phone-landscape.png'), await page.screenshot());
 
   await tapButton(page, cdp, 'Esc');
-  await waitForScreen(page, 'other', 'the wait for a key after the Esc button');
+  await waitForScreen(page, 'key_wait', 'the wait for a key after the Esc button');
   await tapScreen(page, cdp, 160, 100); // the key
   await waitForScreen(page, 'field', 'the name entry');
   await tapScreen(page, cdp, 160, 100); // the phone's keyboard comes up
