@@ -184,12 +184,21 @@ note "a recording to watch is found where the player is"
 rm -rf "$work/home/.local"
 run help "" "" --help second
 { [ $status -eq 0 ] && [ "$(head -1 "$work/help.out")" = "Usage: snarlwyrm [-notest]" ] &&
+    [ "$(sed -n 2p "$work/help.out")" = "       snarlwyrm --watch RECORDING" ] &&
     grep -q "man 6 snarlwyrm" "$work/help.out" && [ ! -s "$work/help.err" ]; } ||
     fail "snarlwyrm --help: status $status, \"$(cat "$work/help.out" "$work/help.err")\""
 [ "$(wc -l < "$work/help.out")" -le 12 ] || fail "snarlwyrm --help is longer than a few lines"
+# The game program answers with the same lines but for the last two (where the files are
+# kept, and the manual), and the same version.
+"$prefix/libexec/snarlwyrm/snarlwyrm" --help > "$work/program-help.out" 2>&1 ||
+    fail "the game program's --help failed: $(cat "$work/program-help.out")"
+cmp -s <(head -n -2 "$work/help.out") <(head -n -2 "$work/program-help.out") ||
+    fail "the command's and the game program's --help differ: $(diff "$work/help.out" "$work/program-help.out")"
 run version "" "" --version
 [ $status -eq 0 ] && [ "$(cat "$work/version.out")" = "snarlwyrm $version" ] ||
     fail "snarlwyrm --version: status $status, \"$(cat "$work/version.out" "$work/version.err")\""
+[ "$("$prefix/libexec/snarlwyrm/snarlwyrm" --version)" = "snarlwyrm $version" ] ||
+    fail "the game program's --version is not \"snarlwyrm $version\""
 [ -e "$work/home/.local" ] && fail "--help or --version made a game directory"
 # A later --help is the game's, which looks only at its first argument.
 run later "$work/home" "" -bad --help

@@ -20,9 +20,26 @@
 #include "machine/sdl/watch.h"
 #include "machine/timer.h"
 #include "machine/video.h"
+#include "snarlwyrm_version.h"
 
 namespace machine {
 namespace {
+
+// --help: the installed command's own lines (dist/snarlwyrm.in), but for where the files
+// are kept, which is where this program runs.
+constexpr char usage[] =
+    "Usage: snarlwyrm [-notest]\n"
+    "       snarlwyrm --watch RECORDING\n"
+    "Plays Snarlwyrm in a window of its own: the mouse steers, the left button fires,\n"
+    "the right button pauses, Esc ends a game and quits at the title.\n"
+    "  -notest    start without the check of the machine\n"
+    "  --watch RECORDING\n"
+    "             play a recorded session back (Space pauses, + and - the speed,\n"
+    "             Left and Right ten seconds, Esc ends)\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "Scores and screenshots are kept in the directory it runs in, beside SNARL14.PIC.\n"
+    "The manual page tells the rest: man 6 snarlwyrm (once the game is installed)\n";
 
 bool stats_wanted() {
     const char* v = std::getenv("SNARLWYRM_STATS");
@@ -131,12 +148,20 @@ void print_mark_if_asked() {
 } // namespace sdl
 
 int run_program(int argc, char** argv, ProgramEntry entry, TableReader) {
+    // The program's own first arguments, before the game's: any other is the game's.
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("snarlwyrm %s\n", SNARLWYRM_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     core::terminal(); // before the sound libraries quieten standard error for a moment
     sdl::log_to_terminal();
     // The player's own folder, where the system gives the game one.
     std::string started_in;
     if (!sdl::places::enter_game_folder(started_in)) return 1;
-    // The window's own option, before the game's arguments.
     if (argc > 1 && std::strcmp(argv[1], "--watch") == 0) {
         if (argc != 3) {
             core::terminal_message("usage: snarlwyrm --watch RECORDING\n");
