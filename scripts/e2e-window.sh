@@ -73,6 +73,9 @@ until [ -s snarlwyrm-0002.png ]; do
 done
 sleep 0.2 # written in one go, but let it be closed
 [ "$(cat snarlwyrm-0001.png)" = "the player's own" ] || fail "F12 wrote over snarlwyrm-0001.png"
+# The message names the whole path: the installed game runs in a directory of its own.
+grep -qxF "snarlwyrm: screenshot saved as $PWD/snarlwyrm-0002.png" game.err ||
+    fail "F12's message does not name $PWD/snarlwyrm-0002.png: $(grep screenshot game.err)"
 [ "$(identify -format %wx%h snarlwyrm-0002.png)" = 320x200 ] ||
     fail "the F12 screenshot is not 320x200: $(identify snarlwyrm-0002.png)"
 n=$(compare -metric AE snarlwyrm-0002.png headless/title.png null: 2>&1)

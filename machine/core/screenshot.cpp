@@ -91,4 +91,10 @@ std::string save_numbered_shot() {
     return "";
 }
 
+std::string shot_folder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string(".") : folder.string();
+}
+
 } // namespace machine::core

@@ -14,5 +14,8 @@ unsigned next_shot_number(const std::vector<std::string>& names);
 // Writes the screen to the next numbered file, made new (an existing file, or a link
 // of that name, is never written through). Returns its name, or "" with errno set.
 std::string save_numbered_shot();
+// Where the shots go, to tell the player: the current directory's full path ("." when it
+// cannot be told). The installed game runs in its own directory, not where it was started.
+std::string shot_folder();
 
 } // namespace machine::core

@@ -418,11 +418,14 @@ void take_input_focus() {
 
 void save_screenshot() {
     std::string name = core::save_numbered_shot();
+    const char* why = name.empty() ? std::strerror(errno) : "";
+    const std::string folder = core::shot_folder();
     if (name.empty())
-        core::terminal_message("snarlwyrm: cannot save a screenshot here (%s)\n",
-                               std::strerror(errno));
+        core::terminal_message("snarlwyrm: cannot save a screenshot in %s (%s)\n", folder.c_str(),
+                               why);
     else
-        core::terminal_message("snarlwyrm: screenshot saved as %s\n", name.c_str());
+        core::terminal_message("snarlwyrm: screenshot saved as %s/%s\n", folder.c_str(),
+                               name.c_str());
 }
 
 RunFigures& figures() {
