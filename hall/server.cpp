@@ -37,10 +37,11 @@ json entry_json(const Entry& e, int64_t rank) {
             {"recording", e.recording_id}};
 }
 
-json recording_json(const RecordingInfo& r) {
+json recording_json(const RecordingInfo& r, Store& store) {
     json entries = json::array();
     for (const Entry& e : r.entries)
         entries.push_back({{"place", e.place},
+                           {"hall_rank", store.rank(e)},
                            {"name", e.name},
                            {"score", e.score},
                            {"level", e.level},
@@ -320,8 +321,9 @@ void HallServer::routes() {
             return refuse(res, 503, "the hall has too many recordings waiting; try again later");
         }
         if (!sent.known && on_queued_) on_queued_();
-        auto info = stores_.take()->recording(sent.id);
-        json j = recording_json(*info);
+        auto store = stores_.take();
+        auto info = store->recording(sent.id);
+        json j = recording_json(*info, *store);
         j["known"] = sent.known;
         res.set_header("Location", "/api/recordings/" + std::to_string(sent.id));
         answer(res, sent.known ? 200 : 201, j);
@@ -338,10 +340,11 @@ void HallServer::routes() {
           });
     s.Get(R"(/api/recordings/([0-9]{1,15}))",
           [this](const httplib::Request& req, httplib::Response& res) {
-              auto info = stores_.take()->recording(std::stoll(req.matches[1]));
+              auto store = stores_.take();
+              auto info = store->recording(std::stoll(req.matches[1]));
               if (!info) return refuse(res, 404, "no such recording");
               res.set_header("Cache-Control", "no-store");
-              answer(res, 200, recording_json(*info));
+              answer(res, 200, recording_json(*info, *store));
           });
     s.Get("/api/hall", [this](const httplib::Request& req, httplib::Response& res) {
         int64_t page = 1, since = 0;

@@ -154,6 +154,16 @@ HallPage Store::hall(int64_t page, int64_t per_page, int64_t since) {
     return out;
 }
 
+int64_t Store::rank(const Entry& e) {
+    // The hall's order: score, then the earlier verified, the recording and its place.
+    return 1 + as_integer(db_->query(
+                   "SELECT count(*) FROM entries WHERE score > $1 OR (score = $1 AND "
+                   "(verified_at < $2 OR (verified_at = $2 AND (recording_id < $3 OR "
+                   "(recording_id = $3 AND place < $4)))))",
+                   {Param::of(e.score), Param::of(e.verified_at), Param::of(e.recording_id),
+                    Param::of(int64_t(e.place))})[0][0]);
+}
+
 int64_t Store::generation() {
     return as_integer(db_->query("SELECT value FROM hall_generation WHERE one = 1")[0][0]);
 }

@@ -80,6 +80,8 @@ class Store {
     // The entries best first: page 1 is the first `per_page`. `since`: only those verified
     // at or after it.
     HallPage hall(int64_t page, int64_t per_page, int64_t since);
+    // An entry's rank in the hall (1 the best).
+    int64_t rank(const Entry& e);
     // A number that changes whenever the entries do.
     int64_t generation();
 

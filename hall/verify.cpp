@@ -257,8 +257,13 @@ Verdict Verifier::verify(const std::string& recording) const {
                    version_;
         return v;
     }
-    if (s.ended != "as recorded") {
+    // A recording sent in the middle of a session stops at its last event: what it holds
+    // was followed, and the entries the game saved by then count. One that parted from
+    // what it holds, or stopped, or makes no entry before its cut, proves nothing.
+    bool followed = s.ended == "as recorded" || (s.ended == "cut short" && !s.entries.empty());
+    if (!followed) {
         v.reason = s.reason.empty() ? "the replay " + s.ended : s.reason;
+        if (s.ended == "cut short") v.reason += ", and the game made no entry before it";
         return v;
     }
     if (!s.own_picture) {

@@ -19,3 +19,7 @@ SNARLWYRM_WEB_DIR="$web" SNARLWYRM_HEADLESS_EXE="$build/snarlwyrm-headless" \
     SNARLWYRM_PICTURE="$build/SNARL14.PIC" SNARLWYRM_SOURCE_DIR="$top" \
     node --test browser_test.mjs watch_test.mjs tabs_test.mjs controls_test.mjs
 SNARLWYRM_WEB_DIR="$web" node --test page_test.mjs
+# The hall of fame, served with the page by the build's snarlwyrm-hall (where it is built).
+if [ -x "$build/snarlwyrm-hall" ]; then
+    SNARLWYRM_WEB_DIR="$web" SNARLWYRM_HALL_EXE="$build/snarlwyrm-hall" node --test hall_test.mjs
+fi

@@ -175,6 +175,14 @@ EMSCRIPTEN_KEEPALIVE const char* snarl_recording() {
 EMSCRIPTEN_KEEPALIVE int snarl_recording_size() {
     return int(machine::web::r.size);
 }
+// The recording up to its last event written out, for a page that sends it in the middle
+// of a session.
+EMSCRIPTEN_KEEPALIVE void snarl_recording_flush() {
+    auto& r = machine::web::r;
+    if (!r.writer) return;
+    machine::web::close_batch();
+    std::fflush(r.out);
+}
 // The frame hashes, when the page asked for them.
 EMSCRIPTEN_KEEPALIVE const char* snarl_frame_hashes() {
     return machine::web::r.hashes_text ? machine::web::r.hashes_text : "";

@@ -221,6 +221,8 @@ TEST_P(Api, ASentSessionIsVerifiedAndListed) {
     ASSERT_EQ(v["entries"].size(), 1u);
     EXPECT_EQ(v["entries"][0]["name"], "GLD");
     EXPECT_EQ(v["entries"][0]["score"], 3072);
+    EXPECT_EQ(v["entries"][0]["place"], 1);
+    EXPECT_EQ(v["entries"][0]["hall_rank"], 1);
     json r = json::parse(wait_for_verdict(hall->port(), json::parse(refused.body)["id"]));
     EXPECT_EQ(r["state"], "refused");
     EXPECT_NE(r["reason"].get<std::string>().find("not the game's own"), std::string::npos);

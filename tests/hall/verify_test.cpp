@@ -44,6 +44,13 @@ TEST(Verify, RealSessionsAreVerifiedWithTheEntriesTheGameMade) {
     EXPECT_EQ(v.entries[0].score, 3072);
     EXPECT_EQ(v.entries[0].level, 1);
     EXPECT_EQ(v.entries[0].date, "12/24/26");
+    // Sent in the middle of its session, after the entry was saved: the entry counts.
+    std::string so_far = golden_of_this_build("name-entry");
+    so_far = so_far.substr(0, so_far.rfind("\nend ")) + "\n";
+    hall::Verdict cut = verifier.verify(so_far);
+    EXPECT_TRUE(cut.verified) << cut.reason;
+    ASSERT_EQ(cut.entries.size(), 1u);
+    EXPECT_EQ(cut.entries[0].name, "GLD");
     // The others enter nothing: one quits at the title, one plays at Difficulty Level 4.
     for (const char* name : {"title-options", "insect-wave"}) {
         SCOPED_TRACE(name);
@@ -70,7 +77,8 @@ TEST(Verify, WhatProvesNothingIsRefusedWithItsReason) {
         std::string recording;
         const char* says;
     } cases[] = {
-        {"cut short", good.substr(0, good.rfind("\nend ")) + "\n", "cut short"},
+        {"cut short before its entry", good.substr(0, good.find("\n", good.size() * 3 / 4)) + "\n",
+         "cut short"},
         {"another version", other_version, "made by version 0.9.0; this hall runs 1.0.0"},
         {"another picture", golden("name-entry"), "SNARL14.PIC is not the game's own"},
         {"an altered table", with_file(good, "snarl.dat", table_of_better_games()),
