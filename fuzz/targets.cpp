@@ -379,14 +379,14 @@ std::string check_replay_setup(const uint8_t* data, size_t size,
     int status = machine::headless::prepare_replay("../input.rec", overwrite, args, error);
     fs::current_path(here);
     auto after = folder_contents(folder);
-    const auto& s = machine::headless::state();
+    size_t events = machine::headless::replay_events_left();
     if (status != 0) {
         if (after != before) return "a refused recording changed the folder: " + error;
-        if (!s.input.empty()) return "a refused recording left events to replay";
+        if (events != 0) return "a refused recording left events to replay";
         return "";
     }
     if (!parsed || !parsed->header_complete) return "a recording that does not read was set up";
-    if (s.input.size() != parsed->events.size()) return "the replay lost or gained events";
+    if (events != parsed->events.size()) return "the replay lost or gained events";
     for (const auto& [name, bytes] : after) {
         if (name == "notes.txt") {
             if (bytes != "the player's own\n") return "the player's file was changed";

@@ -8,7 +8,8 @@
 # - the player's snarl.dat and picture are byte for byte as they were, and nothing but
 #   the screenshots asked for is added;
 # - another version's recording, and one the game parts from, end with a message saying
-#   what differs and where, and status 3.
+#   what differs and where, and status 3;
+# - a SIGTERM to the watcher ends the play it started too.
 # Also tells how long ten seconds back take near the end of the longest golden.
 #
 # usage: scripts/e2e-watch.sh [BUILD_DIR]   (default: ./build)
@@ -24,7 +25,7 @@ if [ "${1:-}" != --inside ]; then
     . "$top/scripts/lib/outer.sh"
     need_build "${1:-}"
     need_game
-    need_tools Xvfb xdotool import convert compare timeout cmp awk gzip
+    need_tools Xvfb xdotool import convert compare timeout cmp awk gzip pgrep
     run_inside 240
     exit
 fi
@@ -47,11 +48,11 @@ ls -A player > files-before.txt
 export SDL_AUDIODRIVER=dummy
 
 # watch NAME [ENV...]: the golden NAME watched from the player's directory, in the
-# background (game_pid).
+# background (game_pid: the watcher itself).
 watch() {
     local name=$1
     shift
-    (cd player && env "$@" SNARLWYRM_SHOWN_FRAMES="$PWD/../shown-$name.txt" \
+    (cd player && exec env "$@" SNARLWYRM_SHOWN_FRAMES="$PWD/../shown-$name.txt" \
         "$SNARLWYRM_EXE" --watch "$golden/$name.rec" > "../out-$name.txt" 2> ../game.err) &
     game_pid=$!
 }
@@ -234,4 +235,21 @@ x key Escape
 finished parted 3
 grep -q 'parted from the recording' game.err || fail "no message on standard error: $(cat game.err)"
 note "parted: $(cat game.err)"
+
+# ---- ended from outside ------------------------------------------------------------------
+# SIGTERM to the process the player started ends the play it started too: none is left
+# behind, playing on in its window.
+watch insect-wave
+find_watch_window
+until_title 'watching' 20
+play_pid=$(pgrep -P "$game_pid" | head -1)
+[ -n "$play_pid" ] || fail "the watcher started no play of its own"
+kill -TERM "$game_pid"
+finished "insect-wave, asked to end" 0
+for _ in $(seq 100); do
+    kill -0 "$play_pid" 2> /dev/null || break
+    sleep 0.05
+done
+kill -0 "$play_pid" 2> /dev/null && { kill -KILL "$play_pid"; fail "the play went on after its watcher was asked to end"; }
+note "a SIGTERM ends the watcher and its play"
 note "passed"

@@ -1,15 +1,34 @@
-// The watcher's fresh start on POSIX: a fork, with the shared block mapped before it.
+// The watcher's fresh start on POSIX: a fork, with the shared block mapped before it. An
+// end asked of this process (SIGTERM, SIGINT, SIGHUP) is passed on to the play, which
+// ends as its window's close does, and then ends this process; a play whose first
+// process is gone (killed outright) is ended too.
 #include "machine/core/host_process.h"
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 namespace machine::core::host_process {
+namespace {
+
+constexpr int ends[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The play running now, and the end asked of this process.
+volatile sig_atomic_t playing = 0;
+volatile sig_atomic_t asked_to_end = 0;
+
+extern "C" void pass_on(int signal) {
+    asked_to_end = signal;
+    if (playing > 0) ::kill(pid_t(playing), signal);
+}
+
+} // namespace
 
 int play_in_fresh_processes(size_t shared_size, int (*play)(void* shared),
                             bool (*again)(const void* shared), std::string& why) {
@@ -19,6 +38,12 @@ int play_in_fresh_processes(size_t shared_size, int (*play)(void* shared),
         why = "no memory to share";
         return -1;
     }
+    struct sigaction action {};
+    action.sa_handler = pass_on;
+    sigemptyset(&action.sa_mask);
+    for (int signal : ends)
+        sigaction(signal, &action, nullptr);
+    pid_t first = ::getpid();
     for (;;) {
         std::fflush(nullptr);
         pid_t child = ::fork();
@@ -27,15 +52,26 @@ int play_in_fresh_processes(size_t shared_size, int (*play)(void* shared),
             return -1;
         }
         if (child == 0) {
+            // The play's own ends are its window's (SDL makes them a close of it), and
+            // it ends with the first process, however that ends.
+            for (int signal : ends)
+                std::signal(signal, SIG_DFL);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != first) ::_exit(1);
             int played = play(shared);
             std::fflush(nullptr);
             ::_exit(played);
         }
+        playing = child;
+        if (asked_to_end) ::kill(child, asked_to_end); // asked before the play was known
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        if (WIFEXITED(status) && again(shared)) continue;
+        playing = 0;
+        if (WIFEXITED(status) && again(shared) && !asked_to_end) continue;
         if (WIFEXITED(status)) return WEXITSTATUS(status);
+        if (asked_to_end && WIFSIGNALED(status) && WTERMSIG(status) == asked_to_end)
+            return 128 + asked_to_end;
         why = "ended by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         return -1;
     }

@@ -24,8 +24,6 @@ bool local_date(int64_t seconds, LocalDate& date);
 // bytes as they are from its start, or after its end with `append`; not passed on to
 // other programs the process starts. The path is UTF-8.
 std::FILE* open_output(const std::string& path, bool append);
-// A file (or a pipe, or a device) opened to read its bytes as they are; the path is UTF-8.
-std::FILE* open_input(const std::string& path);
 
 // The machine's own file at `path` (a recording) opened to be written from its start:
 // made new, never through a link or over another file; or, where a file is there, only

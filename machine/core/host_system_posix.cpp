@@ -77,10 +77,6 @@ bool zone_offset(int64_t seconds, int& seconds_east) {
     return true;
 }
 
-std::FILE* open_input(const std::string& path) {
-    return std::fopen(path.c_str(), "rbe");
-}
-
 bool random_bytes(void* bytes, size_t count) {
     auto* p = static_cast<unsigned char*>(bytes);
     while (count > 0) {

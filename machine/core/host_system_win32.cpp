@@ -90,15 +90,6 @@ bool zone_offset(int64_t seconds, int& seconds_east) {
     return true;
 }
 
-std::FILE* open_input(const std::string& path) {
-    std::wstring w = wide(path);
-    if (w.empty()) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    return ::_wfopen(w.c_str(), L"rbN");
-}
-
 bool random_bytes(void* bytes, size_t count) {
     return BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, static_cast<PUCHAR>(bytes), ULONG(count),
                                             BCRYPT_USE_SYSTEM_PREFERRED_RNG));

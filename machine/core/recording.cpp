@@ -11,7 +11,6 @@
 
 #include "machine/core/cp437.h"
 #include "machine/core/dos_clock.h"
-#include "machine/core/host_system.h"
 #include "machine/core/text.h"
 #include "machine/core/zlib_stream.h"
 #include "machine/keyboard.h"
@@ -438,17 +437,6 @@ bool parse_key_token(const std::string& k, InputEvent& e) {
     return true;
 }
 
-void start_as_recorded(const Parsed& r) {
-    const Header& h = r.header;
-    set_calendar_start(h.calendar_seconds);
-    if (h.has_zone)
-        set_calendar_zone(h.zone_seconds);
-    else
-        set_calendar_local(false);
-    probes() = h.probes;
-    use_recorded_dates(r.dates);
-}
-
 std::string pack(const std::string& bytes) {
     std::string packed;
     return zlib_compress(bytes, packed) ? core::base64(packed) : "";
@@ -467,42 +455,6 @@ const GameFile* game_file(std::string_view name) {
     for (const GameFile& f : game_files)
         if (name == f.name) return &f;
     return nullptr;
-}
-
-bool read_recording_file(const std::string& path, std::string& text, std::string& error) {
-    text.clear();
-    // Whatever the path names, a pipe or a device too: what is read is bounded below.
-    std::FILE* f = host_system::open_input(path);
-    if (!f) {
-        error = "cannot read the recording " + shown(path) + " (" + std::strerror(errno) + ")";
-        return false;
-    }
-    // The end of the last line break seen: a line that runs on past the longest a line
-    // may be is read no further.
-    size_t line_start = 0;
-    char buffer[65536];
-    for (;;) {
-        size_t n = std::fread(buffer, 1, sizeof buffer, f);
-        if (n == 0 && std::ferror(f)) {
-            error = "cannot read the recording " + shown(path) + " (" + std::strerror(errno) + ")";
-            std::fclose(f);
-            return false;
-        }
-        if (n == 0) break;
-        std::string_view got(buffer, n);
-        size_t newline = got.rfind('\n');
-        if (newline != std::string_view::npos) line_start = text.size() + newline + 1;
-        text.append(got);
-        if (text.size() > largest_recording) {
-            std::fclose(f);
-            error = "the recording " + shown(path) + " is longer than " +
-                    std::to_string(largest_recording) + " bytes, more than any session makes";
-            return false;
-        }
-        if (text.size() - line_start > largest_line) break; // parse() names the line
-    }
-    std::fclose(f);
-    return true;
 }
 
 // ---- writing -------------------------------------------------------------------------
@@ -785,6 +737,8 @@ bool parse(const std::string& text, Parsed& out, std::string& error) {
                 out.header_complete = true;
             } else if (!header_line(line, out.header, has_game, has_calendar, has_probes, why)) {
                 return fail(why);
+            } else if (line.compare(0, 5, "game ") == 0) {
+                out.game_line = number;
             }
         } else {
             if (out.ended) return fail("the recording goes on after its end");

@@ -112,6 +112,7 @@ struct Parsed {
     // `events` holds the complete part.
     bool cut = false;
     int last_line = 0; // the number of the last line read whole
+    int game_line = 0; // the number of the header's game line
 };
 
 // Reads and checks a recording held in memory; nothing is written anywhere, so the
@@ -121,16 +122,6 @@ struct Parsed {
 // or after the one before, all at or before `latest_cycles`. Files are only the game's
 // own, each within its size.
 bool parse(const std::string& text, Parsed& out, std::string& error);
-
-// The machine as the recording found it when the game began: the calendar with the
-// player's zone (a fixed distance from UTC, whatever the computer's own), the probes'
-// answers and the dates the game was given. Its files are the caller's to put in place.
-void start_as_recorded(const Parsed& recording);
-
-// Reads the file at `path` for parse(): at most `largest_recording` bytes, and no
-// further than a line longer than `largest_line` (which parse then refuses), so that a
-// device that never ends cannot fill memory. False with a message when it cannot.
-bool read_recording_file(const std::string& path, std::string& text, std::string& error);
 
 // A keystroke as the runner's scripts write it ("a", "#27", "esc", "up") and back.
 std::string key_token(const InputEvent& key);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/core/input_event.h"
+#include "machine/core/session.h"
 
 namespace machine::headless {
 
@@ -34,10 +35,8 @@ struct State {
     std::string stop_reason;
     std::vector<Event> events;
     size_t next_event = 0;
-    // A replayed recording's events, in the machine's own form (as many as a recording
-    // may hold, so kept as compact as they were read).
-    std::vector<core::InputEvent> input;
-    size_t next_input = 0;
+    // A replayed recording, whose events are the input.
+    core::session::Recorded* replay = nullptr;
     FILE* speaker_log = nullptr;
     bool keep_speaker_log = false; // tests read it from memory
     std::string speaker_lines;

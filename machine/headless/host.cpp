@@ -54,22 +54,16 @@ void RunnerHost::wait_until(uint64_t cycles, bool) {
 uint64_t RunnerHost::next_input_cycles() {
     auto& s = state();
     uint64_t script = s.next_event < s.events.size() ? s.events[s.next_event].cycles : core::never;
-    uint64_t replay = s.next_input < s.input.size() ? s.input[s.next_input].cycles : core::never;
+    uint64_t replay = s.replay ? s.replay->next_input_cycles() : core::never;
     return std::min(script, replay);
 }
 
 void RunnerHost::poll_input() {
     auto& s = state();
-    for (;;) {
-        bool script = s.next_event < s.events.size() && s.events[s.next_event].cycles <= s.now;
-        bool replay = s.next_input < s.input.size() && s.input[s.next_input].cycles <= s.now;
-        if (script && (!replay || s.events[s.next_event].cycles <= s.input[s.next_input].cycles))
-            headless::apply(s.events[s.next_event++]);
-        else if (replay)
-            core::deliver(s.input[s.next_input++]);
-        else
-            break;
-    }
+    // A replay takes no script: each is the whole of the input.
+    while (s.next_event < s.events.size() && s.events[s.next_event].cycles <= s.now)
+        apply(s.events[s.next_event++]);
+    if (s.replay) s.replay->deliver_until(s.now);
 }
 
 void RunnerHost::retrace_started() {

@@ -4,17 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "machine/core/session.h"
+
 namespace machine::headless {
 
-// How a replay ended.
-enum class Ending {
-    as_recorded, // the game followed the recording to its end
-    cut_short,   // the recording stops before its end line; everything before it replayed
-    out_of_step, // the game parted from the recording
-    refused,     // the recording could not be read, checked or set up: nothing ran
-    stopped,     // the runner stopped it (--max-seconds, a failed --check-hashes)
-};
-const char* ending_name(Ending ending);
+// How a replay ended (core/session.h).
+using Ending = core::session::Ending;
+using core::session::ending_name;
 
 struct ReplayEnd {
     Ending ending = Ending::as_recorded;
@@ -29,5 +25,7 @@ int prepare_replay(const std::string& path, bool overwrite, std::vector<std::str
 // After the run: whether it followed the recording to its end. Adjusts the status and
 // says where it parted, on standard error.
 int finish_replay(int status, ReplayEnd& end);
+// The recorded events the replay has yet to let in.
+size_t replay_events_left();
 
 } // namespace machine::headless

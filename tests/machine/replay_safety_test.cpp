@@ -250,7 +250,8 @@ TEST(ReplaySafety, ALinkPlantedWhileTheReplayRunsIsNotFollowed) {
 
 // Memory stays in proportion to the recording under a limit on the process: motions
 // joined at one moment and repeated took 9.7 GB from 102 KB, a device that never ends
-// was read until memory ran out. Both are refused with a line's number.
+// was read until memory ran out, and a named pipe blocked the replay for good. A device
+// or a pipe is refused without a read, the rest with a line's number.
 TEST(ReplaySafety, MemoryStaysInProportionToTheRecording) {
     if (sanitized) GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
     std::string head = quick_session();
@@ -261,12 +262,15 @@ TEST(ReplaySafety, MemoryStaysInProportionToTheRecording) {
     std::string line = "r m " + joined + " " + std::string(50000, '=') + "\n";
     std::string amplified = head + line + line;
     ASSERT_LT(amplified.size(), 120000u);
+    std::string fifo = testsupport::scratch_directory() + "/game.rec";
+    ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
     struct Case {
         std::string recording;
         const char* says;
     } cases[] = {
         {keep(amplified), "more events than a recording of its size holds"},
-        {"/dev/zero", "recording line 1: longer than 65536 bytes"},
+        {"/dev/zero", "/dev/zero cannot be read (Not a regular file)"},
+        {fifo, "cannot be read (Not a regular file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recording);

@@ -91,6 +91,8 @@ function tableLike(lines, expected) {
 }
 
 async function titleShown() {
+  // Before the module is up there is no frame to read (its functions are not there yet).
+  if (!(await page.evaluate(() => window.snarlwyrm && window.snarlwyrm.ready))) return false;
   await pointAt(page, 160, 100);
   return differing(await frame(page), reference.title) === 0;
 }
