@@ -4,9 +4,10 @@
 # 1. the golden sessions replayed by snarlwyrm-headless.exe with --check-hashes, retrace by
 #    retrace, and their standard output and error, snarl.dat and speaker log byte for byte
 #    the Linux runner's;
-# 2. the high-score table's save on Wine's file system: runs killed at moments spread over
-#    the save leave the old table or the new one, never another, and a table that cannot
-#    be read is never replaced;
+# 2. the high-score table's save on Wine's file system: runs killed from outside halfway
+#    through writing the new table, with it whole beside the old one, and just after it
+#    took the old one's place, leave the old table, the old, and the new; the next start
+#    clears what a killed save left; a table that cannot be read is never replaced;
 # 3. the window (scripts/e2e-windows.sh): the title, a game, a name into the table, the
 #    table again at the next start from %APPDATA%\Snarlwyrm, the sound through SDL's disk
 #    audio driver.
@@ -78,45 +79,75 @@ session() {
 SESSION
 }
 d=$work/saves
-play() { # play DIR NAME [TABLE]: the game in DIR, from TABLE if given
-    mkdir -p "$1"
-    cp "$linux/SNARL14.PIC" "$1/"
-    session "$2" > "$1/session.txt"
-    [ $# -ge 3 ] && cp "$3" "$1/snarl.dat"
-    (cd "$1" && exec wine "$win/snarlwyrm-headless.exe" --script session.txt --max-seconds 60 -- -notest > out.txt 2> err.txt)
+play() { # play DIR NAME [TABLE [RUNNER-OPTIONS...]]: the game in DIR, from TABLE if given
+    local dir=$1 name=$2 table=${3:-}
+    shift $(($# < 3 ? $# : 3))
+    mkdir -p "$dir"
+    cp "$linux/SNARL14.PIC" "$dir/"
+    session "$name" > "$dir/session.txt"
+    [ -n "$table" ] && cp "$table" "$dir/snarl.dat"
+    (cd "$dir" && exec wine "$win/snarlwyrm-headless.exe" --script session.txt --max-seconds 60 "$@" -- -notest > out.txt 2> err.txt)
 }
 play "$d/first" AAA
 play "$d/second" BBB "$d/first/snarl.dat"
 old=$d/first/snarl.dat new=$d/second/snarl.dat
 [ -s "$old" ] && [ -s "$new" ] && ! cmp -s "$old" "$new" ||
     fail "two games did not give two tables ($d): the kills would prove nothing"
-# How long a whole run takes; the kills fall at moments spread over its second half,
-# where the save is.
-start=$(date +%s%N)
-play "$d/timed" BBB "$old"
-whole=$((($(date +%s%N) - start) / 1000))
-kills=40 torn=0 olds=0 news=0 mid=0
-for i in $(seq $kills); do
-    k=$d/kill-$i
-    play "$k" BBB "$old" &
-    pid=$!
-    sleep "$(awk -v w="$whole" -v i="$i" -v n="$kills" 'BEGIN { printf "%.6f", w * (0.4 + 1.2 * i / n) / 1e6 }')"
-    pkill -KILL -P $pid 2> /dev/null
-    kill -KILL $pid 2> /dev/null
+# Runs killed from outside at three moments of the save, where the runner holds it
+# still (--pause-in-save): halfway through writing the table's new bytes and with them
+# whole beside the old table, the old table must be there as it was; just after the new
+# file took its place, the new one. A table written over in place would be torn at the
+# first moment.
+killed() { # killed STEP EXPECTED: a run killed at STEP leaves the EXPECTED table
+    local k=$d/killed-$1 deadline
+    mkdir -p "$k"
+    play "$k" BBB "$old" --pause-in-save "$1" &
+    local pid=$!
+    deadline=$(($(date +%s) + 90))
+    until grep -q "paused in the save: $1" "$k/err.txt" 2> /dev/null; do
+        if ! kill -0 $pid 2> /dev/null || [ "$(date +%s)" -ge "$deadline" ]; then
+            fail "the run to be killed at '$1' never reached it ($k)"
+            wineserver -k 2> /dev/null
+            wait $pid 2> /dev/null
+            return
+        fi
+        sleep 0.05
+    done
+    wineserver -k 2> /dev/null # every process of the prefix, killed
     wait $pid 2> /dev/null
-    wineserver -w 2> /dev/null # every process of the prefix has gone
-    ls "$k"/snarl.dat-*.tmp > /dev/null 2>&1 && mid=$((mid + 1))
-    if cmp -s "$k/snarl.dat" "$old"; then
-        olds=$((olds + 1))
-    elif cmp -s "$k/snarl.dat" "$new"; then
-        news=$((news + 1))
-    else
-        torn=$((torn + 1))
-        fail "a run killed at $i/$kills left a table that is neither the old nor the new ($k)"
+    wineserver -w 2> /dev/null
+    local left found
+    left=$(find "$k" -maxdepth 1 -name 'snarl.dat-*.tmp' | wc -l)
+    if cmp -s "$k/snarl.dat" "$old"; then found=old; elif cmp -s "$k/snarl.dat" "$new"; then found=new; else found=another; fi
+    if [ "$found" != "$2" ]; then
+        fail "a run killed at '$1' left the $found table, not the $2 ($k)"
+        return
     fi
-done
-note "$kills runs killed: $olds left the old table, $news the new, $mid of them in the middle of a save (its new file left beside the table), $torn another"
-[ $olds -gt 0 ] && [ $news -gt 0 ] || fail "the kills did not fall both before and after the save ($olds old, $news new): they prove nothing"
+    note "killed at '$1': the $found table, $left new file(s) left beside it"
+    # Held in the middle of a save, the new file is there beside the table; the next
+    # start clears it.
+    [ "$2" = new ] && return
+    [ "$left" -gt 0 ] || { fail "a run killed at '$1' left no new file: it was not in the middle of a save ($k)"; return; }
+    mkdir -p "$k/next"
+    cp "$k"/snarl.dat "$k"/snarl.dat-*.tmp "$k/next/"
+    play "$k/next" CCC
+    [ -z "$(find "$k/next" -maxdepth 1 -name 'snarl.dat-*.tmp')" ] ||
+        fail "the next start left the killed save's new file ($k/next)"
+}
+killed writing old
+killed written old
+killed placed new
+# Windows renames no file over an open one, so the old table steps aside to a name of its
+# own before the new one takes its place: a run ended between the two left the old table
+# under that name and none under its own, and the next start puts it back.
+mkdir -p "$d/aside"
+cp "$old" "$d/aside/snarl.dat-abc123.old"
+play "$d/aside" BBB
+if cmp -s "$d/aside/snarl.dat" "$new" && [ -z "$(find "$d/aside" -maxdepth 1 -name 'snarl.dat-*')" ]; then
+    note "an old table left aside by a save ended between its renames: back in its place at the next start"
+else
+    fail "the old table left aside was not put back in its place at the next start ($d/aside)"
+fi
 # A table that cannot be read is never replaced.
 head -c 380 /dev/urandom > "$d/unreadable.dat"
 play "$d/unreadable" CCC "$d/unreadable.dat"

@@ -26,6 +26,16 @@ namespace {
 
 namespace files = core::host_files;
 
+core::SavePause save_pause = core::SavePause::none;
+
+// A test's moment in a save: said, then held until the program is ended from outside.
+[[noreturn]] void hold_save(const char* step) {
+    std::fprintf(stderr, "paused in the save: %s\n", step);
+    std::fflush(stderr);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 bool echo_to_terminal = true;
 files::Links links = files::Links::follow;
 int allocation_failure_in = 0;
@@ -107,6 +117,9 @@ void fail_next_folder_sync() {
 }
 void fail_locks_with(int error) {
     files::fail_locks_with(error);
+}
+void pause_saves_at(SavePause step) {
+    save_pause = step;
 }
 } // namespace core
 
@@ -208,6 +221,10 @@ long dos_read(int handle, void* buffer, size_t count) {
 long dos_write(int handle, const void* buffer, size_t count) {
     core::service();
     if (files_in_memory()) return core::memory_files::write(handle, buffer, count);
+    if (save_pause == core::SavePause::writing && count > 1) {
+        size_t half = count / 2;
+        if (files::write(handle, buffer, half) == long(half)) hold_save("writing");
+    }
     return files::write(handle, buffer, count);
 }
 
@@ -271,7 +288,10 @@ files::Placed place(int handle, bool only_where_none) {
     files::Staged staged = *r;
     forget(handle);
     files::Failure why;
-    return files::place(staged, only_where_none, why);
+    if (save_pause == core::SavePause::written) hold_save("written");
+    files::Placed placed = files::place(staged, only_where_none, why);
+    if (save_pause == core::SavePause::placed && placed != files::Placed::no) hold_save("placed");
+    return placed;
 }
 
 } // namespace

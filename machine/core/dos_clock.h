@@ -44,5 +44,11 @@ void fail_allocation_in(int nth);
 void fail_next_folder_sync();
 // Every lock of a file fails with this error number from now on (0: locks work again).
 void fail_locks_with(int error);
+// Where a save of a file is held still, for a test to end the program there from outside:
+// `writing` halfway through the first write to a file being written, `written` with the
+// new file whole beside the old one, `placed` just after it took the old one's place. The
+// program says so on standard error ("paused in the save: STEP") and waits for its end.
+enum class SavePause { none, writing, written, placed };
+void pause_saves_at(SavePause step);
 
 } // namespace machine::core

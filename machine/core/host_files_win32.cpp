@@ -394,9 +394,11 @@ bool remove(const std::string& path) {
     return ::DeleteFileW(wide(path).c_str()) != 0;
 }
 
-bool stage(const std::string& name, Target target, Staged& staged, Failure& why) {
+bool stage(const std::string& name, Target target, Staged& staged, Failure& why, Links links) {
     staged = Staged{};
     std::string to = name;
+    if (links == Links::refuse && target == Target::the_file && kind(name, links) == Kind::link)
+        return failed(why, ELOOP);
     if (target == Target::the_file && !final_path(name, to)) return failed(why, errno);
     bool keep = target == Target::the_file;
     BY_HANDLE_FILE_INFORMATION old{};
@@ -455,6 +457,37 @@ bool stage(const std::string& name, Target target, Staged& staged, Failure& why)
     return failed(why, EEXIST);
 }
 
+// The name of the old file while it steps aside for its replacement, and the test for one.
+std::string aside_name(const std::string& base) {
+    return base + "-" + unique_letters() + ".old";
+}
+bool is_aside_name(const std::string& n, const std::string& base) {
+    return n.size() == base.size() + 11 && n.compare(n.size() - 4, 4, ".old") == 0 &&
+           is_staged_name(n.substr(0, n.size() - 4) + ".tmp", base);
+}
+
+// Windows renames no file over one that is open, and the games waiting for the table's
+// lock hold it open. An open file may take another name, though: the old file steps aside
+// to a name of its own, the new one takes the freed name, and the old one goes once the
+// last program lets go of it (those waiting for its lock find that it is no longer the
+// table and open the new one). A program ended between the two renames leaves the old
+// file under its other name and none under its own: the next start puts it back
+// (remove_leftovers).
+bool place_beside_open_file(const std::string& target, const std::wstring& from) {
+    std::string folder = folder_of(target);
+    std::wstring to = wide(target);
+    std::wstring aside = wide(folder + aside_name(target.substr(folder.size())));
+    if (!::MoveFileExW(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        DWORD e = ::GetLastError();
+        ::MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+        ::SetLastError(e);
+        return false;
+    }
+    ::DeleteFileW(aside.c_str());
+    return true;
+}
+
 Placed place(Staged& staged, bool only_where_none, Failure& why) {
     Staged s = staged;
     staged = Staged{};
@@ -467,7 +500,10 @@ Placed place(Staged& staged, bool only_where_none, Failure& why) {
     // the name without a file.
     DWORD flags = MOVEFILE_WRITE_THROUGH | (only_where_none ? 0 : MOVEFILE_REPLACE_EXISTING);
     std::wstring from = wide(s.path), to = wide(s.target);
-    ok = ok && (::MoveFileExW(from.c_str(), to.c_str(), flags) || failed_now(why));
+    ok = ok && (::MoveFileExW(from.c_str(), to.c_str(), flags) ||
+                (!only_where_none && ::GetLastError() == ERROR_ACCESS_DENIED &&
+                 place_beside_open_file(s.target, from)) ||
+                failed_now(why));
     // After the rename: the lock is held until it is done.
     ok = (::CloseHandle(o->file) || failed_now(why)) && ok;
     *o = Open{};
@@ -494,12 +530,25 @@ bool discard(Staged& staged) {
     return removed;
 }
 
-int remove_leftovers(const std::string& name, int64_t largest) {
-    std::string target;
-    if (!final_path(name, target)) return 0;
+int remove_leftovers(const std::string& name, int64_t largest, Links links) {
+    std::string target = name;
+    if (links == Links::follow && !final_path(name, target)) return 0;
     std::string folder = folder_of(target);
     std::string base = target.substr(folder.size());
     WIN32_FIND_DATAW found{};
+    // An old file left aside by a save ended between its renames: back in its place where
+    // its name is free, else gone.
+    HANDLE asides = ::FindFirstFileW(wide(folder + base + "-*.old").c_str(), &found);
+    if (asides != INVALID_HANDLE_VALUE) {
+        do {
+            std::string n = narrow(found.cFileName);
+            if (!is_aside_name(n, base) || is_link(found.dwFileAttributes)) continue;
+            std::wstring aside = wide(folder + n);
+            if (!::MoveFileExW(aside.c_str(), wide(target).c_str(), MOVEFILE_WRITE_THROUGH))
+                ::DeleteFileW(aside.c_str());
+        } while (::FindNextFileW(asides, &found));
+        ::FindClose(asides);
+    }
     HANDLE search = ::FindFirstFileW(wide(folder + base + "-*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return 0;
     int removed = 0;

@@ -34,7 +34,7 @@ const char usage_text[] =
                  "       [--date YYYY-MM-DDTHH:MM:SS] [--machine KEY=VALUE]...\n"
                  "       [--max-seconds N] [--frame-hashes FILE] [--check-hashes FILE]\n"
                  "       [--shot-at RETRACE FILE]... [--text-at RETRACE FILE]...\n"
-                 "       [-- GAME-ARGUMENTS]\n"
+                 "       [--pause-in-save writing|written|placed] [-- GAME-ARGUMENTS]\n"
                  "   or: snarlwyrm-headless --replay FILE [--overwrite] [--summary FILE]\n"
                  "       [--speaker-log FILE] [--max-seconds N] [--frame-hashes FILE]\n"
                  "       [--check-hashes FILE] [--shot-at RETRACE FILE]... [--text-at RETRACE FILE]...\n"
@@ -49,6 +49,9 @@ const char help_text[] =
     "  --frame-hashes FILE    the screen's hash at every retrace\n"
     "  --check-hashes FILE    stop at the first retrace that differs (status 4)\n"
     "  --shot-at, --text-at R FILE  the screen at retrace R, as PNG or text\n"
+    "  --pause-in-save STEP   hold the first save still (for a test that ends the\n"
+    "                         program there): halfway through writing, with the new\n"
+    "                         file whole beside the old, or just after it took its place\n"
     "  --replay FILE          a recorded session again: its files put here (status 2\n"
     "                         where others are in the way, unless --overwrite), its\n"
     "                         input; status 3 where the game parts from it\n"
@@ -163,6 +166,16 @@ int run_program(int argc, char** argv, ProgramEntry entry, TableReader read_tabl
         } else if (opt == "--check-hashes" && has_value) {
             std::string error;
             if (!headless::check_frame_hashes_from(argv[++i], error)) return usage(error.c_str());
+        } else if (opt == "--pause-in-save" && has_value) {
+            std::string step = argv[++i];
+            if (step == "writing")
+                core::pause_saves_at(core::SavePause::writing);
+            else if (step == "written")
+                core::pause_saves_at(core::SavePause::written);
+            else if (step == "placed")
+                core::pause_saves_at(core::SavePause::placed);
+            else
+                return usage("bad --pause-in-save STEP");
         } else if ((opt == "--shot-at" || opt == "--text-at") && i + 2 < argc) {
             char* end = nullptr;
             unsigned long long retrace = std::strtoull(argv[++i], &end, 10);

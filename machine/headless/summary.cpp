@@ -1,15 +1,13 @@
 // The runner's summary of a replay, as JSON.
 #include "machine/headless/summary.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "machine/core/cp437.h"
+#include "machine/core/host_files.h"
 #include "machine/core/table_entries.h"
 #include "machine/core/text.h"
 #include "snarlwyrm_version.h"
@@ -40,18 +38,9 @@ struct Summary {
 
 // The game's table file as the game reads it (its first 380 bytes), or none.
 bool read_table_here(std::string& bytes) {
-    int fd = ::open(table_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    const rec::GameFile* game = rec::game_file(table_name);
-    char buffer[512];
-    ssize_t n = 0;
-    while (bytes.size() < game->largest &&
-           ((n = ::read(fd, buffer, std::min(sizeof buffer, game->largest - bytes.size()))) > 0 ||
-            (n < 0 && errno == EINTR))) {
-        if (n > 0) bytes.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    return n >= 0;
+    core::host_files::Failure why;
+    return core::host_files::read_start(table_name, rec::game_file(table_name)->largest, bytes, why,
+                                        core::host_files::Links::refuse);
 }
 
 // A name or date of the table (code page 437) as UTF-8.
