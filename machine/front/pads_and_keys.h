@@ -396,8 +396,10 @@ class PadsAndKeys {
                                       : PadButton::down;
     }
     void set_direction(Steering::Source source, unsigned dir, bool down) {
-        unsigned h = steering_.held(source);
-        steering_.set_held(source, down ? h | dir : h & ~dir);
+        if (down)
+            steering_.press(source, dir);
+        else
+            steering_.release(source, dir);
     }
     void step_title(PcInput& sink, bool right) {
         int x, y;

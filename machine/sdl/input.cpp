@@ -58,6 +58,10 @@ bool steering_key_of(SDL_Keycode code, front::SteeringKey& k) {
     case SDLK_KP_ENTER:
         k = front::SteeringKey::enter;
         return true;
+    case SDLK_p:
+    case SDLK_PAUSE:
+        k = front::SteeringKey::pause;
+        return true;
     default:
         return false;
     }

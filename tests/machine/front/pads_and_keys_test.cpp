@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,46 +76,113 @@ TEST(MouseSpeed, StepsStopAtTheEnds) {
     EXPECT_EQ(speed_text(0.1), "0.1");
 }
 
-TEST(Steering, DeadZoneThenACurveToFullDeflection) {
+TEST(Steering, TheSticksDeadZoneIsRoundThenACurveToFullDeflection) {
     EXPECT_EQ(stick_response(0.2, 0.2), 0);
-    EXPECT_EQ(stick_response(-0.1, 0.2), 0);
     EXPECT_DOUBLE_EQ(stick_response(1.0, 0.2), 1.0);
-    EXPECT_DOUBLE_EQ(stick_response(-1.0, 0.2), -1.0);
-    EXPECT_DOUBLE_EQ(stick_response(0.6, 0.2), 0.25); // half way past the zone: a quarter
-    EXPECT_LT(stick_response(0.3, 0.2), 0.3 - 0.2);   // fine near the middle
-}
-
-TEST(Steering, FullDeflectionIsTheShootersTopSpeed) {
+    EXPECT_DOUBLE_EQ(stick_response(1.4, 0.2), 1.0); // a square gate's corner
+    EXPECT_GT(stick_response(0.5, 0.2), 0.25);       // half a push: a usable speed
+    EXPECT_LT(stick_response(0.25, 0.2), 0.05);      // fine near the middle
     Steering s;
     s.set_dead_zone(0.2);
-    s.set_stick(1.0, -1.0);
+    s.set_stick(0.19, 0);
+    EXPECT_FALSE(s.moving());
+    s.set_stick(0.15, 0.15); // inside the zone on each axis, outside it as a push
+    EXPECT_TRUE(s.moving());
+    EXPECT_TRUE(s.outside_dead_zone(0.15, 0.15));
+    EXPECT_FALSE(s.outside_dead_zone(0.14, 0.14));
+}
+
+// Over a second after the first tenth, frame by frame: the distance the target goes
+// whichever way it is sent, from the stick and from the keys and the D-pad.
+double speed_over_a_second(Steering& s) {
+    int x, y;
+    for (int step = 0; step < 20; ++step) // the keys' ramp to the top speed
+        s.advance(0.01, x, y);
     int total_x = 0, total_y = 0;
-    for (int frame = 0; frame < 70; ++frame) { // about a second, frame by frame
-        int x, y;
+    for (int frame = 0; frame < 70; ++frame) {
         s.advance(1 / machine::retrace_hz, x, y);
         total_x += x;
         total_y += y;
-        EXPECT_LE(x, 6) << "never faster than six pixels a frame";
+        EXPECT_LE(std::abs(x), 6) << "never faster than the shooter, six pixels a frame";
     }
-    EXPECT_NEAR(total_x, 420, 1);
-    EXPECT_NEAR(total_y, -420, 1);
+    return std::hypot(total_x, total_y);
+}
+
+TEST(Steering, EveryWayAtTheTopSpeedAtFullDeflection) {
+    struct Case {
+        const char* what;
+        double stick_x, stick_y;
+        unsigned keys, pad;
+    } cases[] = {
+        {"the stick straight", 1.0, 0, 0, 0},
+        {"the stick diagonal, a round gate", M_SQRT1_2, -M_SQRT1_2, 0, 0},
+        {"the stick diagonal, a square gate", 1.0, 1.0, 0, 0},
+        {"a key straight", 0, 0, Steering::left, 0},
+        {"two keys diagonal", 0, 0, Steering::right | Steering::up, 0},
+        {"the D-pad diagonal", 0, 0, 0, Steering::left | Steering::down},
+        {"a key and the D-pad diagonal", 0, 0, Steering::right, Steering::down},
+    };
+    for (const Case& k : cases) {
+        Steering s;
+        s.set_dead_zone(0.2);
+        s.set_stick(k.stick_x, k.stick_y);
+        for (unsigned d : {Steering::left, Steering::right, Steering::up, Steering::down}) {
+            if (k.keys & d) s.press(Steering::keys, d);
+            if (k.pad & d) s.press(Steering::pad, d);
+        }
+        EXPECT_NEAR(speed_over_a_second(s), 420, 3) << k.what;
+    }
+    Steering s;
+    s.set_stick(1.0, 0);
     s.set_speed(0.5);
+    EXPECT_NEAR(speed_over_a_second(s), 210, 2) << "the pad speed";
+}
+
+// A key or a D-pad's direction tapped moves the target one or two pixels; held, it
+// stands a moment, then reaches the top speed in about a tenth of a second. The path
+// looks about once a millisecond.
+TEST(Steering, ATapIsFineAimAndAHoldRampsToTheTopSpeed) {
+    struct Case {
+        int ms;
+        int pixels;
+    } taps[] = {{0, 1}, {30, 1}, {50, 1}, {65, 1}, {75, 2}, {100, 8}, {120, 15}, {200, 49}};
+    for (const Case& t : taps) {
+        Steering s;
+        s.press(Steering::keys, Steering::right);
+        int total = 0, x, y;
+        for (int ms = 0; ms < t.ms; ++ms) {
+            s.advance(0.001, x, y);
+            total += x;
+        }
+        s.release(Steering::keys, Steering::right);
+        s.advance(0.001, x, y);
+        total += x;
+        EXPECT_EQ(total, t.pixels) << "held " << t.ms << " ms";
+    }
+    // A second press while one is held is one more pixel, and the ramp goes on.
+    Steering s;
+    s.press(Steering::pad, Steering::up);
     int x, y;
-    s.advance(1.0, x, y);
-    EXPECT_NEAR(x, 210, 1);
+    s.advance(0.2, x, y);
+    s.press(Steering::keys, Steering::left);
+    s.advance(0.01, x, y);
+    EXPECT_EQ(x, -1 - 2) << "its first pixel and a hundredth of a second at full speed";
 }
 
 TEST(Steering, AHeldDirectionWinsOverTheStickAndStopLetsGo) {
     Steering s;
     s.set_stick(-1.0, 0);
-    s.set_held(Steering::keys, Steering::right);
+    s.press(Steering::keys, Steering::right);
     double vx, vy;
-    s.velocity(vx, vy);
+    s.held_way(vx, vy);
     EXPECT_EQ(vx, 1.0);
-    EXPECT_EQ(vy, 0.0); // the stick's y is still its own
-    s.set_held(Steering::pad, Steering::left);
-    s.velocity(vx, vy);
-    EXPECT_EQ(vx, 0.0); // left and right together: no motion
+    EXPECT_EQ(vy, 0.0);
+    int x, y;
+    s.advance(0.5, x, y);
+    EXPECT_GT(x, 0);
+    s.press(Steering::pad, Steering::left);
+    s.held_way(vx, vy);
+    EXPECT_EQ(vx, 0.0); // left and right together: no motion of their own
     s.stop();
     EXPECT_FALSE(s.moving());
 }
@@ -227,7 +295,7 @@ TEST(PadsAndKeys, InPlayTheArrowsSteerAndSpaceFiresWithoutAKey) {
     EXPECT_EQ(r.take(), (Lines{"press 0", "release 0"})) << "no key reaches the buffer";
     int x, y;
     c.advance(1.0, x, y);
-    EXPECT_NEAR(x, 420, 1);
+    EXPECT_NEAR(x, 1 + 420 * held_distance(1.0), 1) << "its first pixel, then the ramp";
     EXPECT_EQ(y, 0);
     // The game stops for the key after the last man: nothing steers.
     c.screen_is(Screen::key_wait);
@@ -253,29 +321,73 @@ TEST(PadsAndKeys, HeldWhenTheScreenChangesItDoesNothingThereUntilPressedAgain) {
         Screen from, to;
         Lines released, again;
     } cases[] = {
-        {"Space held through the last man", key(SteeringKey::space), Screen::play,
-         Screen::key_wait, {"release 0"}, {"key 32"}},
-        {"Right held through the last man", key(SteeringKey::right), Screen::play,
-         Screen::key_wait, {}, {"ext 77"}},
-        {"Right held into the name", key(SteeringKey::right), Screen::key_wait, Screen::field,
-         {}, {"ext 77"}},
+        {"Space held through the last man",
+         key(SteeringKey::space),
+         Screen::play,
+         Screen::key_wait,
+         {"release 0"},
+         {"key 32"}},
+        {"Right held through the last man",
+         key(SteeringKey::right),
+         Screen::play,
+         Screen::key_wait,
+         {},
+         {"ext 77"}},
+        {"Right held into the name",
+         key(SteeringKey::right),
+         Screen::key_wait,
+         Screen::field,
+         {},
+         {"ext 77"}},
         {"Right held into a pause", key(SteeringKey::right), Screen::play, Screen::pause, {}, {}},
-        {"Right held from a pause into play", key(SteeringKey::right), Screen::pause,
-         Screen::play, {}, {}},
-        {"Enter held from the title into the options", key(SteeringKey::enter), Screen::title,
-         Screen::text, {"release 0"}, {"key 13"}},
-        {"Down held from the options into the title", key(SteeringKey::down), Screen::text,
-         Screen::title, {}, {"ext 80"}},
-        {"A held through the last man", pad(PadButton::a), Screen::play, Screen::key_wait,
-         {"release 0"}, {"key 13"}},
-        {"Start held into the pause", pad(PadButton::start), Screen::play, Screen::pause,
-         {"release 1"}, {"press 1"}},
-        {"the D-pad held through the last man", pad(PadButton::left), Screen::play,
-         Screen::key_wait, {}, {"key 13"}},
-        {"the D-pad held into the name", pad(PadButton::up), Screen::key_wait, Screen::field,
-         {}, {"key 65", "key 32", "key 32"}},
-        {"the D-pad held from the options into the name", pad(PadButton::down), Screen::text,
-         Screen::field, {}, {"key 90", "key 32", "key 32"}},
+        {"Right held from a pause into play",
+         key(SteeringKey::right),
+         Screen::pause,
+         Screen::play,
+         {},
+         {}},
+        {"Enter held from the title into the options",
+         key(SteeringKey::enter),
+         Screen::title,
+         Screen::text,
+         {"release 0"},
+         {"key 13"}},
+        {"Down held from the options into the title",
+         key(SteeringKey::down),
+         Screen::text,
+         Screen::title,
+         {},
+         {"ext 80"}},
+        {"A held through the last man",
+         pad(PadButton::a),
+         Screen::play,
+         Screen::key_wait,
+         {"release 0"},
+         {"key 13"}},
+        {"Start held into the pause",
+         pad(PadButton::start),
+         Screen::play,
+         Screen::pause,
+         {"release 1"},
+         {"press 1"}},
+        {"the D-pad held through the last man",
+         pad(PadButton::left),
+         Screen::play,
+         Screen::key_wait,
+         {},
+         {"key 13"}},
+        {"the D-pad held into the name",
+         pad(PadButton::up),
+         Screen::key_wait,
+         Screen::field,
+         {},
+         {"key 65", "key 32", "key 32"}},
+        {"the D-pad held from the options into the name",
+         pad(PadButton::down),
+         Screen::text,
+         Screen::field,
+         {},
+         {"key 90", "key 32", "key 32"}},
     };
     for (const Case& k : cases) {
         PadsAndKeys c;
@@ -453,7 +565,7 @@ TEST(PadsAndKeys, ThePadOnEveryScreen) {
         {Screen::play, PadButton::fire, {"press 0"}, {"release 0"}},
         {Screen::play, PadButton::start, {"press 1"}, {"release 1"}},
         {Screen::play, PadButton::back, {"key 27"}, {}},
-        {Screen::play, PadButton::up, {}, {}}, // steers
+        {Screen::play, PadButton::up, {}, {}},                         // steers
         {Screen::pause, PadButton::start, {"press 1"}, {"release 1"}}, // no Enter with it
         {Screen::pause, PadButton::x, {}, {}},
         {Screen::pause, PadButton::up, {}, {}},
