@@ -17,6 +17,9 @@
 namespace machine::core::recording {
 
 constexpr int format_version = 1;
+// The format's first line is this and its version ("snarlwyrm recording 1"): a file that
+// begins so is a recording. The writer writes it, the reader looks for it.
+constexpr char first_line_start[] = "snarlwyrm recording ";
 
 // A recording is untrusted input: it comes from another player or a bug report. These
 // bounds hold every real session with room to spare, and keep a reader's time and memory

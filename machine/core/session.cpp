@@ -10,6 +10,7 @@
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
 #include "machine/core/host_files.h"
+#include "machine/core/host_system.h"
 #include "machine/core/input_event.h"
 #include "machine/core/memory_files.h"
 #include "machine/core/power_on.h"
@@ -51,6 +52,35 @@ std::string place_text(uint64_t cycles) {
     std::snprintf(text, sizeof text, "%.3f s (retrace %" PRIu64 ")", double(cycles) / pit_input_hz,
                   retrace_index_at(cycles));
     return text;
+}
+
+// ---- a session recorded as it goes --------------------------------------------------
+
+rec::StoredFile game_file_here(const rec::GameFile& game) {
+    rec::StoredFile f;
+    f.name = game.name;
+    host_files::Failure why;
+    bool table = f.name == "snarl.dat";
+    bool read = table ? host_files::read_start(game.name, game.largest, f.bytes, why)
+                      : host_files::read_whole(game.name, game.largest, f.bytes, why);
+    f.state = read                  ? rec::StoredFile::State::content
+              : why.error == ENOENT ? rec::StoredFile::State::absent
+                                    : rec::StoredFile::State::unreadable;
+    return f;
+}
+
+rec::Header this_session(int argc, char** argv) {
+    rec::Header h;
+    h.game_version = SNARLWYRM_VERSION;
+    for (int i = 1; i < argc; ++i)
+        h.arguments.push_back(argv[i]);
+    h.calendar_seconds = calendar_seconds();
+    // The dates are the player's zone's: its distance from UTC now.
+    h.has_zone = host_system::zone_offset(h.calendar_seconds, h.zone_seconds);
+    h.probes = probes();
+    for (const rec::GameFile& game : rec::game_files)
+        h.files.push_back(game_file_here(game));
+    return h;
 }
 
 // ---- reading and checking ------------------------------------------------------------

@@ -54,6 +54,19 @@ struct Verdict {
     std::string reason; // "" as recorded
 };
 
+// ---- a session recorded as it goes (the window's recorder and the page's)
+
+// A game's file as the game would find it in the current directory: what the game reads
+// of it. A table longer than its 380 bytes is kept as those; a longer picture, which the
+// game refuses by its length alone, cannot be kept (`unreadable`).
+recording::StoredFile game_file_here(const recording::GameFile& game);
+// The header of a session that begins now: this version, the game's arguments (after its
+// name), the calendar clock and the player's zone, the probes' answers, and the game's
+// files as the game will find them.
+recording::Header this_session(int argc, char** argv);
+
+// ---- a session played back
+
 // The time and retrace of a moment, as messages give it: "12.345 s (retrace 865)".
 std::string place_text(uint64_t cycles);
 

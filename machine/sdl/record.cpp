@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 #include "machine/core/core.h"
@@ -16,11 +15,11 @@
 #include "machine/core/host_files.h"
 #include "machine/core/host_system.h"
 #include "machine/core/recording.h"
+#include "machine/core/session.h"
 #include "machine/core/terminal.h"
 #include "machine/core/text.h"
 #include "machine/host.h"
 #include "machine/sdl/backend.h"
-#include "snarlwyrm_version.h"
 
 namespace machine::sdl {
 namespace {
@@ -33,23 +32,6 @@ bool failure_reported = false;
 // SNARLWYRM_FRAME_HASHES: the screen's hash at every retrace, as the runner's
 // --frame-hashes writes it, for comparing a session with its replay.
 core::FrameHashWriter frame_hashes;
-
-// A data file as the game would find it in the current directory: what the game reads
-// of it. A table longer than its 380 bytes is kept as those; a longer picture, which the
-// game refuses by its length alone, cannot be kept.
-rec::StoredFile stored(const rec::GameFile& game) {
-    rec::StoredFile f;
-    f.name = game.name;
-    namespace files = core::host_files;
-    files::Failure why;
-    bool table = std::strcmp(game.name, "snarl.dat") == 0;
-    bool read = table ? files::read_start(game.name, game.largest, f.bytes, why)
-                      : files::read_whole(game.name, game.largest, f.bytes, why);
-    f.state = read                  ? rec::StoredFile::State::content
-              : why.error == ENOENT ? rec::StoredFile::State::absent
-                                    : rec::StoredFile::State::unreadable;
-    return f;
-}
 
 // Whether `path` names one of the game's own files: by its last part, wherever it is,
 // or as the same file as one here (through a link or a second name).
@@ -81,7 +63,7 @@ FILE* open_recording(const char* path) {
     };
     if (names_a_game_file(path)) return refuse("names one of the game's own files");
     std::string why;
-    FILE* f = core::host_system::open_own_output(path, "snarlwyrm recording ", why);
+    FILE* f = core::host_system::open_own_output(path, rec::first_line_start, why);
     if (!f) return refuse(why.c_str());
     return f;
 }
@@ -104,20 +86,13 @@ bool start_recording(int argc, char** argv) {
     }
     const char* path = std::getenv("SNARLWYRM_RECORD");
     if (!path || !*path) return true;
-    rec::Header h;
-    h.game_version = SNARLWYRM_VERSION;
-    for (int i = 1; i < argc; ++i)
-        h.arguments.push_back(argv[i]);
-    h.calendar_seconds = core::calendar_seconds();
-    // The dates are the player's zone's: its distance from UTC now.
-    h.has_zone = core::host_system::zone_offset(h.calendar_seconds, h.zone_seconds);
-    h.probes = core::probes();
     // The files as the game will find them, before the recording's own file is touched.
-    for (const rec::GameFile& game : rec::game_files) {
-        h.files.push_back(stored(game));
-        if (h.files.back().state == rec::StoredFile::State::unreadable)
+    rec::Header h = core::session::this_session(argc, argv);
+    for (const rec::StoredFile& f : h.files) {
+        if (f.state == rec::StoredFile::State::unreadable)
             core::terminal_message(
-                "snarlwyrm: %s cannot be kept in the recording; it will not replay\n", game.name);
+                "snarlwyrm: %s cannot be kept in the recording; it will not replay\n",
+                f.name.c_str());
     }
     file = open_recording(path);
     if (!file) return true; // the game plays on, unrecorded

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,9 +18,9 @@
 #include "machine/core/dos_clock.h"
 #include "machine/core/frame_hash_file.h"
 #include "machine/core/recording.h"
+#include "machine/core/session.h"
 #include "machine/core/table_entries.h"
 #include "machine/web/web.h"
-#include "snarlwyrm_version.h"
 
 // The page's side (recorder.js): a game has just ended, or the whole session.
 EM_JS(void, page_recording_ready, (int session_ended), {
@@ -53,19 +52,6 @@ struct Recording {
     core::FrameHashWriter hashes;
 } r;
 
-std::string read_whole(const char* name, bool& present) {
-    std::string bytes;
-    FILE* f = std::fopen(name, "rb");
-    present = f != nullptr;
-    if (!f) return bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() <= (1u << 20))
-        bytes.append(buffer, n);
-    std::fclose(f);
-    return bytes;
-}
-
 void close_batch() {
     if (!r.batch_open) return;
     r.writer->flush();
@@ -87,31 +73,13 @@ void start_recording(int argc, char** argv, TableReader read_table) {
     r.read_table = read_table;
     r.out = open_memstream(&r.text, &r.size);
     if (!r.out) return;
-    rec::Header h;
-    h.game_version = SNARLWYRM_VERSION;
-    for (int i = 1; i < argc; ++i)
-        h.arguments.push_back(argv[i]);
-    h.calendar_seconds = core::calendar_seconds();
-    time_t now = time_t(h.calendar_seconds);
-    struct tm local {};
-    if (localtime_r(&now, &local)) {
-        h.has_zone = true;
-        h.zone_seconds = int(local.tm_gmtoff);
-        r.start_date = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-    }
-    h.probes = core::probes();
-    for (const rec::GameFile& g : rec::game_files) {
-        rec::StoredFile f;
-        f.name = g.name;
-        bool present = false;
-        f.bytes = read_whole(g.name, present);
-        if (f.bytes.size() > g.largest) f.bytes.resize(g.largest); // what the game reads
-        f.state = present ? rec::StoredFile::State::content : rec::StoredFile::State::absent;
-        if (f.name == "snarl.dat") {
-            r.start_table = f.bytes;
-            r.start_table_present = present;
-        }
-        h.files.push_back(std::move(f));
+    rec::Header h = core::session::this_session(argc, argv);
+    DosDate today = core::calendar_date(h.calendar_seconds + (h.has_zone ? h.zone_seconds : 0));
+    r.start_date = today.year * 10000 + today.month * 100 + today.day;
+    for (const rec::StoredFile& f : h.files) {
+        if (f.name != "snarl.dat") continue;
+        r.start_table = f.bytes;
+        r.start_table_present = f.state == rec::StoredFile::State::content;
     }
     r.writer = std::make_unique<rec::Writer>(r.out);
     if (!r.writer->header(h)) {
@@ -198,11 +166,12 @@ EMSCRIPTEN_KEEPALIVE int snarl_recording_date() {
 EMSCRIPTEN_KEEPALIVE double snarl_recording_score() {
     auto& r = machine::web::r;
     if (!r.read_table) return 0;
-    bool present = false;
-    std::string now = machine::web::read_whole("snarl.dat", present);
+    namespace rec = machine::core::recording;
+    rec::StoredFile now = machine::core::session::game_file_here(*rec::game_file("snarl.dat"));
+    bool present = now.state == rec::StoredFile::State::content;
     uint32_t best = 0;
     for (const auto& added : machine::core::entries_added(
-             r.read_table(r.start_table, r.start_table_present), r.read_table(now, present)))
+             r.read_table(r.start_table, r.start_table_present), r.read_table(now.bytes, present)))
         best = std::max(best, added.entry.score);
     return double(best);
 }

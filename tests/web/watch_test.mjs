@@ -22,6 +22,7 @@ const webDir = process.env.SNARLWYRM_WEB_DIR;
 const headlessExe = process.env.SNARLWYRM_HEADLESS_EXE;
 const golden = path.join(process.env.SNARLWYRM_SOURCE_DIR || '', 'tests', 'golden');
 const retraceCycles = 1193182 / 70.086;
+const gapCycles = 31 * 60 * 1193182; // more than 2^31
 
 let work, site, server, browser, page;
 let failed = false;
@@ -87,6 +88,9 @@ before(async () => {
   const lines = options.trimEnd().split('\n');
   lines.splice(lines.length - 2, 1);
   fs.writeFileSync(path.join(site, 'recordings', 'parted.rec'), lines.join('\n') + '\n');
+  // The title left alone for 31 minutes before the first move: a step of more cycles than
+  // 32 bits hold.
+  fs.writeFileSync(path.join(site, 'recordings', 'gap.rec'), options.replace(/\nevents\n\+(\d+) /, (m, n) => `\nevents\n+${Number(n) + gapCycles} `));
   server = await serve(site);
   browser = await launch();
   page = await (await browser.newContext({ viewport: { width: 960, height: 800 } })).newPage();
@@ -210,4 +214,14 @@ step('another version\'s recording, and one the game parts from, say what differ
   await page.keyboard.press('Escape');
   s = await ended();
   assert.equal(s.exitStatus, 3);
+});
+
+step('a recording with a gap of 31 minutes plays: its times are read in 64 bits', async () => {
+  await watch('watch=recordings/gap.rec&speed=3');
+  const s = await watchState();
+  assert.ok(s.length > gapCycles + 5 * 1193182 && s.length < gapCycles + 8 * 1193182, `its length: ${s.length}`);
+  assert.equal(s.state, 0, 'it plays');
+  assert.doesNotMatch(await note(), /cannot be watched/);
+  await page.keyboard.press('Escape');
+  assert.equal((await ended()).exitStatus, 0);
 });
