@@ -21,7 +21,7 @@ tag=windows-tests
 top=$(cd "$(dirname "$0")/.." && pwd)
 win=$(cd "${1:-$top/build-windows/game}" && pwd) || exit 2
 linux=$(cd "${2:-$top/build}" && pwd) || exit 2
-for f in "$win/snarlwyrm-headless.exe" "$win/snarlwyrm.exe" "$linux/snarlwyrm-headless" "$linux/SNARL14.PIC"; do
+for f in "$win/snarlwyrm-headless.exe" "$win/snarlwyrm.exe" "$linux/snarlwyrm-headless" "$linux/snarlwyrm" "$linux/SNARL14.PIC"; do
     [ -e "$f" ] || { echo "$tag: $f is missing" >&2; exit 2; }
 done
 command -v wine > /dev/null || { echo "$tag: needs wine (scripts/install-deps.sh installs it)" >&2; exit 2; }
@@ -155,6 +155,16 @@ cmp -s "$d/unreadable/snarl.dat" "$d/unreadable.dat" ||
     fail "a table that could not be read was replaced ($d/unreadable)"
 grep -q . "$d/unreadable/out.txt" "$d/unreadable/err.txt" || fail "the unreadable table was not reported"
 note "the save: old or new table only; an unreadable table left as it was"
+
+# ---- the program's own answers ----------------------------------------------------------
+# --help and --version as the Linux game answers them, but for where the files are kept.
+(cd "$work" && wine "$win/snarlwyrm.exe" --version > version.txt 2>&1 && wine "$win/snarlwyrm.exe" --help > help.txt 2>&1) ||
+    fail "snarlwyrm.exe --help or --version failed"
+[ "$(cat "$work/version.txt")" = "$("$linux/snarlwyrm" --version)" ] ||
+    fail "snarlwyrm.exe --version says \"$(cat "$work/version.txt")\", not the Linux game's"
+diff <(head -10 "$work/help.txt") <("$linux/snarlwyrm" --help | head -10) > /dev/null &&
+    grep -q 'APPDATA%\\Snarlwyrm' "$work/help.txt" ||
+    fail "snarlwyrm.exe --help is not the Linux game's lines with %APPDATA%\\Snarlwyrm ($work/help.txt)"
 
 # ---- 3. the window ------------------------------------------------------------------------
 # The prefix's programs started without a display: the window's run starts them again

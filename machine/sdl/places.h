@@ -24,4 +24,7 @@ std::string as_given(const std::string& path, const std::string& from);
 // XDG base directories decide (settings_path).
 std::string settings_file();
 
+// The lines of --help that say where the game keeps its files and what tells the rest.
+const char* where_kept();
+
 } // namespace machine::sdl::places

@@ -18,4 +18,9 @@ std::string settings_file() {
     return {};
 }
 
+const char* where_kept() {
+    return "Scores and screenshots are kept in the directory it runs in, beside SNARL14.PIC.\n"
+           "The manual page tells the rest: man 6 snarlwyrm (once the game is installed)\n";
+}
+
 } // namespace machine::sdl::places

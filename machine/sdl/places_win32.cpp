@@ -110,4 +110,9 @@ std::string settings_file() {
     return folder.empty() ? std::string() : folder + "\\settings.ini";
 }
 
+const char* where_kept() {
+    return "Scores, settings, screenshots and recordings are kept in %APPDATA%\\Snarlwyrm.\n"
+           "README.txt beside the program tells the rest.\n";
+}
+
 } // namespace machine::sdl::places

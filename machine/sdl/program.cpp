@@ -37,9 +37,7 @@ constexpr char usage[] =
     "             play a recorded session back (Space pauses, + and - the speed,\n"
     "             Left and Right ten seconds, Esc ends)\n"
     "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "Scores and screenshots are kept in the directory it runs in, beside SNARL14.PIC.\n"
-    "The manual page tells the rest: man 6 snarlwyrm (once the game is installed)\n";
+    "  --version  show the version and exit\n";
 
 bool stats_wanted() {
     const char* v = std::getenv("SNARLWYRM_STATS");
@@ -148,16 +146,18 @@ void print_mark_if_asked() {
 } // namespace sdl
 
 int run_program(int argc, char** argv, ProgramEntry entry, TableReader) {
+    // The standard streams first: a Windows program reaches its console only through them.
+    core::terminal(); // before the sound libraries quieten standard error for a moment
     // The program's own first arguments, before the game's: any other is the game's.
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usage, stdout);
+        std::fputs(sdl::places::where_kept(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("snarlwyrm %s\n", SNARLWYRM_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    core::terminal(); // before the sound libraries quieten standard error for a moment
     sdl::log_to_terminal();
     // The player's own folder, where the system gives the game one.
     std::string started_in;
