@@ -33,9 +33,11 @@ enum class OpenMode {
 // whatever the host would allow; nor is one this process may not write.
 int dos_open(const char* name, OpenMode mode);
 long dos_read(int handle, void* buffer, size_t count);
-// Why the last open or read that failed did so: whether nothing of that name was there
-// at all, and the system's own words for what went wrong.
+// Why the last file call that failed did so: whether nothing of that name was there at
+// all, whether the disk (or the player's share of it) had no room, and the system's own
+// words for what went wrong.
 bool dos_error_not_found();
+bool dos_error_no_room();
 const char* dos_error_text();
 long dos_write(int handle, const void* buffer, size_t count);
 enum class SeekFrom { start, current, end };
@@ -50,10 +52,15 @@ bool dos_delete_file(const char* name);
 // closed: shared among readers, exclusive to one writer. The handle is the file that the
 // name stands for once the lock is had (a file put in its place meanwhile is locked
 // instead). Waits while another program holds the lock, but not for ever; a program
-// that ends, however it ends, lets go of its locks. -1 when the file cannot be opened
-// (dos_error_* say why) or the lock cannot be had.
+// that ends, however it ends, lets go of its locks; while it waits, a window is still
+// drawn and answers. -1 when the file cannot be opened (dos_error_* say why) or the lock
+// cannot be had. Closing the handle is false when what was saved under the lock could
+// not be stored (a page's storage full).
 enum class LockMode { shared, exclusive };
 int dos_open_locked(const char* name, LockMode mode);
+// Whether a handle of dos_open_locked holds its lock: false on a file system that takes
+// no locks, where games saving at the same moment may lose each other's entries.
+bool dos_locked(int handle);
 
 // A new, empty file to take the place of `name` in one step. It is made beside the file
 // that `name` stands for (at the end of its links), under a name no other file has, and
@@ -65,7 +72,7 @@ int dos_create_replacement(const char* name);
 // disk, and closes its handle. False when that cannot be done: the replacement is then
 // removed and the old file is as it was. False too when the new file took the place but
 // the folder could not be brought to the disk, so that the change may not survive a
-// crash: the file there is then the new one, and may be written again in place.
+// crash: the file there is then the new one. dos_error_* say why.
 bool dos_replace_with(int handle);
 // The same for a file that was not there: false, with the replacement removed, when
 // another file has taken the name in the meantime. True once it has taken the place,

@@ -4,6 +4,7 @@
 // watching a recording) chooses its host once, where the program starts.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace machine::host {
 
@@ -54,10 +55,19 @@ class Host {
     // file locks do not reach (a browser's other tabs, which share one store). Called when
     // a file is opened under dos_open_locked, before it is opened: returns once the other
     // copies have let go (all of them, for `exclusive`) and what they stored is in the
-    // files; and when that handle is closed: what this copy wrote is stored, and the
-    // others may go on. Nothing to do where the host's file locks are the whole story.
-    virtual void shared_files_held(bool exclusive) = 0;
-    virtual void shared_files_released() = 0;
+    // files, or false (with words for the player in `why`) when they have not let go in
+    // a few seconds; the open then fails, and the save says so. And when that handle is
+    // closed: what this copy wrote is stored, and the others may go on; false (with
+    // `why`) when it could not be stored (the browser's storage full), which the save
+    // reports as not saved. Nothing to do where the host's file locks are the whole story.
+    virtual bool shared_files_held(bool exclusive, std::string& why) = 0;
+    virtual bool shared_files_released(std::string& why) = 0;
+
+    // The machine waits for another program (its lock on one of the game's files) for
+    // about `ms` milliseconds of real time, outside the game's time, which stands still
+    // meanwhile. A host with a window keeps drawing it and answering its events (what the
+    // player does meanwhile is kept for the game). By default, a plain sleep.
+    virtual void wait_for_other_program(int ms);
 
   protected:
     ~Host() = default;
@@ -107,11 +117,14 @@ inline void mouse_mode_changed(bool relative) {
 inline void mouse_position_set(int screen_x, int screen_y) {
     current().mouse_position_set(screen_x, screen_y);
 }
-inline void shared_files_held(bool exclusive) {
-    current().shared_files_held(exclusive);
+inline bool shared_files_held(bool exclusive, std::string& why) {
+    return current().shared_files_held(exclusive, why);
 }
-inline void shared_files_released() {
-    current().shared_files_released();
+inline bool shared_files_released(std::string& why) {
+    return current().shared_files_released(why);
+}
+inline void wait_for_other_program(int ms) {
+    current().wait_for_other_program(ms);
 }
 
 } // namespace machine::host

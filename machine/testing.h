@@ -39,6 +39,9 @@ void fail_next_folder_sync();
 // Every lock of a file fails with this error number (ENOLCK: a file system without
 // locks); 0 switches it off. A reset switches it off too.
 void fail_locks_with(int error);
+// The next `count` writes of a file fail with this error number, writing nothing
+// (ENOSPC: a full disk, EIO: a failing one). A reset switches it off.
+void fail_writes_with(int count, int error);
 
 // Probe answers, as --machine gives them.
 void set_probe(const std::string& key, int value);

@@ -43,13 +43,16 @@ enum class Written { whole, in_part, not_at_all };
 
 // The table is written to a new file beside the old one, which then takes the old one's
 // place in one step: a process killed or a disk filled part-way leaves the old table
-// whole. Where no such file can be made or written (a folder the player may not write,
-// a full disk), the file is written over in place, as DOS did; but the old bytes are
-// written over first and the file is cut to the table's length after, where DOS cut it
-// first, so that a write that fails there leaves more of the old table than DOS did.
-// The first file is put in place only where there is still none: another game started
-// at the same moment may have made it, and saved an entry into it, in the meantime. Such
-// a file is left as it is, and `taken` says so.
+// whole. Where no such file can be made (a folder the player may not write), or where
+// the disk had no room for it, the file is written over in place, as DOS did; but the
+// old bytes are written over first and the file is cut to the table's length after,
+// where DOS cut it first, so that a write that fails there leaves more of the old table
+// than DOS did. Any other failure of the new file (an error of the disk) ends the save:
+// writing in place then would give up the one step that keeps the old table whole just
+// when the disk is failing. The first file is put in place only where there is still
+// none: another game started at the same moment may have made it, and saved an entry
+// into it, in the meantime. Such a file is left as it is, and `taken` says so. Whatever
+// fails, dos_error_* say why.
 Written write_data_file(const uint8_t* bytes, bool first, bool& taken) {
     const DataFileCalls& dos = data_file_calls;
     const long length = high_score_file_bytes;
@@ -61,10 +64,12 @@ Written write_data_file(const uint8_t* bytes, bool first, bool& taken) {
         } else {
             dos.close(handle); // a replacement closed without taking the place is removed
         }
+        if (!machine::dos_error_no_room()) return Written::in_part;
     }
     bool made = false;
     handle = first ? -1 : dos.open(data_file_name, machine::OpenMode::write);
-    if (handle < 0) {
+    // Made anew only where it has gone: a file there that may not be written stays so.
+    if (handle < 0 && (first || machine::dos_error_not_found())) {
         handle = dos.open(data_file_name, machine::OpenMode::create_new);
         made = handle >= 0;
     }
@@ -101,6 +106,16 @@ bool read_data_file(int handle, HighScoreTable& table) {
 void report(const char* what) {
     print_stderr("Error: Unable to %s data file \"%s\": %s.\n", what, data_file_name,
                  machine::dos_error_text());
+}
+
+// A save without the lock: said once a game, at the save.
+void note_no_locks() {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    print_stderr("Note: the file system of \"%s\" takes no locks: entries of games saving at "
+                 "the same moment may be lost.\n",
+                 data_file_name);
 }
 
 // A replacement is never larger than the table.
@@ -221,7 +236,9 @@ int save_high_score_entry(int place) {
             bool taken = false;
             Written w = write_data_file(bytes, true, taken);
             if (taken) continue;
-            return w == Written::whole ? place : entry_not_written;
+            if (w == Written::whole) return place;
+            report("save");
+            return entry_not_written;
         }
         if (handle < 0) {
             report("open");
@@ -241,13 +258,19 @@ int save_high_score_entry(int place) {
             merged.levels[at] = mine.levels[place];
             std::memcpy(merged.dates[at], mine.dates[place], sizeof merged.dates[at]);
         }
+        if (!machine::dos_locked(handle)) note_no_locks();
         uint8_t bytes[high_score_file_bytes];
         encode_high_scores(merged, bytes);
         bool taken = false;
         // Twenty better games on disk now: the file stays as it is.
         bool saved = !changed || write_data_file(bytes, false, taken) == Written::whole;
-        machine::dos_close(handle); // the lock goes with it
-        if (!saved) return entry_not_written;
+        // The lock goes with the handle; where other copies of the game share the files
+        // through the host (a page's other tabs), what was saved is stored then.
+        saved = machine::dos_close(handle) && saved;
+        if (!saved) {
+            report("save");
+            return entry_not_written;
+        }
         high_scores = merged;
         return at;
     }

@@ -82,8 +82,8 @@ void show_merged_table(int place) {
     machine::console_text_colour(white);
 }
 
-// The table on disk could not be read (the terminal has the system's words): the entry
-// is in the table shown, not on disk.
+// The save did not reach the disk (the terminal has what failed, in the system's words):
+// the entry is in the table shown, not on disk.
 void show_not_saved() {
     machine::console_goto(5, 24);
     console_printf("The table could not be saved.");
@@ -184,10 +184,8 @@ void enter_high_score(int place) {
     machine::console_text_colour(white);
     HighScoreTable shown = high_scores;
     int saved_at = save_high_score_entry(place);
-    if (std::memcmp(&shown, &high_scores, sizeof shown) != 0)
-        show_merged_table(saved_at);
-    else if (saved_at == table_unreadable)
-        show_not_saved();
+    if (std::memcmp(&shown, &high_scores, sizeof shown) != 0) show_merged_table(saved_at);
+    if (saved_at < 0) show_not_saved();
     wait_for_esc();
 }
 

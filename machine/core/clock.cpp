@@ -1,5 +1,8 @@
 // The machine's sense of time: ticks delivered in order on their own times, sleeping
 // waits, and the idle detection that turns polling loops into sleeps.
+#include <chrono>
+#include <thread>
+
 #include "machine/core/core.h"
 #include "machine/dos.h"
 #include "machine/host.h"
@@ -122,5 +125,8 @@ constinit Host* chosen = nullptr;
 }
 void use(Host& host) {
     detail::chosen = &host;
+}
+void Host::wait_for_other_program(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 } // namespace machine::host

@@ -77,10 +77,14 @@ void forget(int handle) {
     }
 }
 
-// The handles open under dos_open_locked.
-std::vector<int> locked_handles;
-int open_locked(const char* name, LockMode mode);
-int lock_named_file(const char* name, LockMode mode);
+// The handles open under dos_open_locked, and whether each holds its lock.
+struct LockedHandle {
+    int handle;
+    bool locked;
+};
+std::vector<LockedHandle> locked_handles;
+int open_locked(const char* name, LockMode mode, bool& locked);
+int lock_named_file(const char* name, LockMode mode, bool& locked_here);
 
 // A save holds the lock for a few milliseconds; one held for this long is held by a
 // program that has stopped in the middle (a program ended lets go at once).
@@ -95,6 +99,7 @@ void set_terminal_echo(bool echo) {
 void dos_reset() {
     echo_to_terminal = true;
     links = files::Links::follow;
+    last_failure = {};
     allocation_failure_in = 0;
     files::reset();
     // The handles of a program that ended are let go; a replacement it did not put in
@@ -102,8 +107,8 @@ void dos_reset() {
     for (const files::Staged& r : replacements)
         files::close(r.handle);
     replacements.clear();
-    for (int handle : locked_handles) // and their locks with them
-        files::close(handle);
+    for (const LockedHandle& h : locked_handles) // and their locks with them
+        files::close(h.handle);
     locked_handles.clear();
 }
 void dos_refuse_links() {
@@ -158,29 +163,44 @@ bool dos_error_not_found() {
     return last_failure.error == ENOENT;
 }
 
+bool dos_error_no_room() {
+    return last_failure.error == ENOSPC || last_failure.error == EDQUOT;
+}
+
 const char* dos_error_text() {
     return last_failure.words.c_str();
 }
 
 int dos_open_locked(const char* name, LockMode mode) {
     if (files_in_memory()) return dos_open(name, OpenMode::read); // one program's alone
-    int fd = open_locked(name, mode);
-    if (fd >= 0) locked_handles.push_back(fd);
+    bool locked = true;
+    int fd = open_locked(name, mode, locked);
+    if (fd >= 0) locked_handles.push_back({fd, locked});
     return fd;
+}
+
+bool dos_locked(int handle) {
+    for (const LockedHandle& h : locked_handles)
+        if (h.handle == handle) return h.locked;
+    return files_in_memory();
 }
 
 namespace {
 
-int open_locked(const char* name, LockMode mode) {
+int open_locked(const char* name, LockMode mode, bool& locked) {
     // First the copies of the program that the host's locks do not reach (a browser's
     // other tabs).
-    host::shared_files_held(mode == LockMode::exclusive);
-    int fd = lock_named_file(name, mode);
-    if (fd < 0) host::shared_files_released();
+    std::string why;
+    if (!host::shared_files_held(mode == LockMode::exclusive, why)) {
+        failed_with({EWOULDBLOCK, why});
+        return -1;
+    }
+    int fd = lock_named_file(name, mode, locked);
+    if (fd < 0) host::shared_files_released(why);
     return fd;
 }
 
-int lock_named_file(const char* name, LockMode mode) {
+int lock_named_file(const char* name, LockMode mode, bool& locked_here) {
     files::LockMode how =
         mode == LockMode::exclusive ? files::LockMode::exclusive : files::LockMode::shared;
     for (int waited_ms = 0;;) {
@@ -191,12 +211,13 @@ int lock_named_file(const char* name, LockMode mode) {
         files::Locked locked;
         while ((locked = files::try_lock(fd, how)) == files::Locked::busy &&
                waited_ms < lock_wait_ms) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            host::wait_for_other_program(1); // the window drawn and answering meanwhile
             ++waited_ms;
         }
         // A file system that takes no such lock (an NFS home folder takes a shared one
         // only, some none at all): the file is read and saved as before there were locks.
-        if (locked == files::Locked::unsupported) return fd;
+        locked_here = locked != files::Locked::unsupported;
+        if (!locked_here) return fd;
         if (locked == files::Locked::busy) {
             failed_with({EWOULDBLOCK, "Held by another program for too long"});
             files::close(fd);
@@ -221,11 +242,14 @@ long dos_read(int handle, void* buffer, size_t count) {
 long dos_write(int handle, const void* buffer, size_t count) {
     core::service();
     if (files_in_memory()) return core::memory_files::write(handle, buffer, count);
+    files::Failure why;
     if (save_pause == core::SavePause::writing && count > 1) {
         size_t half = count / 2;
-        if (files::write(handle, buffer, half) == long(half)) hold_save("writing");
+        if (files::write(handle, buffer, half, why) == long(half)) hold_save("writing");
     }
-    return files::write(handle, buffer, count);
+    long n = files::write(handle, buffer, count, why);
+    if (n < long(count)) failed_with(why);
+    return n;
 }
 
 long dos_seek(int handle, long offset, SeekFrom from) {
@@ -251,11 +275,15 @@ bool dos_close(int handle) {
         forget(handle);
         return files::discard(staged);
     }
-    bool ok = files::close(handle);
+    bool ok = files::close(handle) || (failed_with({EIO, std::strerror(EIO)}), false);
     for (size_t i = 0; i < locked_handles.size(); ++i) {
-        if (locked_handles[i] == handle) { // its lock goes with it
+        if (locked_handles[i].handle == handle) { // its lock goes with it
             locked_handles.erase(locked_handles.begin() + long(i));
-            host::shared_files_released();
+            std::string why;
+            if (!host::shared_files_released(why)) {
+                failed_with({EIO, why});
+                ok = false;
+            }
             break;
         }
     }
@@ -274,7 +302,10 @@ int dos_create_replacement(const char* name) {
     if (!plain_name(name)) return -1;
     files::Staged staged;
     files::Failure why;
-    if (!files::stage(name, files::Target::the_file, staged, why, links)) return -1;
+    if (!files::stage(name, files::Target::the_file, staged, why, links)) {
+        failed_with(why);
+        return -1;
+    }
     replacements.push_back(staged);
     return staged.handle;
 }
@@ -291,6 +322,7 @@ files::Placed place(int handle, bool only_where_none) {
     if (save_pause == core::SavePause::written) hold_save("written");
     files::Placed placed = files::place(staged, only_where_none, why);
     if (save_pause == core::SavePause::placed && placed != files::Placed::no) hold_save("placed");
+    if (placed != files::Placed::yes) failed_with(why);
     return placed;
 }
 

@@ -48,10 +48,9 @@ bool read_open(int handle, size_t largest, std::string& bytes, Failure& why) {
 
 // Bytes into a staged file; false (the staged file removed) when they are not all there.
 bool fill(Staged& staged, std::string_view bytes, Failure& why) {
-    if (write(staged.handle, bytes.data(), bytes.size()) == long(bytes.size())) return true;
-    int error = errno ? errno : EIO;
+    if (write(staged.handle, bytes.data(), bytes.size(), why) == long(bytes.size())) return true;
     discard(staged);
-    return failed(why, error, std::strerror(error));
+    return false;
 }
 
 } // namespace

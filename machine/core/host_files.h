@@ -46,8 +46,9 @@ enum class Access {
 int open(const std::string& path, Access access, Links links, Failure& why);
 // Bytes read (0 at the end), or -1 with `why`.
 long read(int handle, void* buffer, size_t count, Failure& why);
-// Bytes written, all of them unless the disk fails; -1 when none could be.
-long write(int handle, const void* buffer, size_t count);
+// Bytes written, all of them unless the disk fails (`why` then says how: ENOSPC for a
+// full disk, EIO for a failing one); -1 when none could be.
+long write(int handle, const void* buffer, size_t count, Failure& why);
 enum class From { start, current, end };
 long seek(int handle, long offset, From from);
 // Cuts the file at the current position.
@@ -149,6 +150,9 @@ void fail_next_folder_sync();
 // Every lock fails with this error (0: as the host does); ENOLCK is a file system that
 // takes no locks.
 void fail_locks_with(int error);
+// The next `count` writes fail with this error, writing nothing (ENOSPC: a full disk,
+// EIO: a failing one).
+void fail_writes_with(int count, int error);
 void reset();
 
 } // namespace machine::core::host_files

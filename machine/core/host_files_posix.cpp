@@ -24,6 +24,7 @@ constexpr bool make_durable = true;
 
 bool folder_sync_fails = false;
 int locks_fail_with = 0;
+int writes_to_fail = 0, writes_fail_with = 0;
 
 bool failed(Failure& why, int error, const char* words = nullptr) {
     why.error = error;
@@ -164,12 +165,21 @@ long read(int handle, void* buffer, size_t count, Failure& why) {
     return long(n);
 }
 
-long write(int handle, const void* buffer, size_t count) {
+long write(int handle, const void* buffer, size_t count, Failure& why) {
+    if (writes_to_fail > 0) {
+        --writes_to_fail;
+        errno = writes_fail_with;
+        return failed(why, writes_fail_with), -1;
+    }
     size_t done = 0;
     while (done < count) {
         ssize_t n = ::write(handle, static_cast<const char*>(buffer) + done, count - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return done ? long(done) : -1;
+        if (n <= 0) {
+            failed(why, n < 0 ? errno : EIO);
+            errno = why.error;
+            return done ? long(done) : -1;
+        }
         done += size_t(n);
     }
     return long(done);
@@ -252,8 +262,16 @@ bool stage(const std::string& name, Target target, Staged& staged, Failure& why,
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return failed(why, errno);
         // Held while it is ours, so that another program's clearing of leftovers passes
-        // it by.
-        lock_fd(fd, LockMode::exclusive, false);
+        // it by. That program may have taken it for one in the moment before the lock:
+        // then it is its to remove, and another name is made.
+        bool held = lock_fd(fd, LockMode::exclusive, false);
+        struct stat mine, named;
+        if ((!held && errno == EWOULDBLOCK) ||
+            (held && (::fstat(fd, &mine) != 0 || ::lstat(path.c_str(), &named) != 0 ||
+                      !same_file(mine, named)))) {
+            ::close(fd);
+            continue;
+        }
         // The old file's owner first (that clears the set-id bits), then its permissions.
         struct stat made;
         bool same = !exists || (::fstat(fd, &made) == 0 &&
@@ -348,9 +366,15 @@ void fail_locks_with(int error) {
     locks_fail_with = error;
 }
 
+void fail_writes_with(int count, int error) {
+    writes_to_fail = count;
+    writes_fail_with = error;
+}
+
 void reset() {
     folder_sync_fails = false;
     locks_fail_with = 0;
+    writes_to_fail = 0;
 }
 
 } // namespace machine::core::host_files

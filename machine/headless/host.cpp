@@ -29,8 +29,8 @@ class RunnerHost final : public host::Host {
     void mouse_mode_changed(bool) override {}
     void mouse_position_set(int screen_x, int screen_y) override;
     // One machine, and the host's file locks for the rest.
-    void shared_files_held(bool) override {}
-    void shared_files_released() override {}
+    bool shared_files_held(bool, std::string&) override { return true; }
+    bool shared_files_released(std::string&) override { return true; }
 };
 
 void RunnerHost::wait_until(uint64_t cycles, bool) {

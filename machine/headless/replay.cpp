@@ -68,8 +68,8 @@ bool put_files(const std::vector<const rec::StoredFile*>& stored, std::string& e
         if (f->state == rec::StoredFile::State::content) {
             bool made = files::stage(f->name, files::Target::the_name, p.made, why);
             long length = long(f->bytes.size());
-            if (made && files::write(p.made.handle, f->bytes.data(), f->bytes.size()) != length) {
-                why = {EIO, std::strerror(errno ? errno : EIO)};
+            if (made &&
+                files::write(p.made.handle, f->bytes.data(), f->bytes.size(), why) != length) {
                 files::discard(p.made);
                 made = false;
             }

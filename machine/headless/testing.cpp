@@ -3,6 +3,7 @@
 
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
+#include "machine/core/host_files.h"
 #include "machine/core/input_event.h"
 #include "machine/core/power_on.h"
 #include "machine/headless/headless.h"
@@ -93,6 +94,10 @@ void fail_next_folder_sync() {
 
 void fail_locks_with(int error) {
     core::fail_locks_with(error);
+}
+
+void fail_writes_with(int count, int error) {
+    core::host_files::fail_writes_with(count, error);
 }
 
 void set_probe(const std::string& key, int value) {

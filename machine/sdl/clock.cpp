@@ -95,6 +95,32 @@ void stand_still() {
     audio_held.store(false, std::memory_order_release);
 }
 
+void WindowHost::wait_for_other_program(int ms) {
+    uint64_t from = real_cycles();
+    uint64_t until = from + uint64_t(ms) * pit_input_hz / 1000;
+    audio_held.store(true, std::memory_order_release);
+    bool events = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    for (uint64_t now = from; now < until; now = real_cycles()) {
+        int left = int((until - now) * 1000 / pit_input_hz) + 1;
+        SDL_Event event;
+        if (!events) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(left));
+        } else if (SDL_WaitEventTimeout(&event, left)) {
+            handle_event(event);
+            while (SDL_PollEvent(&event))
+                handle_event(event);
+        }
+        if (!events) continue;
+        events_pumped();
+        redraw_if_needed();
+    }
+    uint64_t to = real_cycles();
+    machine_time.stood_still(from, to);
+    figures().still_cycles += to - from;
+    publish_offset();
+    audio_held.store(false, std::memory_order_release);
+}
+
 uint64_t WindowHost::clock_cycles() {
     return machine_time.now();
 }

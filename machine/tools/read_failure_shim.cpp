@@ -1,7 +1,11 @@
 // A disk that fails: loaded with LD_PRELOAD into a run of the game, it makes reads of
 // "snarl.dat" fail with an I/O error from byte SNARLWYRM_READ_FAILS_AT on (0: the first
-// read), as a bad sector would. Every other read goes through. For the tests only.
+// read), as a bad sector would; with SNARLWYRM_WRITES_FAIL set, every write of the table
+// or of a file made to replace it fails so; with SNARLWYRM_LOCKS_FAIL set, every lock
+// fails as on a file system that takes none (ENOLCK). Every other call goes through. For
+// the tests only.
 #include <dlfcn.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,14 +23,29 @@ ReadCall real_read() {
     return call;
 }
 
-bool is_the_table(int fd) {
-    char link[64], path[4096];
+// The last part of the name an open file has.
+bool name_of(int fd, char (&path)[4096], const char*& base) {
+    char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     ssize_t n = ::readlink(link, path, sizeof path - 1);
     if (n <= 0) return false;
     path[n] = 0;
     const char* slash = std::strrchr(path, '/');
-    return std::strcmp(slash ? slash + 1 : path, "snarl.dat") == 0;
+    base = slash ? slash + 1 : path;
+    return true;
+}
+
+bool is_the_table(int fd) {
+    char path[4096];
+    const char* base;
+    return name_of(fd, path, base) && std::strcmp(base, "snarl.dat") == 0;
+}
+
+// The table, or a file made to take its place: any name with the table's in it.
+bool is_the_table_or_its_replacement(int fd) {
+    char path[4096];
+    const char* base;
+    return name_of(fd, path, base) && std::strstr(base, "snarl.dat") != nullptr;
 }
 
 // How much of a read of `count` bytes goes through; -1 when it fails here.
@@ -52,4 +71,26 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
 
 extern "C" ssize_t __read_chk(int fd, void* buffer, size_t count, size_t) {
     return read(fd, buffer, count);
+}
+
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
+    static WriteCall real = reinterpret_cast<WriteCall>(::dlsym(RTLD_NEXT, "write"));
+    if (std::getenv("SNARLWYRM_WRITES_FAIL") && is_the_table_or_its_replacement(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, buffer, count);
+}
+
+using FlockCall = int (*)(int, int);
+
+extern "C" int flock(int fd, int operation) {
+    static FlockCall real = reinterpret_cast<FlockCall>(::dlsym(RTLD_NEXT, "flock"));
+    if (std::getenv("SNARLWYRM_LOCKS_FAIL")) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return real(fd, operation);
 }

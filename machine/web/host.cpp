@@ -124,12 +124,14 @@ void PageHost::mouse_position_set(int, int) {
     web::driver_placed_pointer();
 }
 
-void PageHost::shared_files_held(bool exclusive) {
+bool PageHost::shared_files_held(bool exclusive, std::string&) {
     page_hold_store(exclusive ? 1 : 0);
+    return true;
 }
 
-void PageHost::shared_files_released() {
+bool PageHost::shared_files_released(std::string&) {
     page_release_store();
+    return true;
 }
 
 } // namespace machine::web

@@ -17,8 +17,8 @@ class PageHost : public host::Host {
     void speaker_changed(uint64_t cycles, uint32_t divisor_or_zero) override;
     void mouse_mode_changed(bool relative) override;
     void mouse_position_set(int screen_x, int screen_y) override;
-    void shared_files_held(bool exclusive) override;
-    void shared_files_released() override;
+    bool shared_files_held(bool exclusive, std::string& why) override;
+    bool shared_files_released(std::string& why) override;
 };
 
 } // namespace machine::web

@@ -433,7 +433,8 @@ TEST(BadFiles, OnAFullFileSystemTheSaveWritesInPlaceAndTheFirstFileIsNotLeftEmpt
     // A small file system of the game's own, filled up: a new file can be made there but
     // not written; the bytes a file has can be written over. With a table there, the save
     // writes it in place. Without one, DOS's game would leave an empty file, which shows
-    // twenty empty rows at the next start; this one leaves none, and plays on.
+    // twenty empty rows at the next start; this one leaves none, plays on, and its save
+    // after the entry says that it could not be made.
     for (bool table_there : {true, false}) {
         SCOPED_TRACE(table_there ? "a table there" : "no table yet");
         Directory d;
@@ -471,7 +472,10 @@ TEST(BadFiles, OnAFullFileSystemTheSaveWritesInPlaceAndTheFirstFileIsNotLeftEmpt
         ASSERT_EQ(testsupport::read_file(out + "/room"), "0\n") << "the file system is full";
         EXPECT_EQ(testsupport::read_file(out + "/status"), "0\n")
             << testsupport::read_file(out + "/stderr.txt");
-        EXPECT_EQ(testsupport::read_file(out + "/stderr.txt"), "");
+        EXPECT_EQ(testsupport::read_file(out + "/stderr.txt"),
+                  table_there ? ""
+                              : "Error: Unable to save data file \"snarl.dat\": No space left on "
+                                "device.\n");
         EXPECT_NE(testsupport::read_file(out + "/stdout.txt").find(closing_notice),
                   std::string::npos);
         if (table_there) {
@@ -499,6 +503,75 @@ TEST(BadFiles, TruncatedDataFileShowsWhatItHas) {
     EXPECT_EQ(text_row(table, 23).substr(0, 39), "20. ---              0    0            ")
         << table;
     EXPECT_EQ(s.read("snarl.dat"), cut) << "nothing is written without a name entry";
+}
+
+// Every save that does not reach the disk says so, on the terminal in the system's words
+// and under the table, and the game goes on; the old table stays whole. (It said nothing,
+// with status 0, the entry only in the table shown.)
+TEST(BadFiles, EverySaveThatFailsSaysSo) {
+    const std::string failing_disk = std::string("env LD_PRELOAD=") + quoted(READ_FAILURE_SHIM) +
+                                     " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+                                     "verify_asan_link_order=0 SNARLWYRM_WRITES_FAIL=1 ";
+    const struct {
+        const char* what;
+        bool table_there;
+        void (*make)(const std::string& dir);
+        std::string under;
+        std::string says;
+    } cases[] = {
+        {"snarl.dat is read-only", true,
+         [](const std::string& d) { fs::permissions(d + "/snarl.dat", fs::perms::owner_read); }, "",
+         "Read-only file"},
+        {"every write fails", true, [](const std::string&) {}, failing_disk, "Input/output error"},
+        {"every write fails, and no table yet", false, [](const std::string&) {}, failing_disk,
+         "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Directory d;
+        if (c.table_there) testsupport::write_file(d.file("snarl.dat"), old_table());
+        c.make(d.path());
+        Session s =
+            run_outside(d.path(),
+                        game_to_name_entry + "+1000 type NEW\n+100 key enter\n+100 key enter\n"
+                                             "+500 text $OUT/saved.txt\n+500 key esc\n+500 quit\n",
+                        c.under);
+        EXPECT_EQ(s.status, 0) << s.err;
+        EXPECT_EQ(s.err, "Error: Unable to save data file \"snarl.dat\": " + c.says + ".\n");
+        EXPECT_EQ(text_row(s.read("saved.txt"), 24).substr(4, 29), "The table could not be saved.")
+            << s.read("saved.txt");
+        EXPECT_NE(s.read("saved.txt").find(" NEW "), std::string::npos)
+            << "the entry stays in the table shown";
+        EXPECT_NE(s.out.find(closing_notice), std::string::npos);
+        if (c.table_there) {
+            EXPECT_EQ(testsupport::read_file(d.file("snarl.dat")), old_table());
+        }
+        EXPECT_EQ(names_in(d.path()),
+                  c.table_there ? picture_and_table : std::vector<std::string>{"SNARL14.PIC"})
+            << "nothing is left beside it";
+    }
+}
+
+// On a file system that takes no locks, the save says once, at the save, that games
+// saving at the same moment may lose entries; the entries are saved.
+TEST(BadFiles, AFileSystemWithoutLocksIsToldOnceAtTheSave) {
+    Directory d;
+    testsupport::write_file(d.file("snarl.dat"), old_table());
+    const std::string no_locks = std::string("env LD_PRELOAD=") + quoted(READ_FAILURE_SHIM) +
+                                 " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+                                 "verify_asan_link_order=0 SNARLWYRM_LOCKS_FAIL=1 ";
+    const std::string second_game = "+1000 " + click_play +
+                                    "+2000 press left\n+3000 release left\n+500 key esc\n"
+                                    "+2000 key x\n+1000 type TWO\n+100 key enter\n+100 key enter\n"
+                                    "+500 key esc\n";
+    Session s = run_outside(
+        d.path(), game_to_name_entry + name_and_leave + second_game + "+500 quit\n", no_locks);
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.err, "Note: the file system of \"snarl.dat\" takes no locks: entries of games "
+                     "saving at the same moment may be lost.\n");
+    std::string saved = testsupport::read_file(d.file("snarl.dat"));
+    EXPECT_TRUE(holds_name(saved, "NEW"));
+    EXPECT_TRUE(holds_name(saved, "TWO"));
 }
 
 TEST(BadFiles, PictureThatCannotBeReadEndsWithTheMessage) {
@@ -584,8 +657,8 @@ TEST(TwoGames, EntriesMadeAtOnceAreAllKeptInOrder) {
     }
     // The offsets are random: a failure names its seed, and SNARLWYRM_RACE_SEED runs it again.
     const char* seed_text = std::getenv("SNARLWYRM_RACE_SEED");
-    const unsigned seed = seed_text ? unsigned(std::strtoul(seed_text, nullptr, 10))
-                                    : std::random_device{}();
+    const unsigned seed =
+        seed_text ? unsigned(std::strtoul(seed_text, nullptr, 10)) : std::random_device{}();
     SCOPED_TRACE("SNARLWYRM_RACE_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> offset(0, alone);
@@ -613,11 +686,14 @@ TEST(TwoGames, EntriesMadeAtOnceAreAllKeptInOrder) {
             HighScoreTable table = decoded(testsupport::read_file(d.file("snarl.dat")));
             bool all = holds_name(testsupport::read_file(d.file("snarl.dat")), "OLD");
             for (size_t g = 0; g < t.games; ++g) {
-                EXPECT_EQ(statuses[g], 0) << testsupport::read_file(out + "/stdout" + std::to_string(g) + ".txt");
-                all = holds_name(testsupport::read_file(d.file("snarl.dat")), names[g].c_str()) && all;
+                EXPECT_EQ(statuses[g], 0)
+                    << testsupport::read_file(out + "/stdout" + std::to_string(g) + ".txt");
+                all = holds_name(testsupport::read_file(d.file("snarl.dat")), names[g].c_str()) &&
+                      all;
             }
             for (int i = 1; i < high_score_entries; ++i)
-                EXPECT_GE(table.scores[i - 1], table.scores[i]) << "trial " << trial << ", entry " << i;
+                EXPECT_GE(table.scores[i - 1], table.scores[i])
+                    << "trial " << trial << ", entry " << i;
             EXPECT_TRUE(all) << "trial " << trial;
             EXPECT_EQ(names_in(d.path()), picture_and_table) << "nothing is left beside it";
             kept += all;

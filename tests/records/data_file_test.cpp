@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include "machine/core/core.h"
 #include "machine/dos.h"
+#include "machine/testing.h"
 #include "records/data_file.h"
 #include "records/data_file_calls.h"
 #include "tests/records/records_support.h"
@@ -310,34 +312,49 @@ DataFileCalls with(int (*create_replacement)(const char*), long (*write)(int, co
     return calls;
 }
 
-// A new file that cannot be made, written or put in place: the save writes the old file
-// over in place, as DOS did, and the table is on the disk all the same.
-TEST_F(DataFile, SaveWritesInPlaceWhenTheNewFileFails) {
+// A new file that cannot be made, or that the disk has no room for: the save writes the
+// old file over in place, as DOS did, and the table is on the disk all the same. Any other
+// failure of the new file is an error of the disk: writing over the table then would give
+// up the one step that keeps it whole, so the save fails, saying why, and the old table
+// stays as it was.
+TEST_F(DataFile, OnlyANewFileThatCannotBeMadeOrFindsNoRoomIsWrittenInPlace) {
     const struct {
         const char* step;
         DataFileCalls calls;
+        int fails_with; // the first write's error, 0 for none
+        bool in_place;
     } cases[] = {
-        {"no new file", with(no_new_file, machine::dos_write)},
-        {"its write short", with(machine::dos_create_replacement, first_write_short)},
-        {"its write failed", with(machine::dos_create_replacement, first_write_fails)},
+        {"no new file", with(no_new_file, machine::dos_write), 0, true},
+        {"no room on the disk for it", machine_file_calls, ENOSPC, true},
+        {"the player's share of the disk used up", machine_file_calls, EDQUOT, true},
+        {"an I/O error on it", machine_file_calls, EIO, false},
+        {"its write short", with(machine::dos_create_replacement, first_write_short), 0, false},
+        {"its write failed", with(machine::dos_create_replacement, first_write_fails), 0, false},
         {"not put in place",
-         with(machine::dos_create_replacement, machine::dos_write, cannot_take_the_place)},
+         with(machine::dos_create_replacement, machine::dos_write, cannot_take_the_place), 0,
+         false},
     };
+    const auto owner_only =
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
-        write_file(dir.file("snarl.dat"), default_file_bytes() + "tail");
-        std::filesystem::permissions(dir.file("snarl.dat"),
-                                     std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write);
+        machine::testing::reset_machine();
+        const std::string old_bytes = default_file_bytes() + "tail";
+        write_file(dir.file("snarl.dat"), old_bytes);
+        std::filesystem::permissions(dir.file("snarl.dat"), owner_only);
         high_scores = sample_table();
         writes_seen = 0;
         data_file_calls = c.calls;
-        EXPECT_TRUE(save_high_scores());
-        EXPECT_EQ(read_file(dir.file("snarl.dat")), encoded(sample_table())) << "cut to 380 bytes";
+        if (c.fails_with) machine::testing::fail_writes_with(1, c.fails_with);
+        EXPECT_EQ(save_high_scores(), c.in_place);
+        EXPECT_EQ(read_file(dir.file("snarl.dat")),
+                  c.in_place ? encoded(sample_table()) : old_bytes);
         EXPECT_EQ(names_here(), only_the_table) << "the new file is gone";
         EXPECT_TRUE(same_table(high_scores, sample_table()));
-        EXPECT_EQ(std::filesystem::status(dir.file("snarl.dat")).permissions(),
-                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_EQ(std::filesystem::status(dir.file("snarl.dat")).permissions(), owner_only);
+        if (c.fails_with) {
+            EXPECT_STREQ(machine::dos_error_text(), std::strerror(c.fails_with));
+        }
     }
 }
 
