@@ -77,8 +77,9 @@ std::string save_numbered_shot() {
             errno = why.error;
             return "";
         }
-        bool ok = host_files::write(handle, bytes.data(), bytes.size()) == long(bytes.size());
-        int error = ok ? 0 : (errno ? errno : EIO);
+        bool ok =
+            host_files::write(handle, bytes.data(), bytes.size(), why) == long(bytes.size());
+        int error = ok ? 0 : why.error;
         ok = host_files::close(handle) && ok;
         if (!ok) {
             host_files::remove(name); // no half-written picture left behind
