@@ -117,7 +117,7 @@ killed() { # killed STEP EXPECTED: a run killed at STEP leaves the EXPECTED tabl
     wait $pid 2> /dev/null
     wineserver -w 2> /dev/null
     local left found
-    left=$(find "$k" -maxdepth 1 -name 'snarl.dat-*.tmp' | wc -l)
+    left=$(find "$k" -maxdepth 1 -name '.snarl.dat.snarlwyrm-*.tmp' | wc -l)
     if cmp -s "$k/snarl.dat" "$old"; then found=old; elif cmp -s "$k/snarl.dat" "$new"; then found=new; else found=another; fi
     if [ "$found" != "$2" ]; then
         fail "a run killed at '$1' left the $found table, not the $2 ($k)"
@@ -129,9 +129,9 @@ killed() { # killed STEP EXPECTED: a run killed at STEP leaves the EXPECTED tabl
     [ "$2" = new ] && return
     [ "$left" -gt 0 ] || { fail "a run killed at '$1' left no new file: it was not in the middle of a save ($k)"; return; }
     mkdir -p "$k/next"
-    cp "$k"/snarl.dat "$k"/snarl.dat-*.tmp "$k/next/"
+    cp "$k"/snarl.dat "$k"/.snarl.dat.snarlwyrm-*.tmp "$k/next/"
     play "$k/next" CCC
-    [ -z "$(find "$k/next" -maxdepth 1 -name 'snarl.dat-*.tmp')" ] ||
+    [ -z "$(find "$k/next" -maxdepth 1 -name '.snarl.dat.snarlwyrm-*.tmp')" ] ||
         fail "the next start left the killed save's new file ($k/next)"
 }
 killed writing old
@@ -141,9 +141,9 @@ killed placed new
 # own before the new one takes its place: a run ended between the two left the old table
 # under that name and none under its own, and the next start puts it back.
 mkdir -p "$d/aside"
-cp "$old" "$d/aside/snarl.dat-abc123.old"
+cp "$old" "$d/aside/.snarl.dat.snarlwyrm-abc123.old"
 play "$d/aside" BBB
-if cmp -s "$d/aside/snarl.dat" "$new" && [ -z "$(find "$d/aside" -maxdepth 1 -name 'snarl.dat-*')" ]; then
+if cmp -s "$d/aside/snarl.dat" "$new" && [ -z "$(find "$d/aside" -maxdepth 1 -name '.snarl.dat.*')" ]; then
     note "an old table left aside by a save ended between its renames: back in its place at the next start"
 else
     fail "the old table left aside was not put back in its place at the next start ($d/aside)"

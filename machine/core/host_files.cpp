@@ -55,6 +55,24 @@ bool fill(Staged& staged, std::string_view bytes, Failure& why) {
 
 } // namespace
 
+constexpr char staged_mark[] = ".snarlwyrm-";
+constexpr size_t staged_letters = 6;
+
+std::string staged_name(const std::string& base, const std::string& letters) {
+    return "." + base + staged_mark + letters + ".tmp";
+}
+
+bool is_staged_name(const std::string& name, const std::string& base) {
+    const std::string start = "." + base + staged_mark;
+    if (name.size() != start.size() + staged_letters + 4 ||
+        name.compare(0, start.size(), start) != 0 || name.compare(name.size() - 4, 4, ".tmp") != 0)
+        return false;
+    for (size_t i = start.size(); i < start.size() + staged_letters; ++i)
+        if (!((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= '0' && name[i] <= '9')))
+            return false;
+    return true;
+}
+
 bool read_whole(const std::string& path, size_t largest, std::string& bytes, Failure& why,
                 Links links) {
     bytes.clear();

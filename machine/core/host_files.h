@@ -143,6 +143,15 @@ using Change = std::function<std::optional<std::string>(const std::string* old)>
 bool update_whole(const std::string& path, size_t largest, int wait_ms, const Change& change,
                   Failure& why);
 
+// ---- The names of staged files (host_files.cpp), for the implementations
+
+// A staged file's name for the file named `base` in the same folder, with six letters or
+// digits of its own: hidden, and with the game's mark in it, so that no person's file
+// has such a name (".snarl.dat.snarlwyrm-k3j9az.tmp"). Only names made so are ever
+// taken for leftovers.
+std::string staged_name(const std::string& base, const std::string& letters);
+bool is_staged_name(const std::string& name, const std::string& base);
+
 // ---- For the tests
 
 // The next folder sync fails as a failing disk's does.

@@ -89,19 +89,6 @@ std::string unique_letters() {
     return s;
 }
 
-// The name of a staged file for the file `base`, and the test for one.
-std::string staged_name(const std::string& base) {
-    return base + "-" + unique_letters() + ".tmp";
-}
-bool is_staged_name(const std::string& n, const std::string& base) {
-    if (n.size() != base.size() + 11 || n.compare(0, base.size(), base) != 0 ||
-        n[base.size()] != '-' || n.compare(n.size() - 4, 4, ".tmp") != 0)
-        return false;
-    for (size_t i = base.size() + 1; i < base.size() + 7; ++i)
-        if (!((n[i] >= 'a' && n[i] <= 'z') || (n[i] >= '0' && n[i] <= '9'))) return false;
-    return true;
-}
-
 // Makes a new name durable: the folder that holds it goes to the disk too. False when it
 // could not (a folder this process may not open, an error of the disk); a file system
 // that cannot sync a folder at all (EINVAL) keeps its names as it does.
@@ -256,7 +243,7 @@ bool stage(const std::string& name, Target target, Staged& staged, Failure& why,
     if (base.empty()) return failed(why, EISDIR);
     for (int tries = 0; tries < 100; ++tries) {
         // Made new here, never through a link or over a file someone else holds.
-        std::string path = folder + staged_name(base);
+        std::string path = folder + staged_name(base, unique_letters());
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         exists ? 0600 : 0644);
         if (fd < 0 && errno == EEXIST) continue;

@@ -5,8 +5,8 @@
 // does on POSIX. Locks are taken on one byte far past any game file's end, so that they
 // bar other lockers only, never other programs' reads and writes (Windows's locks on a
 // file's own bytes would bar those too).
-#include <windows.h>
 #include <aclapi.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +19,7 @@ namespace {
 
 bool folder_sync_fails = false;
 int locks_fail_with = 0;
+int writes_to_fail = 0, writes_fail_with = 0;
 
 // The open files: handle n is files[n - first_handle]. Handles start above the DOS
 // standard ones.
@@ -57,29 +58,43 @@ int error_number(DWORD error) {
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return ENOENT;
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
-    case ERROR_PRIVILEGE_NOT_HELD: return EACCES;
-    case ERROR_SHARING_VIOLATION: return EBUSY;
-    case ERROR_LOCK_VIOLATION: return EWOULDBLOCK;
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return EACCES;
+    case ERROR_SHARING_VIOLATION:
+        return EBUSY;
+    case ERROR_LOCK_VIOLATION:
+        return EWOULDBLOCK;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
-    case ERROR_DIRECTORY: return ENOTDIR;
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return ELOOP;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
     case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_BUFFER_OVERFLOW: return ENAMETOOLONG;
+    case ERROR_BUFFER_OVERFLOW:
+        return ENAMETOOLONG;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return ENOMEM;
-    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
     case ERROR_NOT_SUPPORTED:
-    case ERROR_INVALID_FUNCTION: return ENOTSUP;
+    case ERROR_INVALID_FUNCTION:
+        return ENOTSUP;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
-    case ERROR_INVALID_PARAMETER: return EINVAL;
-    default: return EIO;
+    case ERROR_INVALID_PARAMETER:
+        return EINVAL;
+    default:
+        return EIO;
     }
 }
 
@@ -100,7 +115,8 @@ std::wstring wide(const std::string& path) {
                                   nullptr, 0);
     if (n <= 0) return {};
     std::wstring w(size_t(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), w.data(), n);
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), w.data(),
+                          n);
     return w;
 }
 std::string narrow(const std::wstring& path) {
@@ -189,18 +205,6 @@ std::string unique_letters() {
     return s;
 }
 
-std::string staged_name(const std::string& base) {
-    return base + "-" + unique_letters() + ".tmp";
-}
-bool is_staged_name(const std::string& n, const std::string& base) {
-    if (n.size() != base.size() + 11 || n.compare(0, base.size(), base) != 0 ||
-        n[base.size()] != '-' || n.compare(n.size() - 4, 4, ".tmp") != 0)
-        return false;
-    for (size_t i = base.size() + 1; i < base.size() + 7; ++i)
-        if (!((n[i] >= 'a' && n[i] <= 'z') || (n[i] >= '0' && n[i] <= '9'))) return false;
-    return true;
-}
-
 // The byte that stands for the whole file in its locks: far past the end of any game
 // file, so that a lock bars no reads or writes of the file's own bytes.
 constexpr uint64_t lock_byte = uint64_t(1) << 62;
@@ -213,7 +217,8 @@ bool lock_file(HANDLE file, LockMode mode) {
     OVERLAPPED at{};
     at.Offset = DWORD(lock_byte);
     at.OffsetHigh = DWORD(lock_byte >> 32);
-    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == LockMode::exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    DWORD flags =
+        LOCKFILE_FAIL_IMMEDIATELY | (mode == LockMode::exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
     if (::LockFileEx(file, flags, 0, 1, 0, &at)) return true;
     DWORD e = ::GetLastError();
     errno = e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING ? EWOULDBLOCK : ENOLCK;
@@ -232,9 +237,10 @@ bool same_permissions(const std::string& from, HANDLE to) {
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     ::GetSecurityDescriptorControl(descriptor, &control, &revision);
-    SECURITY_INFORMATION which = DACL_SECURITY_INFORMATION |
-                                 (control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                              : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    SECURITY_INFORMATION which =
+        DACL_SECURITY_INFORMATION |
+        (control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
+                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
     DWORD r = ::SetSecurityInfo(to, SE_FILE_OBJECT, which, nullptr, nullptr, dacl, nullptr);
     ::LocalFree(descriptor);
     return r == ERROR_SUCCESS;
@@ -275,8 +281,8 @@ int open(const std::string& path, Access access, Links links, Failure& why) {
         (attributes & FILE_ATTRIBUTE_READONLY))
         return failed(why, EACCES, "Read-only file"), -1;
     DWORD rights = access == Access::read ? GENERIC_READ : GENERIC_WRITE;
-    HANDLE file = open_path(path, rights, access == Access::create_new ? CREATE_NEW : OPEN_EXISTING,
-                            links);
+    HANDLE file =
+        open_path(path, rights, access == Access::create_new ? CREATE_NEW : OPEN_EXISTING, links);
     if (file == INVALID_HANDLE_VALUE) return failed_now(why), -1;
     // A device (CON, NUL, a serial port) or a pipe in a file's place is not a file.
     BY_HANDLE_FILE_INFORMATION info{};
@@ -300,19 +306,27 @@ long read(int handle, void* buffer, size_t count, Failure& why) {
     return long(n);
 }
 
-long write(int handle, const void* buffer, size_t count) {
+long write(int handle, const void* buffer, size_t count, Failure& why) {
+    if (writes_to_fail > 0) {
+        --writes_to_fail;
+        errno = writes_fail_with;
+        return failed(why, writes_fail_with), -1;
+    }
     HANDLE file = file_of(handle);
     if (file == INVALID_HANDLE_VALUE) {
         errno = EBADF;
-        return -1;
+        return failed(why, EBADF), -1;
     }
     size_t done = 0;
     while (done < count) {
         DWORD n = 0;
         size_t left = count - done;
         DWORD asked = left > 0x40000000 ? 0x40000000 : DWORD(left);
-        if (!::WriteFile(file, static_cast<const char*>(buffer) + done, asked, &n, nullptr) || n == 0) {
-            errno = error_number(::GetLastError());
+        if (!::WriteFile(file, static_cast<const char*>(buffer) + done, asked, &n, nullptr) ||
+            n == 0) {
+            errno =
+                n == 0 && ::GetLastError() == ERROR_SUCCESS ? EIO : error_number(::GetLastError());
+            failed(why, errno);
             return done ? long(done) : -1;
         }
         done += n;
@@ -323,7 +337,9 @@ long write(int handle, const void* buffer, size_t count) {
 long seek(int handle, long offset, From from) {
     LARGE_INTEGER by{}, at{};
     by.QuadPart = offset;
-    DWORD method = from == From::start ? FILE_BEGIN : from == From::current ? FILE_CURRENT : FILE_END;
+    DWORD method = from == From::start     ? FILE_BEGIN
+                   : from == From::current ? FILE_CURRENT
+                                           : FILE_END;
     if (!::SetFilePointerEx(file_of(handle), by, &at, method)) return -1;
     return long(at.QuadPart);
 }
@@ -360,8 +376,8 @@ bool still_named(int handle, const std::string& path) {
     BY_HANDLE_FILE_INFORMATION held{}, named{};
     HANDLE file = open_path(path, 0, OPEN_EXISTING, Links::follow);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool same = information(file_of(handle), held) && information(file, named) &&
-                same_file(held, named);
+    bool same =
+        information(file_of(handle), held) && information(file, named) && same_file(held, named);
     ::CloseHandle(file);
     return same;
 }
@@ -378,7 +394,8 @@ Kind kind(const std::string& path, Links links) {
         HANDLE file = open_path(path, 0, OPEN_EXISTING, Links::follow, FILE_FLAG_BACKUP_SEMANTICS);
         if (file == INVALID_HANDLE_VALUE) {
             DWORD e = ::GetLastError();
-            return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? Kind::none : Kind::other;
+            return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? Kind::none
+                                                                          : Kind::other;
         }
         BY_HANDLE_FILE_INFORMATION info{};
         bool known = information(file, info);
@@ -432,7 +449,7 @@ bool stage(const std::string& name, Target target, Staged& staged, Failure& why,
     for (int tries = 0; tries < 100; ++tries) {
         // Made new here, never through a link or over a file that was there. Written
         // through to the disk; shared for reading (a look at it) and deleting (its move).
-        std::string path = folder + staged_name(base);
+        std::string path = folder + staged_name(base, unique_letters());
         std::wstring w = wide(path);
         HANDLE file = ::CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC | DELETE,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
@@ -443,8 +460,21 @@ bool stage(const std::string& name, Target target, Staged& staged, Failure& why,
             return failed_now(why);
         }
         // Held while it is ours, so that another program's clearing of leftovers passes
-        // it by.
-        lock_file(file, LockMode::exclusive);
+        // it by. That program may have taken it for one in the moment before the lock:
+        // then it is its to remove, and another name is made.
+        bool held = lock_file(file, LockMode::exclusive);
+        bool gone = !held && errno == EWOULDBLOCK;
+        if (held) { // removed before the lock, it is no longer there by its name
+            BY_HANDLE_FILE_INFORMATION mine{}, named{};
+            HANDLE there = open_path(path, 0, OPEN_EXISTING, Links::refuse);
+            gone = there == INVALID_HANDLE_VALUE || !information(file, mine) ||
+                   !information(there, named) || !same_file(mine, named);
+            if (there != INVALID_HANDLE_VALUE) ::CloseHandle(there);
+        }
+        if (gone) {
+            ::CloseHandle(file);
+            continue;
+        }
         if (exists && !same_permissions(to, file)) {
             failed(why, EACCES, "The file's permissions could not be given to its replacement");
             ::CloseHandle(file);
@@ -459,10 +489,11 @@ bool stage(const std::string& name, Target target, Staged& staged, Failure& why,
 
 // The name of the old file while it steps aside for its replacement, and the test for one.
 std::string aside_name(const std::string& base) {
-    return base + "-" + unique_letters() + ".old";
+    std::string staged = staged_name(base, unique_letters());
+    return staged.substr(0, staged.size() - 4) + ".old";
 }
 bool is_aside_name(const std::string& n, const std::string& base) {
-    return n.size() == base.size() + 11 && n.compare(n.size() - 4, 4, ".old") == 0 &&
+    return n.size() > 4 && n.compare(n.size() - 4, 4, ".old") == 0 &&
            is_staged_name(n.substr(0, n.size() - 4) + ".tmp", base);
 }
 
@@ -538,7 +569,8 @@ int remove_leftovers(const std::string& name, int64_t largest, Links links) {
     WIN32_FIND_DATAW found{};
     // An old file left aside by a save ended between its renames: back in its place where
     // its name is free, else gone.
-    HANDLE asides = ::FindFirstFileW(wide(folder + base + "-*.old").c_str(), &found);
+    HANDLE asides =
+        ::FindFirstFileW(wide(folder + "." + base + ".snarlwyrm-*.old").c_str(), &found);
     if (asides != INVALID_HANDLE_VALUE) {
         do {
             std::string n = narrow(found.cFileName);
@@ -549,7 +581,8 @@ int remove_leftovers(const std::string& name, int64_t largest, Links links) {
         } while (::FindNextFileW(asides, &found));
         ::FindClose(asides);
     }
-    HANDLE search = ::FindFirstFileW(wide(folder + base + "-*.tmp").c_str(), &found);
+    HANDLE search =
+        ::FindFirstFileW(wide(folder + "." + base + ".snarlwyrm-*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return 0;
     int removed = 0;
     do {
@@ -563,9 +596,10 @@ int remove_leftovers(const std::string& name, int64_t largest, Links links) {
         // removed through the handle that was looked at, so that it is that very file.
         FILE_DISPOSITION_INFO gone{TRUE};
         if (::GetFileType(file) == FILE_TYPE_DISK && information(file, info) &&
-            !is_link(info.dwFileAttributes) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            ::GetFileSizeEx(file, &length) && length.QuadPart <= largest &&
-            owned_by_this_user(file) && lock_file(file, LockMode::exclusive) &&
+            !is_link(info.dwFileAttributes) &&
+            !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ::GetFileSizeEx(file, &length) &&
+            length.QuadPart <= largest && owned_by_this_user(file) &&
+            lock_file(file, LockMode::exclusive) &&
             ::SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone))
             ++removed;
         ::CloseHandle(file);
@@ -582,9 +616,15 @@ void fail_locks_with(int error) {
     locks_fail_with = error;
 }
 
+void fail_writes_with(int count, int error) {
+    writes_to_fail = count;
+    writes_fail_with = error;
+}
+
 void reset() {
     folder_sync_fails = false;
     locks_fail_with = 0;
+    writes_to_fail = 0;
 }
 
 } // namespace machine::core::host_files

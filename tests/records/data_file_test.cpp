@@ -192,29 +192,43 @@ std::vector<std::string> names_here() {
 const std::vector<std::string> only_the_table{"snarl.dat"};
 
 // What a game killed in the middle of a save leaves is removed at the next start: files
-// of the replacements' names, this player's, as large as a table at most, that no running
-// game is writing. Anything else is left.
+// of the names the game gives its new files (hidden, with the game's mark), this
+// player's, as large as a table at most, that no running game is writing. Anything else
+// is left, a player's own "snarl.dat-backup.tmp" among them.
 TEST_F(DataFile, LeftoversOfAKilledSaveAreRemovedAtStart) {
     write_file(dir.file("snarl.dat"), encoded(sample_table()));
-    write_file(dir.file("snarl.dat-k3j9az.tmp"), encoded(sample_table()).substr(0, 100));
-    write_file(dir.file("snarl.dat-000000.tmp"), "");
-    write_file(dir.file("snarl.dat-K3J9AZ.tmp"), "not a name of ours");
-    write_file(dir.file("snarl.dat-k3j9a.tmp"), "not a name of ours");
-    write_file(dir.file("snarl.tmp"), "the player's");
-    write_file(dir.file("snarl.dat-abcdef.tmp"), std::string(381, 'x')); // larger than ours
-    std::filesystem::create_symlink("snarl.tmp", dir.file("snarl.dat-linked.tmp"));
+    const std::vector<std::string> ours{".snarl.dat.snarlwyrm-k3j9az.tmp",
+                                        ".snarl.dat.snarlwyrm-000000.tmp"};
+    write_file(dir.file(ours[0]), encoded(sample_table()).substr(0, 100));
+    write_file(dir.file(ours[1]), "");
+    const std::vector<std::string> theirs{
+        "snarl.dat-backup.tmp",            // a player's backup
+        "snarl.dat-mytab1.tmp",            // the name the game gave its new files once
+        ".snarl.dat.snarlwyrm-K3J9AZ.tmp", // not letters the game gives
+        ".snarl.dat.snarlwyrm-k3j9a.tmp",  // nor as few
+        ".snarl.dat.snarlwyrm-k3j9az",     // nor without the end
+        "snarl.dat.snarlwyrm-k3j9az.tmp",  // nor shown
+        ".snarl.dat.snarlwyrm-abcdef.tmp", // larger than a table
+        ".snarl.dat.snarlwyrm-linked.tmp", // a link
+        "snarl.tmp",
+    };
+    for (const std::string& name : theirs)
+        write_file(dir.file(name), "the player's");
+    write_file(dir.file(".snarl.dat.snarlwyrm-abcdef.tmp"), std::string(381, 'x'));
+    std::filesystem::remove(dir.file(".snarl.dat.snarlwyrm-linked.tmp"));
+    std::filesystem::create_symlink("snarl.tmp", dir.file(".snarl.dat.snarlwyrm-linked.tmp"));
     int writing = machine::dos_create_replacement("snarl.dat"); // a running game's save
     ASSERT_GE(writing, 0);
     load_high_scores();
     std::vector<std::string> left = names_here();
-    EXPECT_EQ(left.size(), 7u);
-    for (const char* gone : {"snarl.dat-k3j9az.tmp", "snarl.dat-000000.tmp"})
+    for (const std::string& gone : ours)
         EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0) << gone;
-    for (const char* kept : {"snarl.dat", "snarl.dat-K3J9AZ.tmp", "snarl.dat-k3j9a.tmp",
-                             "snarl.tmp", "snarl.dat-abcdef.tmp", "snarl.dat-linked.tmp"})
+    for (const std::string& kept : theirs)
         EXPECT_EQ(std::count(left.begin(), left.end(), kept), 1) << kept;
+    EXPECT_EQ(left.size(), theirs.size() + 2) << "the table and the running game's new file";
     machine::dos_close(writing);
-    EXPECT_EQ(names_here().size(), 6u) << "the running game's own is gone once it lets go";
+    EXPECT_EQ(names_here().size(), theirs.size() + 1)
+        << "the running game's own is gone once it lets go";
     EXPECT_TRUE(same_table(high_scores, sample_table()));
 }
 
