@@ -50,6 +50,13 @@ void failed_with(const files::Failure& why) {
     last_failure = why;
 }
 
+// The player's share of the disk used up; a system without quotas has no such error.
+#ifdef EDQUOT
+constexpr int quota_used_up = EDQUOT;
+#else
+constexpr int quota_used_up = ENOSPC;
+#endif
+
 // A name for a file of the current directory only: no directories, no devices.
 bool plain_name(const char* name) {
     if (!name || !*name || std::strlen(name) > 64) return false;
@@ -164,7 +171,7 @@ bool dos_error_not_found() {
 }
 
 bool dos_error_no_room() {
-    return last_failure.error == ENOSPC || last_failure.error == EDQUOT;
+    return last_failure.error == ENOSPC || last_failure.error == quota_used_up;
 }
 
 const char* dos_error_text() {
