@@ -5,6 +5,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "machine/front/mouse_speed.h"
 #include "machine/video.h"
@@ -81,8 +82,8 @@ class Steering {
         x = double(bool(h & right)) - double(bool(h & left));
         y = double(bool(h & down)) - double(bool(h & up));
         if (x != 0 && y != 0) {
-            x *= M_SQRT1_2;
-            y *= M_SQRT1_2;
+            x *= (1 / std::numbers::sqrt2);
+            y *= (1 / std::numbers::sqrt2);
         }
     }
     bool moving() const {
