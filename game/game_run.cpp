@@ -253,5 +253,6 @@ void handle_frame_key() {
             sound_enabled = 1;
             tune_march();
         }
+        machine::sound_switched(sound_enabled != 0);
     }
 }

@@ -1,12 +1,13 @@
 // What the program is waiting for from the player, for whatever frames the picture to
-// say so: the window's title bar, the page's hint line. The picture itself shows none
-// of it. All here, in the header: the program's libraries mark their waits, and each
-// back end reads them, whatever order the linker meets them in.
+// say so: the window's notes and title bar, the page's hint line (their words are in
+// machine/front/notes.h). The picture itself shows none of it. All here, in the header:
+// the program's libraries mark their waits, and each back end reads them, whatever order
+// the linker meets them in.
 //
-// The program marks each of its waits with a WaitingFor for as long as it lasts; a
-// front end reads waiting() (or waiting_serial(), which changes with every mark) when
-// it likes, and waiting_hint() gives the words for it. Nothing here touches the
-// machine's state, so a recording replays the same with or without anyone reading.
+// The program marks each of its waits with a WaitingFor for as long as it lasts; a front
+// end reads waiting() (or waiting_serial(), which changes with every mark) when it likes.
+// Nothing here touches the machine's state, so a recording replays the same with or
+// without anyone reading.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -42,21 +43,22 @@ inline uint32_t waiting_serial() {
     return waiting_state::serial.load();
 }
 
-// A few lowercase words for a player, "press a key"; "" for nothing.
-inline const char* waiting_hint(Waiting what) {
-    switch (what) {
-    case Waiting::key:
-        return "press a key";
-    case Waiting::name:
-        return "type your initials, then Enter; Enter again for the date";
-    case Waiting::date:
-        return "Enter keeps the date, or type another and Enter";
-    case Waiting::pause:
-        return "paused, click the right button";
-    case Waiting::nothing:
-        break;
-    }
-    return "";
+// The game switched its sound off or on (its "s" key in play): a front end may say so
+// for a moment. Like the waits, a mark that changes nothing the game or a recording sees.
+namespace sound_state {
+inline std::atomic<bool> on{true};
+inline std::atomic<uint32_t> switches{0};
+} // namespace sound_state
+inline void sound_switched(bool on) {
+    sound_state::on.store(on);
+    sound_state::switches.fetch_add(1);
+}
+// Changes with every switch; sound_switched_on() tells which way the last went.
+inline uint32_t sound_switches() {
+    return sound_state::switches.load();
+}
+inline bool sound_switched_on() {
+    return sound_state::on.load();
 }
 
 // Marks a wait for its lifetime (through exceptions too); waits nest.

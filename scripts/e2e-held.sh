@@ -85,7 +85,7 @@ wait_ended() {
     local deadline=$(($(date +%s) + 3))
     while :; do
         title=$(x getwindowname "$win" 2> /dev/null)
-        [ "$title" != "Snarlwyrm: press a key" ] && return 0
+        [ "$title" != "Snarlwyrm - Press a key" ] && return 0
         [ "$(date +%s)" -lt "$deadline" ] || return 1
         sleep 0.1
     done
@@ -115,17 +115,17 @@ grep -q 'press left' last-man.rec || fail "Enter on PLAY did not start a game"
 mark=$(lines last-man)
 x keydown space
 x keydown Right
-title_within 60 "Snarlwyrm: press a key" ||
+title_within 60 "Snarlwyrm - Press a key" ||
     fail "the last man was not lost within 60 s with fire held (the title says \"$title\")"
 sleep 1.5 # held on: the keyboard repeats them all the while
-title_within 0 "Snarlwyrm: press a key" ||
+title_within 0 "Snarlwyrm - Press a key" ||
     fail "Space and Right held through the last man ended the wait for a key (\"$title\")"
 keys=$(since last-man "$mark" | grep -cE '(^|[ :])key ')
 [ "$keys" -eq 0 ] || fail "Space and Right held through the last man put $keys keys into the buffer"
 x keyup Right
 x keyup space
 sleep 0.3
-title_within 0 "Snarlwyrm: press a key" || fail "letting go of Space ended the wait (\"$title\")"
+title_within 0 "Snarlwyrm - Press a key" || fail "letting go of Space ended the wait (\"$title\")"
 x key x
 wait_ended || fail "a new key did not end the wait"
 note "Space and Right held through the last man and 1.5 s on: still \"press a key\", no key in the buffer; x ended the wait"
@@ -139,13 +139,13 @@ x keydown Right
 sleep 0.3
 mark=$(lines pause-held)
 click_right
-title_within 2 "Snarlwyrm: paused, click the right button" || fail "the right button did not pause (\"$title\")"
+title_within 2 "Snarlwyrm - Paused: click the right button (or P)" || fail "the right button did not pause (\"$title\")"
 sleep 1.5 # Right still held
 x keyup Right
 click_right
 sleep 0.1 # play goes on 0.3 s after the click: Esc waits in the buffer till then
 x key Escape
-title_within 3 "Snarlwyrm: press a key" ||
+title_within 3 "Snarlwyrm - Press a key" ||
     fail "the Esc pressed just after going on did not end the game (\"$title\")"
 keys=$(since pause-held "$mark" | grep -cE '(^|[ :])key (right|left|up|down)$')
 [ "$keys" -eq 0 ] || fail "Right held through a pause put $keys keys into the buffer"
@@ -162,14 +162,14 @@ x keydown Right
 sleep 0.4
 mark=$(lines pause-click)
 click_right
-title_within 2 "Snarlwyrm: paused, click the right button" || fail "the right button did not pause (\"$title\")"
+title_within 2 "Snarlwyrm - Paused: click the right button (or P)" || fail "the right button did not pause (\"$title\")"
 sleep 0.5
 click_right
 sleep 1.3 # play goes on 0.3 s after the click; Right held for 1 s of it
 x keyup Right
 sleep 0.2
 x key Escape
-title_within 3 "Snarlwyrm: press a key" || fail "Esc did not end the game (\"$title\")"
+title_within 3 "Snarlwyrm - Press a key" || fail "Esc did not end the game (\"$title\")"
 from_first pause-click "$mark" 'press right' > from-click.rec
 moved=$(recorded_mickeys from-click.rec '' ' key esc$')
 [ "$moved" = "0 0" ] ||

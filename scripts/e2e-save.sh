@@ -66,13 +66,13 @@ click_at 120 188
 sleep 1
 fire_until_scored
 ended_by_esc
-title_is "Snarlwyrm: press a key" || fail "at the game's end the window is titled \"$title\""
+title_is "Snarlwyrm - Press a key" || fail "at the game's end the window is titled \"$title\""
 x key space
-title_is "Snarlwyrm: type your initials, then Enter; Enter again for the date" ||
+title_is "Snarlwyrm - Type your initials, then Enter; Enter again for the date" ||
     fail "at the name the window is titled \"$title\""
 x type --delay 60 NEW
 x key Return
-title_is "Snarlwyrm: Enter keeps the date, or type another and Enter" ||
+title_is "Snarlwyrm - Enter keeps the date, or type another and Enter" ||
     fail "at the date the window is titled \"$title\""
 note "a game played to the name entry"
 

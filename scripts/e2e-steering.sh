@@ -60,12 +60,12 @@ grep -q 'press left' session.rec || fail "Enter on PLAY did not start a game"
 
 # ---- P pauses and goes on; it is no key ------------------------------------------------
 x key p
-title_is "Snarlwyrm: paused, click the right button" || fail "P did not pause (\"$title\")"
+title_is "Snarlwyrm - Paused: click the right button (or P)" || fail "P did not pause (\"$title\")"
 sleep 0.5
 x key p
 title_is Snarlwyrm || fail "P again did not go on (\"$title\")"
 x key Pause
-title_is "Snarlwyrm: paused, click the right button" || fail "Pause did not pause (\"$title\")"
+title_is "Snarlwyrm - Paused: click the right button (or P)" || fail "Pause did not pause (\"$title\")"
 sleep 0.3
 x key Pause
 title_is Snarlwyrm || fail "Pause again did not go on (\"$title\")"

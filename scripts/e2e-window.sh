@@ -188,7 +188,7 @@ right_click() {
     x mouseup 3
 }
 right_click
-title_is "Snarlwyrm: paused, click the right button" ||
+title_is "Snarlwyrm - Paused: click the right button (or P)" ||
     fail "paused, the window is titled \"$title\""
 shot paused0
 sleep 0.5
@@ -202,7 +202,7 @@ note "the right button paused (the picture still, the title saying so) and went 
 # ---- 5. Esc, the wait for a key, the name entry --------------------------------------
 ended_by_esc band_is_brown
 note "Esc ended the game"
-title_is "Snarlwyrm: press a key" || fail "at the game's end the window is titled \"$title\""
+title_is "Snarlwyrm - Press a key" || fail "at the game's end the window is titled \"$title\""
 x key space
 # The name entry's table in the 40-column text mode: all but the new entry's row as the
 # headless runner shows it (the score and the date of the new entry differ).
@@ -217,13 +217,13 @@ until shot names 640x400 && names_ok names.png; do
     sleep 0.1
 done
 note "the high-score name entry is shown"
-title_is "Snarlwyrm: type your initials, then Enter; Enter again for the date" ||
+title_is "Snarlwyrm - Type your initials, then Enter; Enter again for the date" ||
     fail "at the name the window is titled \"$title\""
 x type --delay 60 "$player_name"
 x key F12 # the window's key: no character in the name
 sleep 0.1
 x key Return
-title_is "Snarlwyrm: Enter keeps the date, or type another and Enter" ||
+title_is "Snarlwyrm - Enter keeps the date, or type another and Enter" ||
     fail "at the date the window is titled \"$title\""
 x key Return
 title_is Snarlwyrm || fail "with the entry saved the window is titled \"$title\""
@@ -294,7 +294,7 @@ game_pid=""
 close_time=$(awk -v s="$click_time" -v n="$(date +%s.%N)" 'BEGIN { printf "%.2f", n - s }')
 [ $quick_missed -eq 0 ] || fail "an instantaneous click on QUIT was missed; a held one closed the game"
 [ $game_status -eq 0 ] || fail "the game exited with status $game_status"
-x search --name '^Snarlwyrm(: .*)?$' > /dev/null 2>&1 && fail "the window is still open after the game exited"
+x search --name '^Snarlwyrm( - .*)?$' > /dev/null 2>&1 && fail "the window is still open after the game exited"
 cmp -s game.out headless/stdout.txt ||
     fail "the game's standard output differs from the headless runner's: $(diff game.out headless/stdout.txt | head -20)"
 grep -q 'S n a r l w y r m' game.out || fail "no closing notice on standard output"

@@ -61,7 +61,7 @@ sleep 2 # the title is up long before this
 "$build/minimal_window" > minimal.out 2> minimal.err &
 minimal=$!
 # Side by side, so that neither covers the other.
-window=$(xdotool search --sync --name '^Snarlwyrm(: .*)?$' | head -1)
+window=$(xdotool search --sync --name '^Snarlwyrm( - .*)?$' | head -1)
 xdotool windowmove --sync "$window" 0 0
 xdotool windowmove --sync "$(xdotool search --sync --name '^minimal window$' | head -1)" 1000 0
 xdotool windowfocus --sync "$window" # the game, not the window opened after it, has the keys

@@ -2,10 +2,13 @@
 // share, written as the script `Names` from the machine's own tables (each beside its
 // enum), so that no script holds a number copied by hand.
 #include <cstdio>
+#include <iterator>
 
 #include "machine/front/enum_names.h"
+#include "machine/front/notes.h"
 #include "machine/front/pads_and_keys.h"
 #include "machine/front/screen.h"
+#include "machine/front/settings.h"
 
 namespace {
 
@@ -16,6 +19,20 @@ void write_table(std::FILE* out, const char* name, const Named<E> (&names)[N]) {
     std::fprintf(out, "  %s: {", name);
     for (size_t i = 0; i < N; ++i)
         std::fprintf(out, "%s %s: %d", i ? "," : "", names[i].name, int(names[i].value));
+    std::fprintf(out, " },\n");
+}
+
+// The words of each note, as a table of strings by the notes' names.
+void write_notes(std::FILE* out) {
+    std::fprintf(out, "  NoteText: {");
+    for (size_t i = 0; i < std::size(note_names); ++i) {
+        std::fprintf(out, "%s %s: '", i ? "," : "", note_names[i].name);
+        for (const char* c = note_text(note_names[i].value); *c; ++c) {
+            if (*c == '\\' || *c == '\'') std::fputc('\\', out);
+            std::fputc(*c, out);
+        }
+        std::fputc('\'', out);
+    }
     std::fprintf(out, " },\n");
 }
 
@@ -36,6 +53,10 @@ int main(int argc, char** argv) {
                       "tables. Do not edit.\n'use strict';\n\nvar Names = {\n");
     write_table(out, "Screen", screen_names);
     write_table(out, "PadButton", pad_button_names);
+    write_table(out, "PictureScale", picture_scale_names);
+    write_table(out, "NotesShown", notes_shown_names);
+    write_table(out, "Note", note_names);
+    write_notes(out);
     std::fprintf(out, "};\n");
     return std::fclose(out) == 0 ? 0 : 1;
 }

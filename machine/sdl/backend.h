@@ -16,6 +16,7 @@
 namespace machine::front {
 struct Settings;
 class InputPath;
+enum class Note : uint8_t;
 } // namespace machine::front
 
 namespace machine::sdl {
@@ -50,14 +51,23 @@ void place_pointer_if_due();
 // Makes the system match the capture state: relative mode, the system pointer.
 void apply_mouse(const MouseCapture& capture, bool pointer_over_picture);
 
-// The title: "Snarlwyrm", and what the game waits for after a colon (window_title.cpp);
-// set again at each retrace when that changed.
+// The window's notes (notes.cpp). The title: "Snarlwyrm", and after a dash what the
+// game waits for; set again at each retrace when that changed.
 std::string window_title(Waiting what);
 // At every retrace: the title again when the wait has changed.
 void show_waiting_in_title(SDL_Window* window);
 // The title for what is waited for now, with the mouse speed's note; only a changed one
 // reaches the window.
 void show_title(SDL_Window* window);
+// Something happened that the window says for a moment (`text`, or the note's own words).
+void note_moment(front::Note note, const std::string& text);
+// Between the game's steps: a note whose moment is over goes; the sound switched is said.
+void notes_tick();
+// The note to draw over the picture now ("" for none), by the settings and whether the
+// window is fullscreen.
+std::string note_over_picture(bool fullscreen);
+// A recording watched is not the viewer's game: none of its waits is the viewer's.
+void notes_for_the_player(bool on);
 
 // A press at this window position lands inside the window: proof of the focus, whatever
 // the system says so far (a window manager gives the focus late, or none is there to give
@@ -144,11 +154,8 @@ void start_virtual_pad();
 void virtual_pad_tick();
 // The picture's size in the window, in the units of mouse motion (window.cpp).
 void picture_size(double& width, double& height);
-// The mouse speed's note in the title bar for a few seconds (title_speed.cpp), after the
-// title; what follows the title while it is shown.
+// The mouse speed's note for a few seconds, over the picture and after the title.
 void speed_note(const std::string& text);
-void speed_note_tick();
-std::string speed_note_suffix();
 // The speaker's loudness, 0 to 100 (audio.cpp).
 void set_volume(int percent);
 

@@ -85,6 +85,7 @@ void stand_still() {
                 handle_event(event);
         }
         events_pumped();
+        notes_tick();
         redraw_if_needed();
         print_mark_if_asked();
     }

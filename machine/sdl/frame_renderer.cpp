@@ -1,9 +1,10 @@
-// The renderer and the sharp-bilinear scale. A hardware renderer is used when there is
-// real graphics hardware: the pre-scale and the smooth scale are its texture copies.
+// The renderer and the scales. A hardware renderer is used when there is real graphics
+// hardware: the pre-scale and the smooth scale are its texture copies, the scanlines a
+// multiplied and two added layers of one pixel's width, the note a texture over it all.
 // Where OpenGL is only a software rasteriser, the scale is done here into the window's
 // own pixels: a renderer on the CPU would spend most of a core on its general smooth
-// stretch. Presents never wait for vsync: the game paces itself by its own 70.086 Hz
-// retrace.
+// stretch. A present waits for the display's refresh only when asked to; the game is
+// paced by its own 70.086 Hz retrace (window.cpp keeps the presents from holding it).
 #include "machine/sdl/frame_renderer.h"
 
 #include <algorithm>
@@ -36,11 +37,12 @@ bool rasterises_in_software(SDL_Renderer* renderer) {
 
 } // namespace
 
-bool FrameRenderer::create(SDL_Window* window) {
+bool FrameRenderer::create(SDL_Window* window, bool vsync) {
     window_ = window;
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    bool software = asked ? SDL_strcasecmp(asked, "software") == 0 : !core::host_system::graphics_device_present();
+    bool software = asked ? SDL_strcasecmp(asked, "software") == 0
+                          : !core::host_system::graphics_device_present();
     if (software) {
         // No hardware to ask: trying OpenGL would only start its software rasteriser,
         // which costs a tenth of a second and tens of megabytes before it is let go.
@@ -65,10 +67,12 @@ bool FrameRenderer::create(SDL_Window* window) {
         renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer_) return false;
+    if (vsync) SDL_RenderSetVSync(renderer_, 1);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         name_ = info.name;
         software_ = info.flags & SDL_RENDERER_SOFTWARE;
+        vsync_ = vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     return true;
@@ -86,12 +90,33 @@ bool FrameRenderer::use_window_surface() {
     return true;
 }
 
+Rect FrameRenderer::place(int width, int height, const Rect& area) const {
+    return picture_place(scale_, width, height, area);
+}
+
+void FrameRenderer::make_note(const Rect& picture) {
+    int scale = note_scale(picture.h);
+    if (note_text_.empty() || !draw_note_) {
+        note_ = NoteImage{};
+    } else if (scale != note_scale_ || picture.w != note_room_ || note_.argb.empty()) {
+        note_ = draw_note_(note_text_, scale, picture.w);
+        note_texture_fresh_ = false;
+    }
+    note_scale_ = scale;
+    note_room_ = picture.w;
+    note_at_ = note_place(picture, note_, scale);
+    // Only where the picture is under all of it (a window too small for it has none).
+    if (note_at_.y + note_at_.h > picture.y + picture.h) note_ = NoteImage{}, note_at_ = {};
+}
+
 void FrameRenderer::present_to_surface(const uint32_t* rgb, int width, int height) {
     // A resize makes a new surface: fetched at each present.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
-    dest_ = letterbox_in(visible(surface->w, surface->h));
+    shown_ = visible(surface->w, surface->h);
+    dest_ = place(width, height, shown_);
     if (dest_.w <= 0) return;
+    make_note(dest_);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     bool fresh = surface->w != surface_w_ || surface->h != surface_h_;
     if (fresh) {
@@ -101,11 +126,22 @@ void FrameRenderer::present_to_surface(const uint32_t* rgb, int width, int heigh
     }
     bool all = fresh || redraw_all_;
     redraw_all_ = false;
+    // The rows under the note are scaled again at every present, to draw it over a fresh
+    // picture; and once more when it has gone.
+    std::vector<RowBand> also;
+    if (note_at_.h) also.push_back({note_at_.y - dest_.y, note_at_.y - dest_.y + note_at_.h});
+    if (note_before_.h)
+        also.push_back({note_before_.y - dest_.y, note_before_.y - dest_.y + note_before_.h});
+    scaler_.set_scanlines(scale_ == front::PictureScale::crt);
     auto* origin = static_cast<uint8_t*>(surface->pixels) + size_t(dest_.y) * surface->pitch +
                    size_t(dest_.x) * sizeof(uint32_t);
     const auto& bands =
         scaler_.scale_changes(rgb, width, height, reinterpret_cast<uint32_t*>(origin), dest_.w,
-                              dest_.h, surface->pitch, all);
+                              dest_.h, surface->pitch, all, also);
+    if (note_at_.h)
+        blend_note(note_, note_at_, static_cast<uint32_t*>(surface->pixels), surface->w,
+                   surface->h, surface->pitch);
+    note_before_ = note_at_;
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (all) {
         SDL_UpdateWindowSurface(window_); // the bars too
@@ -130,6 +166,20 @@ void FrameRenderer::set_output_size(int width, int height) {
     surface_w_ = surface_h_ = 0; // the bars again
 }
 
+void FrameRenderer::set_scale(front::PictureScale scale) {
+    if (scale == scale_) return;
+    scale_ = scale;
+    redraw_all_ = true;
+    surface_w_ = surface_h_ = 0; // the bars change with the picture's size
+}
+
+void FrameRenderer::set_note(const std::string& text, NoteDrawer draw) {
+    if (text == note_text_ && draw == draw_note_) return;
+    note_text_ = text;
+    draw_note_ = draw;
+    note_ = NoteImage{};
+}
+
 Rect FrameRenderer::visible(int out_w, int out_h) const {
     if (output_w_ <= 0 || output_h_ <= 0) return {0, 0, out_w, out_h};
     Rect r{0, 0, std::min(output_w_, out_w), std::min(output_h_, out_h)};
@@ -148,11 +198,15 @@ void FrameRenderer::destroy() {
 }
 
 void FrameRenderer::forget_textures() {
-    if (source_) SDL_DestroyTexture(source_);
-    if (scaled_) SDL_DestroyTexture(scaled_);
-    source_ = scaled_ = nullptr;
+    for (SDL_Texture** t :
+         {&source_, &scaled_, &crt_, &glow_, &keep_, &from_above_, &from_below_, &note_texture_}) {
+        if (*t) SDL_DestroyTexture(*t);
+        *t = nullptr;
+    }
     source_w_ = source_h_ = 0;
     prescale_ = Prescale{0, 0};
+    crt_w_ = crt_h_ = crt_rows_ = 0;
+    note_texture_fresh_ = false;
     surface_w_ = surface_h_ = 0; // draw the bars again
 }
 
@@ -167,6 +221,7 @@ bool FrameRenderer::ensure_textures(int width, int height) {
         source_h_ = height;
         prescale_ = Prescale{0, 0};
     }
+    if (scale_ == front::PictureScale::integer) return true; // straight from the source
     Prescale want = prescale_for(width, height, dest_);
     if (!scaled_ || want.x != prescale_.x || want.y != prescale_.y) {
         if (scaled_) SDL_DestroyTexture(scaled_);
@@ -179,6 +234,94 @@ bool FrameRenderer::ensure_textures(int width, int height) {
     return true;
 }
 
+namespace {
+
+// A texture one pixel wide with a grey level per row, 255 for a weight of 256.
+SDL_Texture* row_levels(SDL_Renderer* renderer, const std::vector<RowMix>& rows,
+                        uint16_t (*weight)(const RowMix&, int row)) {
+    std::vector<uint32_t> pixels(rows.size());
+    for (size_t j = 0; j < rows.size(); ++j) {
+        uint32_t level = std::min<uint32_t>(255, weight(rows[j], int(j)) * 255u / 256u);
+        pixels[j] = level * 0x010101u;
+    }
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STATIC, 1, int(rows.size()));
+    if (!t) return nullptr;
+    SDL_UpdateTexture(t, nullptr, pixels.data(), int(sizeof(uint32_t)));
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+    return t;
+}
+
+} // namespace
+
+bool FrameRenderer::ensure_crt_textures() {
+    if (crt_ && crt_w_ == dest_.w && crt_h_ == dest_.h && crt_rows_ == source_h_) return true;
+    for (SDL_Texture** t : {&crt_, &glow_, &keep_, &from_above_, &from_below_}) {
+        if (*t) SDL_DestroyTexture(*t);
+        *t = nullptr;
+    }
+    crt_w_ = crt_h_ = crt_rows_ = 0;
+    crt_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, dest_.w,
+                             dest_.h);
+    glow_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                              dest_.w, dest_.h);
+    // The same rows as the CPU's scanlines: a row's own light, and its neighbour's.
+    std::vector<RowMix> rows = scanline_rows(source_h_, dest_.h);
+    keep_ = row_levels(renderer_, rows, [](const RowMix& m, int) { return m.wa; });
+    from_above_ = row_levels(renderer_, rows, [](const RowMix& m, int) {
+        return m.b < m.a ? m.wb : uint16_t(0);
+    });
+    from_below_ = row_levels(renderer_, rows, [](const RowMix& m, int) {
+        return m.b > m.a ? m.wb : uint16_t(0);
+    });
+    if (!crt_ || !glow_ || !keep_ || !from_above_ || !from_below_) return false;
+    SDL_SetTextureBlendMode(keep_, SDL_BLENDMODE_MOD);
+    SDL_SetTextureBlendMode(from_above_, SDL_BLENDMODE_MOD);
+    SDL_SetTextureBlendMode(from_below_, SDL_BLENDMODE_MOD);
+    SDL_SetTextureBlendMode(glow_, SDL_BLENDMODE_ADD);
+    crt_w_ = dest_.w;
+    crt_h_ = dest_.h;
+    crt_rows_ = source_h_;
+    return true;
+}
+
+// The scanlines: the picture times each row's own light, plus the picture a row lower
+// (and a row higher) times the light that glows in from the row above (below).
+void FrameRenderer::draw_crt() {
+    SDL_Rect whole{0, 0, dest_.w, dest_.h};
+    SDL_SetRenderTarget(renderer_, crt_);
+    SDL_RenderCopy(renderer_, scaled_, nullptr, &whole);
+    SDL_RenderCopy(renderer_, keep_, nullptr, &whole);
+    float line = float(dest_.h) / float(source_h_);
+    for (int side : {1, -1}) {
+        SDL_SetRenderTarget(renderer_, glow_);
+        SDL_RenderClear(renderer_);
+        SDL_FRect shifted{0, float(side) * line, float(dest_.w), float(dest_.h)};
+        SDL_RenderCopyF(renderer_, scaled_, nullptr, &shifted);
+        SDL_RenderCopy(renderer_, side > 0 ? from_above_ : from_below_, nullptr, &whole);
+        SDL_SetRenderTarget(renderer_, crt_);
+        SDL_RenderCopy(renderer_, glow_, nullptr, &whole);
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+}
+
+void FrameRenderer::draw_note_texture() {
+    if (!note_at_.h) return;
+    if (!note_texture_fresh_ || !note_texture_) {
+        if (note_texture_) SDL_DestroyTexture(note_texture_);
+        note_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STATIC, note_.width, note_.height);
+        if (!note_texture_) return;
+        SDL_UpdateTexture(note_texture_, nullptr, note_.argb.data(),
+                          note_.width * int(sizeof(uint32_t)));
+        SDL_SetTextureBlendMode(note_texture_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(note_texture_, SDL_ScaleModeNearest);
+        note_texture_fresh_ = true;
+    }
+    SDL_Rect at{note_at_.x, note_at_.y, note_at_.w, note_at_.h};
+    SDL_RenderCopy(renderer_, note_texture_, nullptr, &at);
+}
+
 void FrameRenderer::present(const uint32_t* rgb, int width, int height) {
     if (surface_) {
         present_to_surface(rgb, width, height);
@@ -187,15 +330,25 @@ void FrameRenderer::present(const uint32_t* rgb, int width, int height) {
     if (!renderer_) return;
     int out_w = 0, out_h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
-    dest_ = letterbox_in(visible(out_w, out_h));
+    shown_ = visible(out_w, out_h);
+    dest_ = place(width, height, shown_);
     if (dest_.w <= 0 || !ensure_textures(width, height)) return;
+    make_note(dest_);
     SDL_UpdateTexture(source_, nullptr, rgb, width * int(sizeof(uint32_t)));
-    SDL_SetRenderTarget(renderer_, scaled_);
-    SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderClear(renderer_);
     SDL_Rect dest{dest_.x, dest_.y, dest_.w, dest_.h};
-    SDL_RenderCopy(renderer_, scaled_, nullptr, &dest);
+    if (scale_ == front::PictureScale::integer) {
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, source_, nullptr, &dest);
+    } else {
+        SDL_SetRenderTarget(renderer_, scaled_);
+        SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+        bool crt = scale_ == front::PictureScale::crt && ensure_crt_textures();
+        if (crt) draw_crt();
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, crt ? crt_ : scaled_, nullptr, &dest);
+    }
+    draw_note_texture();
     SDL_RenderPresent(renderer_);
 }
 

@@ -295,7 +295,7 @@ void pump_events(bool now_or_never) {
     while (SDL_PollEvent(&event))
         handle_event(event);
     path.advance(host::clock_cycles());
-    speed_note_tick();
+    notes_tick();
 }
 
 void events_pumped() {

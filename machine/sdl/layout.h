@@ -3,7 +3,10 @@
 // All sizes are real output pixels. No SDL here.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+
+#include "machine/front/settings.h"
 
 namespace machine::sdl {
 
@@ -35,6 +38,49 @@ inline Rect letterbox_in(const Rect& area) {
     r.x += area.x;
     r.y += area.y;
     return r;
+}
+
+// Whole multiples of a source pixel across and down, every pixel the same size: the
+// tallest that fits, and across it the multiple whose shape comes nearest the pixel's at
+// 4:3 (1.2 times as tall as wide for 320 x 200), within a quarter of it either way;
+// {0, 0} when not even one fits.
+struct Multiples {
+    int x = 0, y = 0;
+};
+
+inline Multiples whole_multiples(int source_w, int source_h, int out_w, int out_h) {
+    if (source_w <= 0 || source_h <= 0) return {};
+    double shape = 3.0 * source_w / (4.0 * source_h); // a pixel's height over its width
+    for (int y = out_h / source_h; y >= 1; --y) {
+        Multiples best;
+        double miss = 0;
+        for (int x : {int(y / shape), int(y / shape) + 1}) {
+            if (x < 1 || int64_t(x) * source_w > out_w) continue;
+            double ratio = double(y) / x / shape;
+            if (ratio > 1.25 || ratio < 1 / 1.25) continue;
+            double m = std::abs(double(y) / x - shape);
+            if (!best.x || m < miss) best = {x, y}, miss = m;
+        }
+        if (best.x) return best;
+    }
+    return {};
+}
+
+// The picture at whole multiples, centred in an area (letterboxed at 4:3 where not even
+// one fits).
+inline Rect whole_box_in(int source_w, int source_h, const Rect& area) {
+    Multiples m = whole_multiples(source_w, source_h, area.w, area.h);
+    if (!m.x) return letterbox_in(area);
+    int w = source_w * m.x, h = source_h * m.y;
+    return {area.x + (area.w - w) / 2, area.y + (area.h - h) / 2, w, h};
+}
+
+// Where a `source_w` x `source_h` picture goes in an area at a scale: whole multiples
+// for `integer`, else the 4:3 letterbox.
+inline Rect picture_place(front::PictureScale scale, int source_w, int source_h,
+                          const Rect& area) {
+    if (scale == front::PictureScale::integer) return whole_box_in(source_w, source_h, area);
+    return letterbox_in(area);
 }
 
 // Sharp-bilinear: each source pixel is first repeated a whole number of times (the
@@ -71,7 +117,12 @@ inline ScreenPoint screen_point(const Rect& dest, int out_x, int out_y, int scre
 // of pointer warps) and in the real output pixels the picture is placed in.
 struct WindowScale {
     int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
+    Rect picture; // where the picture lies, in output pixels; none: the 4:3 letterbox
 };
+
+inline Rect picture_in(const WindowScale& s) {
+    return s.picture.w > 0 && s.picture.h > 0 ? s.picture : letterbox(s.out_w, s.out_h);
+}
 
 // Along one axis: the screen pixel under the middle of window position `at`, counted
 // on beyond the picture's edges (negative, or `screen` and more, in the bars).
@@ -89,7 +140,7 @@ inline ScreenPoint screen_point_in(const WindowScale& s, int window_x, int windo
                                    int screen_w = 320, int screen_h = 200) {
     over = false;
     if (s.window_w <= 0 || s.window_h <= 0) return {};
-    Rect dest = letterbox(s.out_w, s.out_h);
+    Rect dest = picture_in(s);
     if (dest.w <= 0 || dest.h <= 0) return {};
     int64_t x = pixel_under(window_x, s.window_w, s.out_w, dest.x, dest.w, screen_w);
     int64_t y = pixel_under(window_y, s.window_h, s.out_h, dest.y, dest.h, screen_h);
@@ -104,7 +155,7 @@ inline ScreenPoint screen_point_in(const WindowScale& s, int window_x, int windo
 inline bool window_point_of(const WindowScale& s, ScreenPoint p, int& window_x, int& window_y,
                             int screen_w = 320, int screen_h = 200) {
     if (s.window_w <= 0 || s.window_h <= 0 || s.out_w <= 0 || s.out_h <= 0) return false;
-    Rect dest = letterbox(s.out_w, s.out_h);
+    Rect dest = picture_in(s);
     if (dest.w <= 0 || dest.h <= 0) return false;
     p.x = std::clamp(p.x, 0, screen_w - 1);
     p.y = std::clamp(p.y, 0, screen_h - 1);

@@ -8,6 +8,7 @@
 #include "machine/core/text.h"
 #include "machine/front/input_path.h"
 #include "machine/front/mouse_speed.h"
+#include "machine/front/notes.h"
 #include "machine/sdl/places.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/settings_file.h"
@@ -42,7 +43,7 @@ const front::Settings& window_settings() {
 void mouse_speed_changed(double speed) {
     settings.mouse_speed = speed;
     std::string value = front::speed_text(speed);
-    speed_note("Mouse speed " + value + "  ([ slower, ] faster)");
+    speed_note(front::mouse_speed_note(value));
     std::string why;
     if (!settings_file.empty() && !save_setting(settings_file, "mouse_speed", value, why))
         core::terminal_message("snarlwyrm: %s: not saved (%s); the mouse speed is kept "

@@ -74,7 +74,27 @@ enum class Form {
     whole,  // a whole number in the key's range
     yes_no, // yes or no (true/false, on/off, 1/0)
     size,   // auto, or WIDTHxHEIGHT of at least the smallest window
+    choice, // one of the key's words
 };
+
+// The words of a choice, from the names beside its enum: a value is its word's place.
+template <class E, size_t N> struct Words {
+    const char* list[N] = {};
+    static constexpr size_t count = N;
+    constexpr explicit Words(const front::Named<E> (&names)[N]) {
+        for (size_t i = 0; i < N; ++i)
+            list[i] = names[i].name;
+    }
+};
+constexpr Words scale_words{front::picture_scale_names};
+constexpr Words notes_words{front::notes_shown_names};
+
+bool same_word(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    return true;
+}
 
 // Every key of the file: its name, what its value is, where the value lives and the
 // comment above it in the file written the first time. Its default is the value in
@@ -86,6 +106,11 @@ struct Key {
     double front::Settings::*number = nullptr;
     int front::Settings::*whole = nullptr;
     bool front::Settings::*flag = nullptr;
+    // A choice: its words, and the value read and set as its word's place among them.
+    const char* const* words = nullptr;
+    size_t word_count = 0;
+    int (*get)(const front::Settings&) = nullptr;
+    void (*set)(front::Settings&, int) = nullptr;
     const char* comment = "";
 };
 
@@ -130,6 +155,26 @@ const Key keys[] = {
      .comment =
          "# The window's size at the start, as WIDTHxHEIGHT (such as 1280x960), or auto for\n"
          "# about three times the picture.\n"},
+    {.name = "scale",
+     .form = Form::choice,
+     .words = scale_words.list,
+     .word_count = scale_words.count,
+     .get = [](const S& s) { return int(s.scale); },
+     .set = [](S& s, int v) { s.scale = front::PictureScale(v); },
+     .comment =
+         "# How the picture is scaled: sharp (as large as fits, each pixel's edges smoothed\n"
+         "# by one screen pixel), integer (whole multiples only, every pixel the same size,\n"
+         "# with borders) or crt (as sharp, with scanlines and a slight glow).\n"},
+    {.name = "notes",
+     .form = Form::choice,
+     .words = notes_words.list,
+     .word_count = notes_words.count,
+     .get = [](const S& s) { return int(s.notes); },
+     .set = [](S& s, int v) { s.notes = front::NotesShown(v); },
+     .comment =
+         "# Notes over the picture (paused, press a key, sound off, a screenshot saved, the\n"
+         "# mouse speed): in fullscreen, where the title bar that says them is hidden;\n"
+         "# always; or never. Never in the game's own picture or its screenshots.\n"},
 };
 
 // What a good value is, for the message about a bad one.
@@ -142,6 +187,12 @@ std::string expected(const Key& k) {
                std::to_string(int(k.high));
     case Form::yes_no:
         return "yes or no";
+    case Form::choice: {
+        std::string list;
+        for (size_t i = 0; i < k.word_count; ++i)
+            list += std::string(i == 0 ? "" : i + 1 == k.word_count ? " or " : ", ") + k.words[i];
+        return list;
+    }
     case Form::size:
         break;
     }
@@ -158,6 +209,8 @@ std::string value_text(const S& s, const Key& k) {
         return std::to_string(s.*k.whole);
     case Form::yes_no:
         return s.*k.flag ? "yes" : "no";
+    case Form::choice:
+        return k.words[size_t(k.get(s))];
     case Form::size:
         break;
     }
@@ -180,6 +233,13 @@ bool apply(S& s, const Key& k, std::string_view value) {
         return true;
     case Form::yes_no:
         return parse_yes_no(value, s.*k.flag);
+    case Form::choice:
+        for (size_t i = 0; i < k.word_count; ++i) {
+            if (!same_word(value, k.words[i])) continue;
+            k.set(s, int(i));
+            return true;
+        }
+        return false;
     case Form::size:
         break;
     }

@@ -433,6 +433,7 @@ int run(const char* path, ProgramEntry entry) {
         core::terminal_message("snarlwyrm: %s\n", why.about(w.path).c_str());
         return why.status();
     }
+    notes_for_the_player(false); // the recording's waits are not the viewer's
     // Each play, and each going back, starts from the program's first state.
     std::string failed;
     int status = core::host_process::play_in_fresh_processes(

@@ -18,11 +18,13 @@
 #include "machine/core/terminal.h"
 #include "machine/dos.h"
 #include "machine/front/input_path.h"
+#include "machine/front/notes.h"
 #include "machine/front/settings.h"
 #include "machine/host.h"
 #include "machine/mouse.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/frame_renderer.h"
+#include "machine/sdl/note_image.h"
 #include "machine/sdl/window_extent.h"
 #include "machine/sdl/window_host.h"
 #include "machine/sdl/window_icon.h"
@@ -92,6 +94,15 @@ void note_first_picture() {
     f.first_picture_wall_ns = uint64_t(wall.tv_sec) * 1000000000u + uint64_t(wall.tv_nsec);
 }
 
+// Where a screenshot went, as a player would find it on the screen: the home folder as ~.
+std::string shot_place(std::string folder, const std::string& name) {
+    const char* home = std::getenv("HOME");
+    size_t n = home ? std::strlen(home) : 0;
+    if (n > 1 && folder.compare(0, n, home) == 0 && (folder.size() == n || folder[n] == '/'))
+        folder = "~" + folder.substr(n);
+    return folder + (folder.empty() || folder.back() != '/' ? "/" : "") + name;
+}
+
 void note_gap(uint64_t now) {
     RunFigures& f = figures();
     if (f.last_present_cycles) {
@@ -124,9 +135,22 @@ void check_server_size() {
     dirty = true;
 }
 
+bool fullscreen() {
+    return SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+// The note over the picture as it should be now.
+void take_note() {
+    renderer.set_note(note_over_picture(fullscreen()), draw_note);
+}
+bool note_changed() {
+    return renderer.note() != note_over_picture(fullscreen());
+}
+
 void show(uint64_t period) {
     check_server_size();
     if (dirty) renderer.redraw_all();
+    take_note();
     renderer.present(picture.rgb.data(), picture.width, picture.height);
     note_gap(real_cycles());
     std::swap(picture, shown);
@@ -134,6 +158,15 @@ void show(uint64_t period) {
     presented_in_period = period;
     remember_drawn();
     note_first_picture();
+}
+
+// The picture shown last, again: the window was uncovered, or the note over it changed.
+void show_again() {
+    if (!window || shown.rgb.empty()) return;
+    if (dirty) renderer.redraw_all();
+    take_note();
+    renderer.present(shown.rgb.data(), shown.width, shown.height);
+    dirty = false;
 }
 
 // The window's size before fullscreen, to go back to.
@@ -224,6 +257,7 @@ void open_window() {
         throw ProgramExit{1};
     }
     SDL_SetWindowMinimumSize(window, 320, 240);
+    renderer.set_scale(settings.scale);
     set_window_icon(window);
     opened_once = true;
     dirty = true;
@@ -270,6 +304,7 @@ void present_frame() {
     bool graphics = core::current_mode() == mode_vga_256;
     if (graphics && !dirty && !drawn_differs()) {
         ++figures().frames_unchanged;
+        if (note_changed()) show_again();
         latency().shown(now);
         return;
     }
@@ -277,6 +312,7 @@ void present_frame() {
     if (!dirty && picture.width == shown.width && picture.height == shown.height &&
         picture.rgb == shown.rgb) {
         ++figures().frames_unchanged;
+        if (note_changed()) show_again();
     } else {
         show(ending);
         ++figures().frames_presented;
@@ -306,11 +342,9 @@ bool window_minimised() {
 void redraw_if_needed() {
     if (!window || shown.rgb.empty()) return;
     check_server_size();
-    if (!dirty) return;
-    renderer.redraw_all();
-    renderer.present(shown.rgb.data(), shown.width, shown.height);
-    dirty = false;
+    if (dirty || note_changed()) show_again();
 }
+
 
 void window_event(const SDL_WindowEvent& event) {
     switch (event.event) {
@@ -353,6 +387,9 @@ WindowScale window_scale() {
         s.window_w = server_w;
         s.window_h = server_h;
     }
+    // The mouse is on the picture of mode 0x13 wherever the text screens would lie.
+    s.picture = picture_place(window_settings().scale, vga_width, vga_height,
+                              {0, 0, s.out_w, s.out_h});
     return s;
 }
 
@@ -360,9 +397,9 @@ void picture_size(double& width, double& height) {
     width = height = 0;
     if (!window) return;
     WindowScale s = window_scale();
-    Rect r = letterbox(s.window_w, s.window_h);
-    width = r.w;
-    height = r.h;
+    Rect r = picture_in(s);
+    width = s.out_w > 0 ? double(r.w) * s.window_w / s.out_w : 0;
+    height = s.out_h > 0 ? double(r.h) * s.window_h / s.out_h : 0;
 }
 
 ScreenPoint screen_point_at(int window_x, int window_y, bool& over) {
@@ -420,12 +457,13 @@ void save_screenshot() {
     std::string name = core::save_numbered_shot();
     const char* why = name.empty() ? std::strerror(errno) : "";
     const std::string folder = core::shot_folder();
-    if (name.empty())
+    if (name.empty()) {
         core::terminal_message("snarlwyrm: cannot save a screenshot in %s (%s)\n", folder.c_str(),
                                why);
-    else
-        core::terminal_message("snarlwyrm: screenshot saved as %s/%s\n", folder.c_str(),
-                               name.c_str());
+        return;
+    }
+    core::terminal_message("snarlwyrm: screenshot saved as %s/%s\n", folder.c_str(), name.c_str());
+    note_moment(front::Note::screenshot, front::screenshot_note(shot_place(folder, name)));
 }
 
 RunFigures& figures() {
@@ -439,6 +477,7 @@ InputLatency& latency() {
 }
 
 void WindowHost::retrace_started() {
+    notes_tick();
     frame_hash_at_retrace();
     ++figures().retraces_seen;
     print_mark_if_asked();

@@ -79,7 +79,7 @@ find_window() {
     while [ -z "$win" ]; do
         alive || fail "the game ended before its window opened"
         [ "$(date +%s)" -lt "$deadline" ] || fail "no window titled \"Snarlwyrm\" within ${1:-15} s"
-        win=$(x search --name '^Snarlwyrm(: .*)?$' 2> /dev/null | head -1)
+        win=$(x search --name '^Snarlwyrm( - .*)?$' 2> /dev/null | head -1)
         [ -n "$win" ] || sleep 0.05
     done
     note "window $win open"

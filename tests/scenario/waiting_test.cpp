@@ -79,8 +79,28 @@ TEST(WaitingFor, UnmarksOnTheWayOutAndNests) {
     }
     EXPECT_EQ(machine::waiting(), machine::Waiting::nothing);
     EXPECT_EQ(machine::waiting_serial(), serial + 4) << "every mark and unmark is a change";
-    EXPECT_STREQ(machine::waiting_hint(machine::Waiting::nothing), "");
-    EXPECT_STREQ(machine::waiting_hint(machine::Waiting::key), "press a key");
+}
+
+// The "s" key of play switches the sound, and the game says which way, for whatever frames
+// the picture to tell the player.
+TEST_F(Waits, EachSwitchOfTheSoundIsMarked) {
+    scenario::Script script;
+    script.at(1000, "key s").at(2000, "key s").at(3000, "key s");
+    script.schedule();
+    std::vector<std::string> seen;
+    uint32_t switches = machine::sound_switches();
+    play(
+        [&] {
+            if (machine::sound_switches() != switches) {
+                switches = machine::sound_switches();
+                seen.push_back(std::string(machine::sound_switched_on() ? "on" : "off") + "@" +
+                               std::to_string(int(seconds())));
+            }
+            return seconds() < 3.5;
+        },
+        10);
+    const std::vector<std::string> want = {"off@1", "on@2", "off@3"};
+    EXPECT_EQ(seen, want);
 }
 
 } // namespace

@@ -139,4 +139,70 @@ TEST(Layout, EveryScreenPixelsWindowPointMapsBackToIt) {
     }
 }
 
+using machine::front::PictureScale;
+using machine::sdl::picture_place;
+using machine::sdl::whole_multiples;
+
+// Whole multiples: every pixel the same size, the tallest that fits, and across it the
+// multiple nearest the 1.2 : 1 shape that 320 x 200 has at 4:3.
+TEST(Layout, WholeMultiplesAreTheTallestThatFitShapedNearest4By3) {
+    const struct {
+        int source_w, source_h, out_w, out_h, x, y;
+    } cases[] = {
+        {320, 200, 960, 720, 3, 3},   // 4 rows would be 800 tall; 3 across fits beside 3
+        {320, 200, 1920, 1080, 4, 5}, // 1280 x 1000: 1.25
+        {320, 200, 1920, 1200, 5, 6}, // 1600 x 1200: exactly 4:3
+        {320, 200, 2560, 1440, 6, 7}, // 1920 x 1400: 1.17
+        {320, 200, 3840, 2160, 8, 10},
+        {320, 200, 400, 1000, 1, 1},  // narrow and tall: as wide as fits
+        {320, 200, 320, 240, 1, 1},   // the smallest window
+        {640, 400, 1920, 1080, 2, 2}, // the text screens from their own 640 x 400
+        {320, 200, 319, 240, 0, 0},   // not even one
+    };
+    for (const auto& c : cases) {
+        auto m = whole_multiples(c.source_w, c.source_h, c.out_w, c.out_h);
+        EXPECT_EQ(m.x, c.x) << c.source_w << " into " << c.out_w << "x" << c.out_h;
+        EXPECT_EQ(m.y, c.y) << c.source_h << " into " << c.out_w << "x" << c.out_h;
+    }
+}
+
+TEST(Layout, EachScaleGoesWhereItsPictureIs) {
+    Rect area{0, 40, 1920, 1080}; // below a bar of 40
+    Rect sharp = picture_place(PictureScale::sharp, 320, 200, area);
+    EXPECT_EQ(sharp.x, 240);
+    EXPECT_EQ(sharp.y, 40);
+    EXPECT_EQ(sharp.w, 1440);
+    Rect crt = picture_place(PictureScale::crt, 320, 200, area);
+    EXPECT_EQ(crt.w, sharp.w) << "scanlines go over the sharp picture";
+    EXPECT_EQ(crt.x, sharp.x);
+    Rect whole = picture_place(PictureScale::integer, 320, 200, area);
+    EXPECT_EQ(whole.w, 1280);
+    EXPECT_EQ(whole.h, 1000);
+    EXPECT_EQ(whole.x, 320) << "centred, with borders round it";
+    EXPECT_EQ(whole.y, 80);
+    Rect tiny = picture_place(PictureScale::integer, 320, 200, {0, 0, 300, 225});
+    EXPECT_EQ(tiny.w, 300) << "smaller than one: letterboxed as sharp";
+}
+
+// The mouse finds its pixel on the picture where it lies, at whole multiples too.
+TEST(Layout, TheMouseIsOnThePictureWhereTheScalePutIt) {
+    WindowScale s{1920, 1080, 1920, 1080};
+    s.picture = picture_place(PictureScale::integer, 320, 200, {0, 0, 1920, 1080});
+    bool over = false;
+    ScreenPoint p = screen_point_in(s, 320, 40, over); // the picture's top left pixel
+    EXPECT_TRUE(over);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+    p = screen_point_in(s, 1599, 1039, over);
+    EXPECT_TRUE(over);
+    EXPECT_EQ(p.x, 319);
+    EXPECT_EQ(p.y, 199);
+    screen_point_in(s, 319, 540, over);
+    EXPECT_FALSE(over) << "the border beside it";
+    int x = 0, y = 0;
+    ASSERT_TRUE(window_point_of(s, {160, 100}, x, y));
+    EXPECT_EQ(x, 320 + 160 * 4 + 2);
+    EXPECT_EQ(y, 40 + 100 * 5 + 2);
+}
+
 } // namespace

@@ -31,7 +31,9 @@ TEST(Settings, EveryKeyIsRead) {
                        "pad_dead_zone = 0\n"
                        "volume = 40\r\n"
                        "fullscreen = yes\n"
-                       "window_size = 1280x960",
+                       "window_size = 1280x960\n"
+                       "scale = Integer\n"
+                       "notes = always",
                        problems);
     EXPECT_TRUE(problems.empty()) << problems.front();
     EXPECT_DOUBLE_EQ(s.mouse_speed, 0.35);
@@ -41,6 +43,12 @@ TEST(Settings, EveryKeyIsRead) {
     EXPECT_TRUE(s.fullscreen);
     EXPECT_EQ(s.window_width, 1280);
     EXPECT_EQ(s.window_height, 960);
+    EXPECT_EQ(s.scale, machine::front::PictureScale::integer);
+    EXPECT_EQ(s.notes, machine::front::NotesShown::always);
+    for (auto [line, scale] : {std::pair{"scale = crt", machine::front::PictureScale::crt},
+                               std::pair{"scale = SHARP", machine::front::PictureScale::sharp}})
+        EXPECT_EQ(parse(std::string("scale = integer\n") + line, problems).scale, scale) << line;
+    EXPECT_EQ(parse("notes = never", problems).notes, machine::front::NotesShown::never);
 }
 
 TEST(Settings, EachBadLineIsNamedAndItsKeyKeepsTheDefault) {
@@ -65,6 +73,10 @@ TEST(Settings, EachBadLineIsNamedAndItsKeyKeepsTheDefault) {
          "window_size: \"200x100\" is not auto or WIDTHxHEIGHT, at least 320x240; using auto"},
         {"window_size = 1280", "window_size: \"1280\" is not auto or WIDTHxHEIGHT, at least "
                                "320x240; using auto"},
+        {"scale = smooth", "scale: \"smooth\" is not sharp, integer or crt; using sharp"},
+        {"scale = crt2", "scale: \"crt2\" is not sharp, integer or crt; using sharp"},
+        {"notes = sometimes",
+         "notes: \"sometimes\" is not fullscreen, always or never; using fullscreen"},
         {"speed = 2", "unknown setting \"speed\"; ignored"},
         {"mouse_speed 2", "\"mouse_speed 2\" is not a setting (KEY = VALUE); ignored"},
     };
@@ -77,6 +89,8 @@ TEST(Settings, EachBadLineIsNamedAndItsKeyKeepsTheDefault) {
         EXPECT_EQ(problems[0], "settings.ini:2: " + c.message);
         EXPECT_DOUBLE_EQ(s.mouse_speed, d.mouse_speed) << c.line;
         EXPECT_EQ(s.window_width, 0) << c.line;
+        EXPECT_EQ(s.scale, d.scale) << c.line;
+        EXPECT_EQ(s.notes, d.notes) << c.line;
         if (volume_line) {
             EXPECT_EQ(s.volume, 100) << "the bad value's key has its default";
             EXPECT_TRUE(s.fullscreen) << "the lines after a bad one are still read";
@@ -98,7 +112,8 @@ TEST(Settings, AKeySetTwiceIsReportedAndTheLaterCounts) {
 TEST(Settings, TheFileWrittenFirstReadsBackAsTheDefaults) {
     std::string text = machine::sdl::default_settings_text();
     for (const char* key : {"mouse_speed = 1\n", "pad_speed = 1\n", "pad_dead_zone = 0.2\n",
-                            "volume = 100\n", "fullscreen = no\n", "window_size = auto\n"})
+                            "volume = 100\n", "fullscreen = no\n", "window_size = auto\n",
+                            "scale = sharp\n", "notes = fullscreen\n"})
         EXPECT_NE(text.find(key), std::string::npos) << key;
     EXPECT_NE(text.find("# How fast the mouse"), std::string::npos);
     std::vector<std::string> problems;

@@ -157,4 +157,71 @@ TEST(SharpScale, OnlyTheRowsMadeFromAChangedRowAreWrittenAgain) {
     EXPECT_EQ(asked[0].last - asked[0].first, 480);
 }
 
+// Rows in `also` (a note drawn over them, or gone) are written again whatever changed,
+// and only they.
+TEST(SharpScale, RowsAskedForAreWrittenAgainUnchanged) {
+    const int sw = 320, sh = 200, ow = 960, oh = 720;
+    std::vector<uint32_t> src(size_t(sw) * sh, 0x336699);
+    std::vector<uint32_t> window(size_t(ow) * oh);
+    SharpScaler s;
+    s.scale(src.data(), sw, sh, window.data(), ow, oh, ow * 4);
+    std::fill(window.begin() + 10 * ow, window.begin() + 30 * ow, 0x123456); // a note
+    auto bands = s.scale_changes(src.data(), sw, sh, window.data(), ow, oh, ow * 4, false,
+                                 {{10, 30}});
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].first, 10);
+    EXPECT_EQ(bands[0].last, 30);
+    EXPECT_EQ(window, scaled(src, sw, sh, ow, oh)) << "the picture under the note again";
+}
+
+using machine::sdl::scanline_rows;
+
+// Scanlines: each source row is brightest in its middle and dark towards its edges, and
+// some of the neighbouring row's light glows into them; never more light than the row had.
+TEST(SharpScale, ScanlinesDarkenEachRowsEdgesAndLetItsNeighbourGlowIn) {
+    for (int oh : {720, 800, 1080, 1200, 2000}) {
+        auto rows = scanline_rows(200, oh);
+        ASSERT_EQ(rows.size(), size_t(oh));
+        int per_row = oh / 200;
+        for (int j = 0; j < oh; ++j) {
+            const auto& m = rows[size_t(j)];
+            ASSERT_EQ(m.a, (2 * j + 1) * 200 / (2 * oh)) << "the row under its middle, " << j;
+            ASSERT_LE(m.wa + m.wb, 256) << j;
+            ASSERT_GE(m.wa, 256 * 0.44) << "the darkest is " << 1 - machine::sdl::scanline_depth;
+            ASSERT_LE(std::abs(m.b - m.a), 1) << j;
+        }
+        if (oh % 200 == 0) {
+            // Whole rows: the middle output row of each is brightest, its edges darkest, the
+            // top edge lit from the row above and the bottom from the one below.
+            for (int r = 1; r + 1 < 200; ++r) {
+                const auto& top = rows[size_t(r * per_row)];
+                const auto& middle = rows[size_t(r * per_row + per_row / 2)];
+                const auto& bottom = rows[size_t(r * per_row + per_row - 1)];
+                ASSERT_GT(middle.wa, top.wa) << "row " << r << " at " << oh;
+                ASSERT_GT(middle.wa, bottom.wa) << "row " << r << " at " << oh;
+                ASSERT_EQ(top.b, r - 1);
+                ASSERT_EQ(bottom.b, r + 1);
+                ASSERT_GT(top.wb, 0);
+            }
+        }
+    }
+}
+
+TEST(SharpScale, WithScanlinesABrightRowGlowsIntoTheDarkOneBeside) {
+    const int sw = 1, sh = 4, ow = 1, oh = 40; // ten output rows a source row
+    std::vector<uint32_t> src = {0x000000, 0xFFFFFF, 0x000000, 0x000000};
+    std::vector<uint32_t> out(oh);
+    SharpScaler s;
+    s.set_scanlines(true);
+    s.scale(src.data(), sw, sh, out.data(), ow, oh, 4);
+    auto level = [&](int j) { return int(out[size_t(j)] & 0xFF); };
+    EXPECT_GE(level(15), 250) << "the white row's middle";
+    EXPECT_LT(level(10), 170) << "its top edge is dark";
+    EXPECT_GT(level(9), 0) << "the black row above glows at its bottom edge";
+    EXPECT_EQ(level(5), 0) << "and not in its middle";
+    EXPECT_GT(level(20), 0) << "nor does the one below stay black at its top";
+    EXPECT_EQ(level(30), 0) << "the row after that is far from the light";
+    EXPECT_EQ(out[size_t(15)] >> 16, out[size_t(15)] & 0xFF) << "grey stays grey";
+}
+
 } // namespace
