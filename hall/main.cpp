@@ -56,7 +56,9 @@ std::string runner_beside(const char* argv0) {
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     std::string dir = n > 0 ? std::string(self, size_t(n)) : std::string(argv0);
     dir = dir.substr(0, dir.rfind('/') + 1);
-    for (const char* name : {"snarlwyrm-headless", "../snarlwyrm-headless"})
+    // Beside it in a build; in the package, in its own libexec folder.
+    for (const char* name : {"snarlwyrm-headless", "../snarlwyrm-headless",
+                             "../libexec/snarlwyrm-hall/snarlwyrm-headless"})
         if (::access((dir + name).c_str(), X_OK) == 0) return dir + name;
     return "";
 }

@@ -187,7 +187,7 @@ run help "" "" --help second
     [ "$(sed -n 2p "$work/help.out")" = "       snarlwyrm --watch RECORDING" ] &&
     grep -q "man 6 snarlwyrm" "$work/help.out" && [ ! -s "$work/help.err" ]; } ||
     fail "snarlwyrm --help: status $status, \"$(cat "$work/help.out" "$work/help.err")\""
-[ "$(wc -l < "$work/help.out")" -le 12 ] || fail "snarlwyrm --help is longer than a few lines"
+[ "$(wc -l < "$work/help.out")" -le 15 ] || fail "snarlwyrm --help is longer than a few lines"
 # The game program answers with the same lines but for the last two (where the files are
 # kept, and the manual), and the same version.
 "$prefix/libexec/snarlwyrm/snarlwyrm" --help > "$work/program-help.out" 2>&1 ||

@@ -14,8 +14,9 @@ case $mode in
 *) echo "usage: scripts/install-deps.sh [--game | --package | --windows]" >&2; exit 2 ;;
 esac
 
-# The game's own build dependencies.
-game=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
+# The game's own build dependencies (libcurl and the JSON header: snarlwyrm --submit).
+game=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux
+      libcurl4-openssl-dev nlohmann-json3-dev)
 # The package: dpkg-buildflags and dpkg-shlibdeps, lintian, and file (with which CPack
 # finds the programs whose libraries it asks dpkg-shlibdeps for).
 package=(dpkg-dev lintian file)
@@ -31,15 +32,15 @@ tests=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
        mount desktop-file-utils appstream man-db
        emscripten chromium
        wine wine64)
-# The hall of fame's server: its HTTP, SQLite, PostgreSQL, system-call filter and JSON
-# libraries, and a PostgreSQL server for its tests.
-hall=(libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev libseccomp-dev nlohmann-json3-dev
-      postgresql)
+# The hall of fame's server (its package too): its HTTP, SQLite, PostgreSQL, system-call
+# filter and JSON libraries; and for its tests a PostgreSQL server.
+hall=(libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev libseccomp-dev nlohmann-json3-dev)
+hall_tests=(postgresql)
 packages=("${game[@]}")
 case $mode in
---package) packages+=("${package[@]}") ;;
+--package) packages+=("${package[@]}" "${hall[@]}") ;;
 --windows) packages+=("${windows[@]}") ;;
-all) packages+=("${package[@]}" "${windows[@]}" "${tests[@]}" "${hall[@]}") ;;
+all) packages+=("${package[@]}" "${windows[@]}" "${tests[@]}" "${hall[@]}" "${hall_tests[@]}") ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -62,3 +62,20 @@ lintian --fail-on error --display-info --display-experimental --pedantic "$deb" 
 grep -v 'running with root privileges' "$build/lintian.txt" || true
 [ "$status" -eq 0 ] || { echo "package: lintian found errors" >&2; exit 1; }
 echo "package: lintian found no errors"
+
+# The hall of fame's server, a second package from the same build (hall/CMakeLists.txt):
+# with the page when HALL_WEB names it (scripts/web.sh --build-only makes build-web).
+[ -f "$build/CPackHallConfig.cmake" ] || { echo "package: the hall's server is not built here" >&2; exit 1; }
+if [ -n "${HALL_WEB:-}" ]; then
+    cmake -S "$src" -B "$build" -DSNARLWYRM_HALL_WEB="$(cd "$HALL_WEB" && pwd)" > /dev/null
+fi
+rm -f "$build"/snarlwyrm-hall_*.deb
+(cd "$build" && cpack --config CPackHallConfig.cmake > cpack-hall.log 2>&1) || { cat "$build/cpack-hall.log" >&2; exit 1; }
+hall_deb=$(ls "$build"/snarlwyrm-hall_*.deb)
+echo "package: $hall_deb ($(stat -c %s "$hall_deb") bytes)"
+dpkg-deb --field "$hall_deb" Package Version Architecture Installed-Size Depends
+status=0
+lintian --fail-on error --display-info --display-experimental --pedantic "$hall_deb" > "$build/lintian-hall.txt" 2>&1 || status=$?
+grep -v 'running with root privileges' "$build/lintian-hall.txt" || true
+[ "$status" -eq 0 ] || { echo "package: lintian found errors in the hall's package" >&2; exit 1; }
+echo "package: lintian found no errors in the hall's package"

@@ -45,6 +45,7 @@ struct Settings {
     int window_height = 0;
     PictureScale scale = PictureScale::sharp;
     NotesShown notes = NotesShown::fullscreen;
+    int recordings_kept = 20;   // the window's recordings of the last sessions it keeps
 };
 
 } // namespace machine::front

@@ -8,6 +8,7 @@
 
 #include "machine/core/input_event.h"
 #include "machine/dos.h"
+#include "machine/program.h"
 #include "machine/front/capture.h"
 #include "machine/sdl/input_latency.h"
 #include "machine/sdl/layout.h"
@@ -113,9 +114,11 @@ uint64_t next_release_due();
 // Machine time has moved: the game's next look at its input lets input in.
 void time_moved();
 
-// SNARLWYRM_RECORD: the session recorded to a file as it goes (record.cpp). Starts the
-// recording before the game runs; false, with a message, when it cannot.
-bool start_recording(int argc, char** argv);
+// SNARLWYRM_RECORD: the session recorded to a file as it goes (record.cpp); without it,
+// into the window's own recordings of its last sessions (session_recordings.h), named at
+// the end by the best score the session entered, as `read_table` reads the table. Starts
+// the recording before the game runs; false, with a message, when it cannot.
+bool start_recording(int argc, char** argv, TableReader read_table);
 // An event let into the machine, and the end of its batch.
 void record(const core::InputEvent& event);
 void record_flush();
@@ -144,6 +147,8 @@ front::InputPath& input_path();
 // kept in the file.
 void start_settings();
 const front::Settings& window_settings();
+// What the file says before the window starts, without a word or a write.
+front::Settings settings_before_start();
 void mouse_speed_changed(double speed);
 // Gamepads (pads.cpp): SDL's game controllers, and their events.
 void start_pads();

@@ -19,12 +19,19 @@ namespace {
 front::Settings settings;
 std::string settings_file;
 
+std::string the_settings_file() {
+    std::string path = places::settings_file();
+    return path.empty() ? settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")) : path;
+}
+
 } // namespace
 
+front::Settings settings_before_start() {
+    return peek_settings(the_settings_file());
+}
+
 void start_settings() {
-    settings_file = places::settings_file();
-    if (settings_file.empty())
-        settings_file = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    settings_file = the_settings_file();
     std::vector<std::string> problems;
     settings = load_settings(settings_file, problems);
     for (const std::string& p : problems)

@@ -17,6 +17,7 @@
 #include "machine/host.h"
 #include "machine/sdl/backend.h"
 #include "machine/sdl/places.h"
+#include "machine/sdl/submit.h"
 #include "machine/sdl/watch.h"
 #include "machine/timer.h"
 #include "machine/video.h"
@@ -30,12 +31,15 @@ namespace {
 constexpr char usage[] =
     "Usage: snarlwyrm [-notest]\n"
     "       snarlwyrm --watch RECORDING\n"
+    "       snarlwyrm --submit RECORDING [URL]\n"
     "Plays Snarlwyrm in a window of its own: the mouse steers, the left button fires,\n"
     "the right button pauses, Esc ends a game and quits at the title.\n"
     "  -notest    start without the check of the machine\n"
     "  --watch RECORDING\n"
     "             play a recorded session back (Space pauses, + and - the speed,\n"
     "             Left and Right ten seconds, Esc ends)\n"
+    "  --submit RECORDING [URL]\n"
+    "             send it to a hall of fame (http://localhost:8080/) and say the outcome\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
@@ -145,7 +149,7 @@ void print_mark_if_asked() {
 
 } // namespace sdl
 
-int run_program(int argc, char** argv, ProgramEntry entry, TableReader) {
+int run_program(int argc, char** argv, ProgramEntry entry, TableReader read_table) {
     // The standard streams first: a Windows program reaches its console only through them.
     core::terminal(); // before the sound libraries quieten standard error for a moment
     // The program's own first arguments, before the game's: any other is the game's.
@@ -169,6 +173,13 @@ int run_program(int argc, char** argv, ProgramEntry entry, TableReader) {
         }
         return sdl::watch::run(sdl::places::as_given(argv[2], started_in).c_str(), entry);
     }
+    if (argc > 1 && std::strcmp(argv[1], "--submit") == 0) {
+        if (argc != 3 && argc != 4) {
+            core::terminal_message("usage: snarlwyrm --submit RECORDING [URL]\n");
+            return 2;
+        }
+        return sdl::submit(sdl::places::as_given(argv[2], started_in), argc == 4 ? argv[3] : "");
+    }
     uint64_t start = sdl::real_cycles();
     program_start = start;
     sdl::figures().start_real = start;
@@ -180,7 +191,7 @@ int run_program(int argc, char** argv, ProgramEntry entry, TableReader) {
     core::set_calendar_local(true);
     core::set_date_source(sdl::read_date); // the date of the moment it is read
     sdl::start_clock();
-    if (!sdl::start_recording(argc, argv)) return 1;
+    if (!sdl::start_recording(argc, argv, read_table)) return 1;
     // The display is brought up when the game first needs it, so that what the program
     // does before (its argument, its messages) does not depend on one.
     sdl::open_audio();

@@ -3,10 +3,13 @@
 // recording holds what the machine took in from the outside: the game's arguments, the
 // calendar, the probe answers, the data files as they were at the start, and every
 // event at the machine time it was let in.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include "machine/core/core.h"
@@ -16,10 +19,13 @@
 #include "machine/core/host_system.h"
 #include "machine/core/recording.h"
 #include "machine/core/session.h"
+#include "machine/core/table_entries.h"
 #include "machine/core/terminal.h"
 #include "machine/core/text.h"
+#include "machine/front/settings.h"
 #include "machine/host.h"
 #include "machine/sdl/backend.h"
+#include "machine/sdl/session_recordings.h"
 
 namespace machine::sdl {
 namespace {
@@ -32,6 +38,15 @@ bool failure_reported = false;
 // SNARLWYRM_FRAME_HASHES: the screen's hash at every retrace, as the runner's
 // --frame-hashes writes it, for comparing a session with its replay.
 core::FrameHashWriter frame_hashes;
+
+// The window's own recording of this session, where SNARLWYRM_RECORD names none.
+struct Own {
+    std::string folder, name; // "" when there is none
+    int keep = 0;
+    TableReader read_table = nullptr;
+    std::string start_table;
+    bool start_table_present = false;
+} own;
 
 // Whether `path` names one of the game's own files: by its last part, wherever it is,
 // or as the same file as one here (through a link or a second name).
@@ -75,9 +90,56 @@ void check_writes() {
                            std::strerror(errno));
 }
 
+// A new file's path among the window's own recordings, "" for none (none kept, no folder).
+std::string own_recording_path() {
+    own.keep = settings_before_start().recordings_kept;
+    own.folder = session_recordings::folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (own.keep <= 0 || own.folder.empty()) return "";
+    std::error_code ec;
+    std::filesystem::create_directories(own.folder, ec);
+    if (ec) {
+        core::terminal_message("snarlwyrm: cannot make %s (%s); this session is not kept\n",
+                               core::shown(own.folder).c_str(), ec.message().c_str());
+        return "";
+    }
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::string name = session_recordings::playing_name(local);
+    for (int n = 2; std::filesystem::exists(own.folder + "/" + name, ec) && n < 100; ++n)
+        name = session_recordings::playing_name(local).insert(27, "-" + std::to_string(n));
+    own.name = name;
+    return own.folder + "/" + name;
+}
+
+// The best score the session entered into the table it began with (0 for none).
+uint32_t best_score_entered() {
+    if (!own.read_table) return 0;
+    std::string now;
+    core::host_files::Failure why;
+    bool present =
+        core::host_files::read_start("snarl.dat", rec::game_file("snarl.dat")->largest, now, why);
+    uint32_t best = 0;
+    for (const auto& added :
+         core::entries_added(own.read_table(own.start_table, own.start_table_present),
+                             own.read_table(now, present)))
+        best = std::max(best, added.entry.score);
+    return best;
+}
+
+// The session's recording named by its best score; the oldest beyond those kept go.
+void finish_own_recording() {
+    if (own.name.empty()) return;
+    std::error_code ec;
+    std::string ended = session_recordings::ended_name(own.name, best_score_entered());
+    std::filesystem::rename(own.folder + "/" + own.name, own.folder + "/" + ended, ec);
+    session_recordings::prune(own.folder, own.keep);
+    own.name.clear();
+}
+
 } // namespace
 
-bool start_recording(int argc, char** argv) {
+bool start_recording(int argc, char** argv, TableReader read_table) {
     const char* hashes = std::getenv("SNARLWYRM_FRAME_HASHES");
     if (hashes && *hashes && !frame_hashes.open(hashes)) {
         core::terminal_message("snarlwyrm: cannot write the frame hashes %s (%s)\n", hashes,
@@ -85,7 +147,13 @@ bool start_recording(int argc, char** argv) {
         return false;
     }
     const char* path = std::getenv("SNARLWYRM_RECORD");
-    if (!path || !*path) return true;
+    std::string own_path;
+    if (!path || !*path) {
+        own_path = own_recording_path();
+        if (own_path.empty()) return true;
+        path = own_path.c_str();
+        own.read_table = read_table;
+    }
     // The files as the game will find them, before the recording's own file is touched.
     rec::Header h = core::session::this_session(argc, argv);
     for (const rec::StoredFile& f : h.files) {
@@ -94,8 +162,16 @@ bool start_recording(int argc, char** argv) {
                 "snarlwyrm: %s cannot be kept in the recording; it will not replay\n",
                 f.name.c_str());
     }
+    for (const rec::StoredFile& f : h.files)
+        if (f.name == "snarl.dat") {
+            own.start_table_present = f.state == rec::StoredFile::State::content;
+            own.start_table = f.bytes;
+        }
     file = open_recording(path);
-    if (!file) return true; // the game plays on, unrecorded
+    if (!file) {
+        own.name.clear();
+        return true; // the game plays on, unrecorded
+    }
     writer = std::make_unique<rec::Writer>(file);
     if (!writer->header(h)) {
         core::terminal_message("snarlwyrm: cannot write the recording %s (%s)\n",
@@ -138,6 +214,7 @@ void end_recording(int status) {
     writer.reset();
     std::fclose(file);
     file = nullptr;
+    finish_own_recording();
 }
 
 } // namespace machine::sdl

@@ -150,6 +150,14 @@ const Key keys[] = {
      .form = Form::yes_no,
      .flag = &S::fullscreen,
      .comment = "# Start in fullscreen (Alt+Enter switches while you play): yes or no.\n"},
+    {.name = "recordings_kept",
+     .form = Form::whole,
+     .low = 0,
+     .high = 1000,
+     .whole = &S::recordings_kept,
+     .comment = "# How many of the last sessions' recordings the game keeps in\n"
+                "# $XDG_DATA_HOME/snarlwyrm/recordings/, to watch or to send to a hall of fame\n"
+                "# (snarlwyrm --submit): 0 (none) to 1000. None is ever sent unless you send it.\n"},
     {.name = "window_size",
      .form = Form::size,
      .comment =
@@ -380,6 +388,14 @@ std::vector<std::string> told(const std::string& path, const std::vector<std::st
 }
 
 } // namespace
+
+front::Settings peek_settings(const std::string& path) {
+    files::Failure why;
+    std::string text;
+    std::vector<std::string> ignored;
+    if (path.empty() || !files::read_whole(path, largest_settings_file, text, why)) return S{};
+    return parse_settings(text, path, ignored);
+}
 
 front::Settings load_settings(const std::string& path, std::vector<std::string>& problems) {
     if (path.empty()) return S{};

@@ -33,6 +33,10 @@ std::string settings_path(const char* xdg_config_home, const char* home);
 // their control bytes escaped, and a count of the rest.
 front::Settings load_settings(const std::string& path, std::vector<std::string>& problems);
 
+// The settings in the file at `path` as they are, without a word about its problems and
+// without writing one where there is none (load_settings says and writes).
+front::Settings peek_settings(const std::string& path);
+
 // Sets one key in the file at `path`, keeping the rest, in one step under the file's lock
 // (two games saving at once keep each other's changes). Through a link, the file it
 // leads to is changed. False, with the system's words in `why_not`, when it is not

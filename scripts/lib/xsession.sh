@@ -10,6 +10,8 @@ started=$(date +%s.%N)
 export XDG_CONFIG_HOME="$PWD/config"
 mkdir -p "$XDG_CONFIG_HOME/snarlwyrm"
 echo 'mouse_speed = 3' > "$XDG_CONFIG_HOME/snarlwyrm/settings.ini"
+# The window keeps its sessions' recordings in the data folder: this run's, never the player's.
+export XDG_DATA_HOME="$PWD/data"
 # The game built with the sanitizers leaves out of its leak report the blocks that system
 # libraries keep until the end (tests/e2e/lsan-system-libraries.supp); its own leaks
 # still fail the run.

@@ -31,6 +31,7 @@ TEST(Settings, EveryKeyIsRead) {
                        "pad_dead_zone = 0\n"
                        "volume = 40\r\n"
                        "fullscreen = yes\n"
+                       "recordings_kept = 0\n"
                        "window_size = 1280x960\n"
                        "scale = Integer\n"
                        "notes = always",
@@ -41,6 +42,7 @@ TEST(Settings, EveryKeyIsRead) {
     EXPECT_DOUBLE_EQ(s.pad_dead_zone, 0);
     EXPECT_EQ(s.volume, 40);
     EXPECT_TRUE(s.fullscreen);
+    EXPECT_EQ(s.recordings_kept, 0);
     EXPECT_EQ(s.window_width, 1280);
     EXPECT_EQ(s.window_height, 960);
     EXPECT_EQ(s.scale, machine::front::PictureScale::integer);
@@ -69,6 +71,8 @@ TEST(Settings, EachBadLineIsNamedAndItsKeyKeepsTheDefault) {
         {"volume = 50.5", "volume: \"50.5\" is not a whole number from 0 to 100; using 100"},
         {"volume = 101", "volume: \"101\" is not a whole number from 0 to 100; using 100"},
         {"fullscreen = maybe", "fullscreen: \"maybe\" is not yes or no; using no"},
+        {"recordings_kept = -1",
+         "recordings_kept: \"-1\" is not a whole number from 0 to 1000; using 20"},
         {"window_size = 200x100",
          "window_size: \"200x100\" is not auto or WIDTHxHEIGHT, at least 320x240; using auto"},
         {"window_size = 1280", "window_size: \"1280\" is not auto or WIDTHxHEIGHT, at least "
