@@ -64,6 +64,10 @@ void Workers::loop(int index) {
         } catch (const DatabaseError& e) {
             std::fprintf(stderr, "snarlwyrm-hall: worker %s: %s\n", me.c_str(), e.what());
             store.reset(); // a new connection at the next look
+        } catch (const std::exception& e) {
+            // The verifier could not run (no scratch folder, no process): not the
+            // recording's fault. Its job waits for its lease to run out, and is tried again.
+            std::fprintf(stderr, "snarlwyrm-hall: worker %s: %s\n", me.c_str(), e.what());
         }
         if (worked) continue;
         std::unique_lock lock(mutex_);

@@ -21,7 +21,7 @@ done
 echo "== build-tsan"
 cmake -S "$top" -B "$top/build-tsan" -DSNARLWYRM_TSAN=ON -DSNARLWYRM_SDL=OFF \
     -DSNARLWYRM_BENCHMARKS=OFF -DSNARLWYRM_TESTS=ON -DSNARLWYRM_WERROR=ON >/dev/null
-cmake --build "$top/build-tsan" -j"$jobs" --target snarlwyrm_thread_tests
+cmake --build "$top/build-tsan" -j"$jobs" --target snarlwyrm_thread_tests hall_thread_tests
 (cd "$top/build-tsan" && ctest --output-on-failure -R '^tsan\.')
 
 # The fuzz targets side by side, for a bounded time each (scripts/fuzz.sh runs them longer).

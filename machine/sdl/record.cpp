@@ -102,9 +102,12 @@ std::string own_recording_path() {
                                core::shown(own.folder).c_str(), ec.message().c_str());
         return "";
     }
+    // The player's time now: the zone's distance from UTC added, read as UTC.
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    int east = 0;
+    if (!core::host_system::zone_offset(int64_t(now), east)) east = 0;
+    std::time_t shifted = now + east;
+    std::tm local = *std::gmtime(&shifted);
     std::string name = session_recordings::playing_name(local);
     for (int n = 2; std::filesystem::exists(own.folder + "/" + name, ec) && n < 100; ++n)
         name = session_recordings::playing_name(local).insert(27, "-" + std::to_string(n));

@@ -134,7 +134,9 @@ var Hall = {
     Hall.line = section.appendChild(Hall.el('p', '', { id: 'hall-line', role: 'status', 'aria-live': 'polite' }));
     Hall.line.hidden = true;
     Hall.section = section;
-    document.getElementById('panel').appendChild(section);
+    // In the panel after its buttons, before the page's help.
+    var panel = document.getElementById('panel');
+    panel.insertBefore(section, document.getElementById('how-to-play'));
     // The title again after the table that followed a name and a date: that game made
     // the table.
     var previous = '', entered = false;
