@@ -32,14 +32,13 @@ var Panel = {
     if (!Page.ready) return 'loading';
     if (Page.ended) return Page.exitStatus === 0 ? 'ended' : 'failed';
     var mouse = Module._snarl_mouse_state();
-    // What the game marks its waits with: 0 nothing in particular, 1 a key after a
-    // game, 2 the name, 3 the date, 4 the pause.
+    // What the game marks its waits with (machine/waiting.h, by name).
     var waiting = Module._snarl_waiting();
     if (mouse & 8) return 'take-mouse';
-    if (waiting === 2) return 'name';
-    if (waiting === 3) return 'date';
-    if (waiting === 4) return 'paused';
-    if (waiting === 1) return 'play-key';
+    if (waiting === Names.Waiting.name) return 'name';
+    if (waiting === Names.Waiting.date) return 'date';
+    if (waiting === Names.Waiting.pause) return 'paused';
+    if (waiting === Names.Waiting.key) return 'play-key';
     if (mouse & 1) {
       if (mouse & 4) return 'paused';
       if (!(mouse & 2)) return 'play-free';

@@ -17,6 +17,7 @@
 #include "machine/dos.h"
 #include "machine/timer.h"
 #include "machine/web/page_host.h"
+#include "machine/web/watch_codes.h"
 #include "machine/web/web.h"
 
 // The page's side (watch.js).
@@ -218,27 +219,25 @@ extern "C" {
 
 using namespace machine::web::watch;
 
-// The controls (watch.js): 1 pause or play on, 2 faster, 3 slower, 4 ten seconds ahead,
-// 5 end. Going back is the page's (it starts afresh).
+// The controls (watch.js), watch_codes.h's Control: pause or play on, faster, slower, ten
+// seconds ahead, the end.
 EMSCRIPTEN_KEEPALIVE void snarl_watch_control(int control) {
     if (!w.active) return;
-    switch (control) {
-    case 1:
+    switch (Control(control)) {
+    case Control::pause:
         w.playback.toggle_pause(w.now);
         if (!skipping()) anchor_here();
         break;
-    case 2:
-    case 3:
-        w.playback.change_speed(control == 2 ? 1 : -1);
+    case Control::faster:
+    case Control::slower:
+        w.playback.change_speed(Control(control) == Control::faster ? 1 : -1);
         if (!skipping()) anchor_here();
         break;
-    case 4:
+    case Control::ahead:
         w.playback.skip_ahead(w.now);
         break;
-    case 5:
+    case Control::end:
         w.ending = true;
-        break;
-    default:
         break;
     }
     page_watch_changed();
@@ -266,9 +265,13 @@ EMSCRIPTEN_KEEPALIVE double snarl_watch_target() {
 EMSCRIPTEN_KEEPALIVE int snarl_watch_speed() {
     return w.playback.speed_index();
 }
-// 0 playing, 1 paused, 2 skipping, 3 stopped out of step.
+// watch_codes.h's State: playing, paused, skipping, stopped out of step.
 EMSCRIPTEN_KEEPALIVE int snarl_watch_state() {
-    return w.stopped ? 3 : skipping() ? 2 : w.playback.paused() ? 1 : 0;
+    State s = w.stopped             ? State::stopped
+              : skipping()          ? State::skipping
+              : w.playback.paused() ? State::paused
+                                    : State::playing;
+    return int(s);
 }
 
 } // extern "C"

@@ -98,25 +98,25 @@ var Watch = {
   },
   back: function () {
     var now = Module._snarl_watch_now();
-    Watch.restart(now - Watch.skipCycles, Module._snarl_watch_speed(), Module._snarl_watch_state() === 1);
+    Watch.restart(now - Watch.skipCycles, Module._snarl_watch_speed(), Module._snarl_watch_state() === Names.WatchState.paused);
   },
   seek: function (to) {
     if (to > Module._snarl_watch_now()) {
       Module._snarl_watch_skip_to(to);
       Page.wake();
     } else {
-      Watch.restart(to, Module._snarl_watch_speed(), Module._snarl_watch_state() === 1);
+      Watch.restart(to, Module._snarl_watch_speed(), Module._snarl_watch_state() === Names.WatchState.paused);
     }
   },
   keyDown: function (e) {
     var k = e.key;
     if (e.altKey || e.ctrlKey || e.metaKey) return;
-    if (k === ' ') Watch.control(1);
-    else if (k === '+' || k === '=') Watch.control(2);
-    else if (k === '-') Watch.control(3);
-    else if (k === 'ArrowRight') Watch.control(4);
+    if (k === ' ') Watch.control(Names.WatchControl.pause);
+    else if (k === '+' || k === '=') Watch.control(Names.WatchControl.faster);
+    else if (k === '-') Watch.control(Names.WatchControl.slower);
+    else if (k === 'ArrowRight') Watch.control(Names.WatchControl.ahead);
     else if (k === 'ArrowLeft') Watch.back();
-    else if (k === 'Escape') Watch.control(5);
+    else if (k === 'Escape') Watch.control(Names.WatchControl.end);
     else return;
     e.preventDefault();
     e.stopImmediatePropagation(); // the recording plays; the game takes no keys now
@@ -134,10 +134,10 @@ var Watch = {
     var range = b.querySelector('#watch-bar');
     range.max = String(length);
     if (!Watch.dragging) range.value = String(now);
-    b.querySelector('#watch-pause').textContent = state === 1 ? 'Play' : 'Pause';
+    b.querySelector('#watch-pause').textContent = state === Names.WatchState.paused ? 'Play' : 'Pause';
     b.querySelector('#watch-speed').textContent = [1, 2, 4, 8][Module._snarl_watch_speed()] + '\u00d7';
-    document.title = 'Snarlwyrm - ' + (state === 3 ? 'stopped' : state === 2 ? 'skipping to ' + Watch.clock(Module._snarl_watch_target())
-      : (state === 1 ? 'paused at ' : 'watching ') + Watch.clock(now));
+    document.title = 'Snarlwyrm - ' + (state === Names.WatchState.stopped ? 'stopped' : state === Names.WatchState.skipping ? 'skipping to ' + Watch.clock(Module._snarl_watch_target())
+      : (state === Names.WatchState.paused ? 'paused at ' : 'watching ') + Watch.clock(now));
   },
   setUpBar: function () {
     var style = document.createElement('style');
@@ -164,15 +164,15 @@ var Watch = {
     if (again) again.textContent = 'Watch again';
     var on = function (id, f) { b.querySelector(id).addEventListener('click', f); };
     on('#watch-back', Watch.back);
-    on('#watch-pause', function () { Watch.control(1); });
-    on('#watch-ahead', function () { Watch.control(4); });
+    on('#watch-pause', function () { Watch.control(Names.WatchControl.pause); });
+    on('#watch-ahead', function () { Watch.control(Names.WatchControl.ahead); });
     // The speed button steps up and comes round to 1x again.
     on('#watch-speed', function () {
       var s = Module._snarl_watch_speed();
-      if (s === 3) for (var i = 0; i < 3; i++) Watch.control(3);
-      else Watch.control(2);
+      if (s === 3) for (var i = 0; i < 3; i++) Watch.control(Names.WatchControl.slower); // from 8x
+      else Watch.control(Names.WatchControl.faster);
     });
-    on('#watch-end', function () { Watch.control(5); });
+    on('#watch-end', function () { Watch.control(Names.WatchControl.end); });
     var range = b.querySelector('#watch-bar');
     range.addEventListener('input', function () { Watch.dragging = true; });
     range.addEventListener('change', function () {
@@ -224,7 +224,7 @@ Page.watchState = function () {
     retrace: Module._snarl_watch_retrace(),
     length: Module._snarl_watch_length(),
     speed: Module._snarl_watch_speed(),
-    state: Module._snarl_watch_state(),
+    state: Names.nameOf(Names.WatchState, Module._snarl_watch_state()),
   };
 };
 Page.watchBytes = null;

@@ -27,8 +27,7 @@ let failed = false;
 // The screen the game shows, by the module's name for it (Names.Screen).
 const screenOf = (page) => page.evaluate(() => {
   if (!window.snarlwyrm || !window.snarlwyrm.ready) return 'loading';
-  const s = Module._snarl_screen();
-  return Object.keys(Names.Screen).find((name) => Names.Screen[name] === s);
+  return Names.nameOf(Names.Screen, Module._snarl_screen());
 });
 async function waitForScreen(page, screen, what, ms = 8000) {
   await waitFor(what, async () => (await screenOf(page)) === screen, ms,

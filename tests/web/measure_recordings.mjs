@@ -32,14 +32,14 @@ try {
   });
   await waitFor('near the end', async () => ((await state()) || {}).now > length - 8 * second, 60000);
   await page.click('#watch-pause');
-  await waitFor('paused', async () => ((await state()) || {}).state === 1);
+  await waitFor('paused', async () => ((await state()) || {}).state === 'paused');
   if (shot) await page.screenshot({ path: shot });
   const from = (await state()).now;
   const t0 = Date.now();
   await page.click('#watch-back');
   await waitFor('paused ten seconds back', async () => {
     const s = await state();
-    return s && s.state === 1 && s.now < from;
+    return s && s.state === 'paused' && s.now < from;
   }, 30000);
   const back = Date.now() - t0;
   console.log(`ten seconds back from ${(from / second).toFixed(1)} s of ${(length / second).toFixed(1)} s: ${back} ms`);

@@ -145,7 +145,7 @@ step('pause, ten seconds back and ahead land on the golden\'s frames; the bar sk
   await watch('watch=recordings/insect-wave.rec&speed=3');
   await waitFor('20 s into the recording', async () => (await watchState()).now > 20 * 1193182, 10000);
   await page.click('#watch-pause');
-  await waitFor('the pause', async () => (await watchState()).state === 1, 3000);
+  await waitFor('the pause', async () => (await watchState()).state === 'paused', 3000);
   const paused = await shownIsRunners('insect-wave', 'paused');
   await sleep(500);
   assert.equal((await watchState()).retrace, paused, 'the machine moved while paused');
@@ -153,7 +153,7 @@ step('pause, ten seconds back and ahead land on the golden\'s frames; the bar sk
   await page.click('#watch-back'); // the page starts afresh, paused where it was asked
   await waitFor('ten seconds back', settled(async () => {
     const s = await page.evaluate(() => window.snarlwyrm.ready && window.snarlwyrm.watchState());
-    return s && s.state === 1 && s.retrace < paused;
+    return s && s.state === 'paused' && s.retrace < paused;
   }), 10000);
   const back = await shownIsRunners('insect-wave', 'ten seconds back');
   assert.ok(paused - back >= 700 && paused - back <= 702, `back from retrace ${paused} to ${back}`);
@@ -161,7 +161,7 @@ step('pause, ten seconds back and ahead land on the golden\'s frames; the bar sk
   await page.click('#watch-ahead');
   await waitFor('ten seconds ahead', async () => {
     const s = await watchState();
-    return s.state === 1 && s.retrace > back;
+    return s.state === 'paused' && s.retrace > back;
   }, 10000);
   const ahead = await shownIsRunners('insect-wave', 'ten seconds ahead');
   assert.ok(ahead - back >= 700 && ahead - back <= 702, `ahead from retrace ${back} to ${ahead}`);
@@ -175,12 +175,12 @@ step('pause, ten seconds back and ahead land on the golden\'s frames; the bar sk
   }, to);
   await waitFor('the moment chosen on the bar', async () => {
     const s = await watchState();
-    return s.state === 1 && s.retrace >= ahead + 1399;
+    return s.state === 'paused' && s.retrace >= ahead + 1399;
   }, 10000);
   await shownIsRunners('insect-wave', 'skipped with the bar');
 
   await page.keyboard.press('Space');
-  await waitFor('playing again', async () => (await watchState()).state === 0, 3000);
+  await waitFor('playing again', async () => (await watchState()).state === 'playing', 3000);
   await page.keyboard.press('-');
   assert.equal((await watchState()).speed, 2, 'the - key');
   await page.click('#watch-speed');
@@ -208,7 +208,7 @@ step('another version\'s recording, and one the game parts from, say what differ
   assert.match(await note(), /version 0\.0\.1 of the game and this is version \d/);
 
   await watch('watch=recordings/parted.rec&speed=3');
-  await waitFor('the stop', async () => (await watchState()).state === 3, 15000);
+  await waitFor('the stop', async () => (await watchState()).state === 'stopped', 15000);
   assert.match(await note(), /parted from the recording/);
   assert.match(await note(), /retrace \d+/);
   await page.keyboard.press('Escape');
