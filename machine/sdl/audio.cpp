@@ -1,14 +1,16 @@
 // The speaker through the sound card: 48 kHz mono, buffers of 10 ms, rendered on
 // SDL's audio thread from the changes the game thread hands over. Without a sound
 // device the game plays silently.
+#include <SDL.h>
+
 #include <atomic>
 #include <cstdio>
 #include <memory>
 
 #include "machine/core/host_system.h"
 #include "machine/front/speaker_synth.h"
-#include "machine/sdl/backend.h"
-#include "machine/sdl/window_host.h"
+#include "machine/sdl/audio.h"
+#include "machine/sdl/clock.h"
 
 namespace machine::sdl {
 namespace {
@@ -96,10 +98,6 @@ uint64_t audio_samples() {
 }
 uint64_t audio_late_changes() {
     return stream ? stream->late_changes() : 0;
-}
-
-void WindowHost::speaker_changed(uint64_t cycles, uint32_t divisor) {
-    push_speaker_change(cycles, divisor);
 }
 
 } // namespace machine::sdl

@@ -2,15 +2,19 @@
 // over real time from a steady clock. A wait sleeps until the real moment its deadline
 // comes, coarsely in SDL's event wait (so that input wakes it) and finely in a short
 // precise sleep, never spinning; while the window is away it stands still.
+#include <SDL.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "machine/core/core.h"
 #include "machine/host.h"
-#include "machine/sdl/backend.h"
+#include "machine/sdl/clock.h"
+#include "machine/sdl/input.h"
 #include "machine/sdl/machine_clock.h"
-#include "machine/sdl/window_host.h"
+#include "machine/sdl/run_figures.h"
+#include "machine/sdl/window.h"
 #include "machine/timer.h"
 
 namespace machine::sdl {
@@ -96,7 +100,7 @@ void stand_still() {
     audio_held.store(false, std::memory_order_release);
 }
 
-void WindowHost::wait_for_other_program(int ms) {
+void stand_aside(int ms) {
     uint64_t from = real_cycles();
     uint64_t until = from + uint64_t(ms) * pit_input_hz / 1000;
     audio_held.store(true, std::memory_order_release);
@@ -122,11 +126,11 @@ void WindowHost::wait_for_other_program(int ms) {
     audio_held.store(false, std::memory_order_release);
 }
 
-uint64_t WindowHost::clock_cycles() {
+uint64_t machine_now() {
     return machine_time.now();
 }
 
-void WindowHost::wait_until(uint64_t cycles, bool wake_on_input) {
+void wait_for(uint64_t cycles, bool wake_on_input) {
     // Before sleeping the game has finished what it was drawing.
     present_if_drawn(!wake_on_input);
     latency().slept();
@@ -168,7 +172,7 @@ void WindowHost::wait_until(uint64_t cycles, bool wake_on_input) {
     }
 }
 
-uint64_t WindowHost::next_input_cycles() {
+uint64_t next_input_due() {
     // A stretched release is the one input whose time is known ahead.
     uint64_t due = next_release_due();
     uint64_t now = machine_time.now();
@@ -176,10 +180,3 @@ uint64_t WindowHost::next_input_cycles() {
 }
 
 } // namespace machine::sdl
-
-namespace machine::host {
-Host& playing_host() {
-    static sdl::WindowHost window;
-    return window;
-}
-} // namespace machine::host

@@ -2,6 +2,8 @@
 // one input path (machine/front/input_path.h), which turns them into the PC's mouse and
 // keys and holds them at its gate until the game next looks at its input after one of
 // its waits; they are recorded as they go in. The close button is the end of the program.
+#include <SDL.h>
+
 #include "machine/core/core.h"
 #include "machine/core/cp437.h"
 #include "machine/core/input_event.h"
@@ -9,8 +11,12 @@
 #include "machine/front/input_path.h"
 #include "machine/host.h"
 #include "machine/keyboard.h"
-#include "machine/sdl/backend.h"
-#include "machine/sdl/window_host.h"
+#include "machine/sdl/clock.h"
+#include "machine/sdl/input.h"
+#include "machine/sdl/pads.h"
+#include "machine/sdl/recording.h"
+#include "machine/sdl/run_figures.h"
+#include "machine/sdl/window.h"
 #include "machine/timer.h"
 
 namespace machine::sdl {
@@ -303,26 +309,16 @@ void events_pumped() {
     last_pump = arrival = real_cycles();
 }
 
-void WindowHost::poll_input() {
+void let_input_in() {
     if (path.gate().open()) {
         // The last look before input is let in: nothing that came before it waits longer.
         pump_events(true);
         std::vector<core::InputEvent> batch;
-        path.take(clock_cycles(), batch);
+        path.take(machine_now(), batch);
         if (!batch.empty()) let_in(batch);
     }
     place_pointer_if_due();
     latency().asked();
-}
-
-void WindowHost::mouse_mode_changed(bool relative) {
-    capture().set_play(relative);
-    sync_mouse();
-}
-
-void WindowHost::mouse_position_set(int screen_x, int screen_y) {
-    // Where the hand had moved before the driver placed its pointer is no longer news.
-    path.pointer_placed(screen_x, screen_y);
 }
 
 } // namespace machine::sdl

@@ -7,7 +7,10 @@
 
 #include "machine/front/notes.h"
 #include "machine/front/settings.h"
-#include "machine/sdl/backend.h"
+#include "machine/sdl/clock.h"
+#include "machine/sdl/input.h"
+#include "machine/sdl/pads.h"
+#include "machine/sdl/window.h"
 #include "machine/timer.h"
 #include "machine/waiting.h"
 

@@ -1,10 +1,13 @@
 // Gamepads in the window: SDL's game controllers, plugged in and out while the game runs,
 // their buttons, stick and right trigger handed to the one input path, which makes them
 // the PC's mouse and keys (machine/front/pads_and_keys.h).
+#include <SDL.h>
+
 #include <vector>
 
 #include "machine/front/input_path.h"
-#include "machine/sdl/backend.h"
+#include "machine/sdl/input.h"
+#include "machine/sdl/pads.h"
 
 namespace machine::sdl {
 namespace {

@@ -9,9 +9,12 @@
 #include "machine/front/input_path.h"
 #include "machine/front/mouse_speed.h"
 #include "machine/front/notes.h"
+#include "machine/sdl/audio.h"
+#include "machine/sdl/input.h"
+#include "machine/sdl/pads.h"
 #include "machine/sdl/places.h"
-#include "machine/sdl/backend.h"
 #include "machine/sdl/settings_file.h"
+#include "machine/sdl/window.h"
 
 namespace machine::sdl {
 namespace {

@@ -1,6 +1,8 @@
 // snarlwyrm: the game in a window, with the speaker on the sound card and real time.
 #include "machine/program.h"
 
+#include <SDL.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +17,15 @@
 #include "machine/core/terminal.h"
 #include "machine/dos.h"
 #include "machine/host.h"
-#include "machine/sdl/backend.h"
+#include "machine/sdl/audio.h"
+#include "machine/sdl/clock.h"
+#include "machine/sdl/input.h"
 #include "machine/sdl/places.h"
+#include "machine/sdl/recording.h"
+#include "machine/sdl/run_figures.h"
 #include "machine/sdl/submit.h"
 #include "machine/sdl/watch.h"
+#include "machine/sdl/window.h"
 #include "machine/timer.h"
 #include "machine/video.h"
 #include "snarlwyrm_version.h"

@@ -24,7 +24,8 @@
 #include "machine/core/text.h"
 #include "machine/front/settings.h"
 #include "machine/host.h"
-#include "machine/sdl/backend.h"
+#include "machine/sdl/pads.h"
+#include "machine/sdl/recording.h"
 #include "machine/sdl/session_recordings.h"
 
 namespace machine::sdl {

@@ -1,7 +1,9 @@
 // The window's title, set only when it changes (a window manager redraws it each time).
 #include "machine/sdl/title_bar.h"
 
-#include "machine/sdl/backend.h"
+#include <SDL.h>
+
+#include "machine/sdl/window.h"
 
 namespace machine::sdl {
 

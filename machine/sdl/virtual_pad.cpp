@@ -7,6 +7,8 @@
 //   attach | detach | press BUTTON | release BUTTON | axis AXIS VALUE (-1..1)
 //
 // BUTTON: a b x y back start up down left right; AXIS: leftx lefty triggerright.
+#include <SDL.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -15,7 +17,7 @@
 
 #include "machine/core/terminal.h"
 #include "machine/host.h"
-#include "machine/sdl/backend.h"
+#include "machine/sdl/pads.h"
 #include "machine/timer.h"
 
 namespace machine::sdl {

@@ -13,6 +13,8 @@
 // window's place over to the first process and ends; the first process starts the next.
 #include "machine/sdl/watch.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -29,8 +31,10 @@
 #include "machine/core/terminal.h"
 #include "machine/core/text.h"
 #include "machine/dos.h"
-#include "machine/sdl/backend.h"
+#include "machine/sdl/audio.h"
+#include "machine/sdl/clock.h"
 #include "machine/sdl/title_bar.h"
+#include "machine/sdl/window.h"
 #include "machine/sdl/window_host.h"
 #include "machine/timer.h"
 #include "machine/video.h"

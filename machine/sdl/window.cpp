@@ -3,6 +3,8 @@
 // at the game's first sleep after it changed the picture (its wait for the retrace),
 // once in each retrace period. A picture changed without a sleep before the retrace
 // that ends its period is shown at that retrace, as the display would show it.
+#include <SDL.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -22,11 +24,14 @@
 #include "machine/front/settings.h"
 #include "machine/host.h"
 #include "machine/mouse.h"
-#include "machine/sdl/backend.h"
+#include "machine/sdl/clock.h"
 #include "machine/sdl/frame_renderer.h"
 #include "machine/sdl/note_image.h"
+#include "machine/sdl/input.h"
+#include "machine/sdl/pads.h"
+#include "machine/sdl/run_figures.h"
+#include "machine/sdl/window.h"
 #include "machine/sdl/window_extent.h"
-#include "machine/sdl/window_host.h"
 #include "machine/sdl/window_icon.h"
 #include "machine/timer.h"
 #include "machine/video.h"
@@ -476,21 +481,13 @@ InputLatency& latency() {
     return l;
 }
 
-void WindowHost::retrace_started() {
-    notes_tick();
-    frame_hash_at_retrace();
-    ++figures().retraces_seen;
-    print_mark_if_asked();
+void window_at_retrace() {
     note_timer_rate();
     present_frame();
     if (window) show_waiting_in_title(window);
 }
 
-void WindowHost::display_needed() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && !start_video()) throw ProgramExit{1};
-}
-
-void WindowHost::video_mode_set(uint8_t) {
+void window_mode_set() {
     if (!window_is_open()) {
         open_window();
         core::set_terminal_echo(false);

@@ -1,6 +1,6 @@
-// The window's host: the game played in the window, its methods beside the parts they
-// drive (the clock in clock.cpp, input in input.cpp, the picture in window.cpp, the sound
-// in audio.cpp). Watching a recording (watch.cpp) is a host of its own built on it.
+// The window's host: the game played in the window (host.cpp, which hands each call to
+// the part that does it: the clock, the input, the picture, the sound). Watching a
+// recording (watch.cpp) is a host of its own built on it.
 #pragma once
 #include "machine/host.h"
 
