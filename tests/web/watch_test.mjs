@@ -220,7 +220,7 @@ step('a recording with a gap of 31 minutes plays: its times are read in 64 bits'
   await watch('watch=recordings/gap.rec&speed=3');
   const s = await watchState();
   assert.ok(s.length > gapCycles + 5 * 1193182 && s.length < gapCycles + 8 * 1193182, `its length: ${s.length}`);
-  assert.equal(s.state, 0, 'it plays');
+  assert.equal(s.state, 'playing', 'it plays');
   assert.doesNotMatch(await note(), /cannot be watched/);
   await page.keyboard.press('Escape');
   assert.equal((await ended()).exitStatus, 0);
