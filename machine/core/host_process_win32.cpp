@@ -1,7 +1,8 @@
 // The watcher's fresh start on Windows, which has no fork: the program is started again
 // with its own command line, and the shared block is a mapping of the paging file whose
-// handle it inherits, named to it in SNARLWYRM_FRESH_PROCESS. Started so, the program
-// plays at once, in its own first state, and ends with the play's status.
+// handle it inherits, named to it in SNARLWYRM_FRESH_PROCESS, from the folder the program
+// was started in. Started so, the program plays at once, in its own first state, and
+// ends with the play's status.
 #include "machine/core/host_process.h"
 
 #include <windows.h>
@@ -14,6 +15,16 @@ namespace machine::core::host_process {
 namespace {
 constexpr char variable[] = "SNARLWYRM_FRESH_PROCESS";
 constexpr wchar_t wide_variable[] = L"SNARLWYRM_FRESH_PROCESS";
+
+// The folder the program was started in, taken before anything runs: the game moves into
+// its own folder, and a fresh process started from there took the player's names of
+// files (a recording named from where the player was) for names in the game's folder.
+std::wstring folder_started_in() {
+    wchar_t here[32768];
+    DWORD n = ::GetCurrentDirectoryW(32768, here);
+    return n > 0 && n < 32768 ? std::wstring(here, n) : std::wstring();
+}
+const std::wstring started_in = folder_started_in();
 } // namespace
 
 int play_in_fresh_processes(size_t shared_size, int (*play)(void* shared),
@@ -51,8 +62,8 @@ int play_in_fresh_processes(size_t shared_size, int (*play)(void* shared),
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION child{};
-        if (!::CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                              &startup, &child)) {
+        if (!::CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                              started_in.empty() ? nullptr : started_in.c_str(), &startup, &child)) {
             why = "the program cannot be started again (error " + std::to_string(::GetLastError()) + ")";
             return -1;
         }

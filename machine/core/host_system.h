@@ -11,6 +11,16 @@
 
 namespace machine::core::host_system {
 
+// The program's arguments in UTF-8, as the player gave them: on Windows read again from
+// the program's UTF-16 command line (the C runtime's argv has them in the ANSI code page,
+// where a name outside it arrives as question marks or other letters); elsewhere argv
+// itself. `argc` becomes their count; the array lives as long as the program.
+char** utf8_arguments(int& argc, char** argv);
+
+// The value of the environment variable `name` in UTF-8, empty where it is not set: on
+// Windows from the UTF-16 environment, as for the arguments.
+std::string environment(const char* name);
+
 // The date in the player's zone (as the zone is now, not as it was at the first call) of
 // `seconds` since 1970 UTC; false when the system cannot say.
 struct LocalDate {

@@ -145,6 +145,15 @@ extern "C" void on_figure_request(int) {
 }
 } // namespace
 
+char** utf8_arguments(int&, char** argv) {
+    return argv; // the bytes the player gave, which the game takes for UTF-8
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
 bool listen_for_figure_requests(void (*asked)()) {
     figures_asked = asked;
     struct sigaction action {};

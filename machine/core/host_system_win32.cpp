@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <bcrypt.h>
+#include <shellapi.h>
 #include <fcntl.h>
 #include <io.h>
 #include <psapi.h>
@@ -14,6 +15,7 @@
 #include <share.h>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace machine::core::host_system {
 
@@ -24,6 +26,43 @@ bool local_date(int64_t seconds, LocalDate& date) {
     if (::_localtime64_s(&parts, &t) != 0) return false;
     date = LocalDate{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
     return true;
+}
+
+namespace {
+std::string narrow(const wchar_t* text);
+} // namespace
+
+char** utf8_arguments(int& argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide_arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide_arguments) return argv;
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    texts.clear();
+    for (int i = 0; i < count; ++i)
+        texts.push_back(narrow(wide_arguments[i]));
+    ::LocalFree(wide_arguments);
+    pointers.clear();
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    argc = count;
+    return pointers.data();
+}
+
+namespace {
+std::wstring wide(const std::string& path);
+std::string narrow(const wchar_t* text) {
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string s(size_t(n > 0 ? n - 1 : 0), '\0');
+    if (n > 1) ::WideCharToMultiByte(CP_UTF8, 0, text, -1, s.data(), n, nullptr, nullptr);
+    return s;
+}
+} // namespace
+
+std::string environment(const char* name) {
+    const wchar_t* value = ::_wgetenv(wide(name).c_str());
+    return value ? narrow(value) : std::string();
 }
 
 namespace {

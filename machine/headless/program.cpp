@@ -112,6 +112,7 @@ bool parse_probe(const char* text) {
 
 int run_program(int argc, char** argv, ProgramEntry entry, TableReader read_table) {
     core::terminal();
+    argv = core::host_system::utf8_arguments(argc, argv);
     core::power_on();
     auto& s = headless::state();
     s.limit = uint64_t(600) * pit_input_hz;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "machine/core/host_files.h"
+#include "machine/core/host_system.h"
 #include "machine/core/terminal.h"
 
 namespace machine::sdl::places {
@@ -88,10 +89,11 @@ bool enter_game_folder(std::string& from) {
         core::terminal_message("snarlwyrm: Windows gives no application data folder: nowhere to keep the scores\n");
         return false;
     }
-    // The outputs the player names, from where the player is.
+    // The outputs the player names, from where the player is, in the UTF-16 environment
+    // that the game reads them from and its fresh processes inherit.
     for (const char* variable : {"SNARLWYRM_RECORD", "SNARLWYRM_FRAME_HASHES"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) ::_putenv_s(variable, as_given(value, from).c_str());
+        std::string value = core::host_system::environment(variable);
+        if (!value.empty()) ::_wputenv_s(wide(variable).c_str(), wide(as_given(value, from)).c_str());
     }
     std::wstring w = wide(folder);
     if (!::CreateDirectoryW(w.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {

@@ -159,6 +159,7 @@ void print_mark_if_asked() {
 int run_program(int argc, char** argv, ProgramEntry entry, TableReader read_table) {
     // The standard streams first: a Windows program reaches its console only through them.
     core::terminal(); // before the sound libraries quieten standard error for a moment
+    argv = core::host_system::utf8_arguments(argc, argv);
     // The program's own first arguments, before the game's: any other is the game's.
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usage, stdout);

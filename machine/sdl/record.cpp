@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "machine/core/core.h"
 #include "machine/core/dos_clock.h"
@@ -144,15 +145,16 @@ void finish_own_recording() {
 } // namespace
 
 bool start_recording(int argc, char** argv, TableReader read_table) {
-    const char* hashes = std::getenv("SNARLWYRM_FRAME_HASHES");
-    if (hashes && *hashes && !frame_hashes.open(hashes)) {
-        core::terminal_message("snarlwyrm: cannot write the frame hashes %s (%s)\n", hashes,
+    std::string hashes = core::host_system::environment("SNARLWYRM_FRAME_HASHES");
+    if (!hashes.empty() && !frame_hashes.open(hashes.c_str())) {
+        core::terminal_message("snarlwyrm: cannot write the frame hashes %s (%s)\n", hashes.c_str(),
                                std::strerror(errno));
         return false;
     }
-    const char* path = std::getenv("SNARLWYRM_RECORD");
+    std::string recording = core::host_system::environment("SNARLWYRM_RECORD");
+    const char* path = recording.c_str();
     std::string own_path;
-    if (!path || !*path) {
+    if (recording.empty()) {
         own_path = own_recording_path();
         if (own_path.empty()) return true;
         path = own_path.c_str();

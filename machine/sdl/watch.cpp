@@ -315,11 +315,11 @@ void pace(uint64_t cycles) {
 }
 
 void open_outputs(bool from_start) {
-    const char* hashes = std::getenv("SNARLWYRM_FRAME_HASHES");
-    if (from_start && hashes && *hashes && !w.hashes.open(hashes))
-        core::terminal_message("snarlwyrm: cannot write the frame hashes %s\n", hashes);
-    const char* shown = std::getenv("SNARLWYRM_SHOWN_FRAMES");
-    if (shown && *shown) w.shown = core::host_system::open_output(shown, !from_start);
+    std::string hashes = core::host_system::environment("SNARLWYRM_FRAME_HASHES");
+    if (from_start && !hashes.empty() && !w.hashes.open(hashes.c_str()))
+        core::terminal_message("snarlwyrm: cannot write the frame hashes %s\n", hashes.c_str());
+    std::string shown = core::host_system::environment("SNARLWYRM_SHOWN_FRAMES");
+    if (!shown.empty()) w.shown = core::host_system::open_output(shown, !from_start);
 }
 
 void close_outputs() {

@@ -1,0 +1,271 @@
+// speaker_audio SPEAKER_LOG AUDIO: whether the sound a window wrote through SDL's disk
+// audio driver (AUDIO: 48 kHz mono 32-bit floats) is the speaker the runner logged for
+// the same session (SPEAKER_LOG: MICROSECONDS HZ a line, snarlwyrm-headless
+// --speaker-log). The log is played through the window's own voice into a reference,
+// and both are reduced to where their waves rise through zero, counted a millisecond at
+// a time. The window's sound starts somewhere in its file and its device paces it on
+// its own, so each tenth of a second of the reference is found in the file near where
+// the last one was, by the least difference. Then:
+//   - the tenths of a second hold the reference's crossings within a fifth (a sweep, a
+//     shot, a silence missing, added or moved), but for one in twenty that the device's
+//     own pace may have stretched or cut, and the file has the log's crossings within
+//     5 % in all;
+//   - every note held 10 ms or more, measured from its waves in the file, is at the
+//     log's pitch within 1 % (and the log's rounding to a whole hertz): a device that
+//     takes its samples at another pace plays a note longer or shorter, never higher or
+//     lower.
+// Prints what it found; status 0 when the sound is the log's, 1 when not, 2 on a usage
+// or file error.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "machine/front/speaker_synth.h"
+
+namespace {
+
+using machine::front::audio_rate;
+using machine::front::SquareVoice;
+
+constexpr int bin_samples = audio_rate / 1000;   // a millisecond
+constexpr int segment_bins = 100;         // a tenth of a second
+constexpr int search_bins = 40;           // a segment found within 40 ms of the last
+constexpr double crossings_within = 0.20; // a segment's difference, of its crossings
+// The device's own pace: where it ran ahead of the machine or stalled, the stream held
+// a tone on or skipped ahead, and a tenth of a second there is not the log's. So many
+// may be, and the whole file's crossings as many as the log's within so much.
+constexpr int retimed_in_20 = 1;
+constexpr double all_crossings_within = 0.05;
+constexpr double pitch_within = 0.01; // a held note's
+constexpr int shortest_note_ms = 10;
+
+struct Change {
+    double seconds;
+    int hz; // the log's whole hertz, rounded down; 0 for silence
+};
+
+bool read_log(const char* path, std::vector<Change>& changes) {
+    std::ifstream in(path);
+    if (!in) return false;
+    unsigned long long us;
+    int hz;
+    while (in >> us >> hz)
+        changes.push_back({double(us) / 1e6, hz});
+    return in.eof();
+}
+
+bool read_audio(const char* path, std::vector<float>& samples) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    float block[4096];
+    size_t n;
+    while ((n = std::fread(block, sizeof(float), 4096, f)) > 0)
+        samples.insert(samples.end(), block, block + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// The log played through the voice the window plays the speaker with, each change at
+// the first sample at or after its time. The log keeps whole hertz: the middle of the
+// hertz is the best guess at the divisor's tone.
+std::vector<float> reference(const std::vector<Change>& changes) {
+    double end = changes.empty() ? 0 : changes.back().seconds + 0.1;
+    std::vector<float> out(size_t(end * audio_rate));
+    SquareVoice voice;
+    size_t next = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        double now = double(i) / audio_rate;
+        while (next < changes.size() && changes[next].seconds <= now) {
+            int hz = changes[next++].hz;
+            voice.set_frequency(hz ? hz + 0.5 : 0.0);
+        }
+        out[i] = voice.next();
+    }
+    return out;
+}
+
+// Where the wave rises through a level a fifth of its loudest (after it fell through
+// minus that), at fractions of a sample; the level's hysteresis keeps the fades' and the
+// high-pass's small swings out.
+std::vector<double> rising_crossings(const std::vector<float>& samples) {
+    float peak = 0;
+    for (float s : samples)
+        peak = std::max(peak, std::abs(s));
+    float level = peak * 0.2f;
+    std::vector<double> at;
+    bool high = false;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (!high && samples[i] >= level && samples[i - 1] < level) {
+            double f = (level - samples[i - 1]) / (samples[i] - samples[i - 1]);
+            at.push_back(double(i - 1) + f);
+            high = true;
+        } else if (high && samples[i] <= -level) {
+            high = false;
+        }
+    }
+    return at;
+}
+
+std::vector<int> per_bin(const std::vector<double>& crossings, size_t samples) {
+    std::vector<int> bins(samples / bin_samples + 1);
+    for (double c : crossings)
+        ++bins[size_t(c) / bin_samples];
+    return bins;
+}
+
+// How far the file's crossings are from the reference's over `count` milliseconds of the
+// reference from `from`, with the file `offset` milliseconds later: the sum of the
+// differences of their counts ten milliseconds at a time (a wave's crossing may fall a
+// millisecond earlier or later: the tones' changes fall on the file's own samples).
+// Milliseconds outside the file count as silent.
+long difference(const std::vector<int>& ref, const std::vector<int>& file, long from, long count,
+                long offset) {
+    long d = 0;
+    long end = std::min<long>(from + count, long(ref.size()));
+    for (long block = from; block < end; block += 10) {
+        long r = 0, f = 0;
+        for (long i = block; i < std::min(block + 10, end); ++i) {
+            r += ref[size_t(i)];
+            long j = i + offset;
+            if (j >= 0 && j < long(file.size())) f += file[size_t(j)];
+        }
+        d += std::abs(r - f);
+    }
+    return d;
+}
+
+// The file's pitch between two of its samples: whole periods between the first and last
+// rising crossing there; 0 with fewer than three periods.
+double pitch_between(const std::vector<double>& crossings, double from, double to) {
+    auto first = std::lower_bound(crossings.begin(), crossings.end(), from);
+    auto last = std::upper_bound(crossings.begin(), crossings.end(), to);
+    long periods = long(last - first) - 1;
+    if (periods < 3) return 0;
+    return periods * double(audio_rate) / (*(last - 1) - *first);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: speaker_audio SPEAKER_LOG AUDIO\n");
+        return 2;
+    }
+    std::vector<Change> changes;
+    std::vector<float> file;
+    if (!read_log(argv[1], changes)) {
+        std::fprintf(stderr, "speaker_audio: cannot read the speaker log %s\n", argv[1]);
+        return 2;
+    }
+    if (!read_audio(argv[2], file)) {
+        std::fprintf(stderr, "speaker_audio: cannot read the sound %s\n", argv[2]);
+        return 2;
+    }
+    std::vector<float> ref = reference(changes);
+    std::vector<double> ref_crossings = rising_crossings(ref), file_crossings = rising_crossings(file);
+    std::printf("speaker_audio: %zu changes, %.2f s; the file %.2f s, %zu rising crossings of the "
+                "reference's %zu\n",
+                changes.size(), double(ref.size()) / audio_rate, double(file.size()) / audio_rate,
+                file_crossings.size(), ref_crossings.size());
+    if (ref_crossings.empty()) {
+        std::printf("speaker_audio: the log has no sound to compare\n");
+        return 1;
+    }
+    std::vector<int> ref_bins = per_bin(ref_crossings, ref.size());
+    std::vector<int> file_bins = per_bin(file_crossings, file.size());
+
+    // Where the sound starts in the file: the offset at which the file's crossings, ten
+    // milliseconds at a time, follow the reference's most closely (their correlation),
+    // then to the millisecond by the least difference.
+    long ref_n = long(ref_bins.size()), file_n = long(file_bins.size());
+    std::vector<double> ref_tens(size_t(ref_n / 10 + 1)), file_tens(size_t(file_n / 10 + 1));
+    for (long i = 0; i < ref_n; ++i)
+        ref_tens[size_t(i / 10)] += ref_bins[size_t(i)];
+    for (long i = 0; i < file_n; ++i)
+        file_tens[size_t(i / 10)] += file_bins[size_t(i)];
+    long tens = 0;
+    double best_correlation = -1;
+    for (long o = -long(ref_tens.size()) / 2; o < long(file_tens.size()); ++o) {
+        double product = 0, file_energy = 0;
+        for (long i = 0; i < long(ref_tens.size()); ++i) {
+            long j = i + o;
+            double f = j >= 0 && j < long(file_tens.size()) ? file_tens[size_t(j)] : 0;
+            product += ref_tens[size_t(i)] * f;
+            file_energy += f * f;
+        }
+        double c = file_energy > 0 ? product / std::sqrt(file_energy) : 0;
+        if (c > best_correlation) best_correlation = c, tens = o;
+    }
+    long offset = tens * 10, best = -1;
+    for (long o = tens * 10 - 10; o <= tens * 10 + 10; ++o) {
+        long d = difference(ref_bins, file_bins, 0, ref_n, o);
+        if (best < 0 || d < best) best = d, offset = o;
+    }
+    std::printf("speaker_audio: the log's start at %.3f s of the file\n", offset / 1000.0);
+
+    int segments = 0, bad_segments = 0;
+    std::vector<long> offsets(size_t(ref_n), offset); // each reference bin's place in the file
+    long first_offset = offset;
+    for (long from = 0; from < ref_n; from += segment_bins) {
+        long count = std::min<long>(segment_bins, ref_n - from);
+        long here = offset;
+        best = -1;
+        for (long o = offset - search_bins; o <= offset + search_bins; ++o) {
+            long d = difference(ref_bins, file_bins, from, count, o);
+            if (best < 0 || d < best || (d == best && std::abs(o - offset) < std::abs(here - offset)))
+                best = d, here = o;
+        }
+        offset = here;
+        std::fill(offsets.begin() + from, offsets.begin() + from + count, offset);
+        long total = 0;
+        for (long i = from; i < from + count; ++i)
+            total += ref_bins[size_t(i)];
+        ++segments;
+        // A quiet segment must be quiet: a few stray crossings at most.
+        bool ok = double(best) <= std::max(crossings_within * double(total), 3.0);
+        if (!ok) {
+            if (++bad_segments <= 10)
+                std::printf("speaker_audio: at %.2f s of the log: %ld crossings differ of %ld\n",
+                            from / 1000.0, best, total);
+        }
+    }
+    double crossings_off = double(file_crossings.size()) / double(ref_crossings.size()) - 1;
+    std::printf("speaker_audio: %d of %d tenths of a second hold the log's sound, the file's "
+                "crossings %+.1f %% of the log's (the file moved %+ld ms against the log by its end)\n",
+                segments - bad_segments, segments, 100 * crossings_off, offset - first_offset);
+    bool sound_ok = bad_segments * 20 <= segments * retimed_in_20 &&
+                    std::abs(crossings_off) <= all_crossings_within;
+
+    // The held notes' pitch, from their middle half in the file.
+    int notes = 0, bad_notes = 0;
+    for (size_t i = 0; i + 1 < changes.size(); ++i) {
+        int hz = changes[i].hz;
+        double length = changes[i + 1].seconds - changes[i].seconds;
+        if (hz == 0 || length * 1000 < shortest_note_ms || hz >= SquareVoice::highest_hz) continue;
+        double start = changes[i].seconds * audio_rate, end = changes[i + 1].seconds * audio_rate;
+        long bin = std::min<long>(long(start) / bin_samples, ref_n - 1);
+        double shift = double(offsets[size_t(bin)] * bin_samples);
+        double quarter = (end - start) / 4;
+        double ref_hz = pitch_between(ref_crossings, start + quarter, end - quarter);
+        if (ref_hz == 0) continue; // too few waves to measure, in the reference too
+        double file_hz = pitch_between(file_crossings, start + quarter + shift, end - quarter + shift);
+        ++notes;
+        double allowed = pitch_within + 1.0 / hz;
+        if (file_hz == 0 || std::abs(file_hz - (hz + 0.5)) > allowed * hz) {
+            if (++bad_notes <= 10)
+                std::printf("speaker_audio: the note of %d Hz at %.3f s of the log sounds at %.1f Hz\n",
+                            hz, changes[i].seconds, file_hz);
+        }
+    }
+    std::printf("speaker_audio: %d of %d held notes at the log's pitch\n", notes - bad_notes, notes);
+    if (notes == 0) std::printf("speaker_audio: no held note to measure\n");
+    bool same = sound_ok && bad_notes == 0 && notes > 0;
+    std::printf("speaker_audio: %s\n", same ? "the log's sound" : "NOT the log's sound");
+    return same ? 0 : 1;
+}
