@@ -4,8 +4,13 @@
 # screen as the Linux headless runner shows it, a game started by a click on PLAY, fire
 # until it scores, Esc, a name into the high-score table, QUIT; then the table kept in
 # %APPDATA%\Snarlwyrm and found there at the next start (its Scores screen is the Linux
-# runner's for the same table). The sound goes through SDL's disk audio driver: the
-# speaker sounds in the window's game as the game made it.
+# runner's for the same table), with %APPDATA% in a folder whose name is not ASCII. The
+# window's game is recorded (SNARLWYRM_RECORD), and the Linux runner replays the
+# recording to the same table. Then a golden session watched (--watch, each play a fresh
+# process) from a folder whose name is not ASCII, in the Windows window and in the Linux
+# one side by side, their sound through SDL's disk audio driver: each file holds the
+# runner's speaker log for the session (speaker_audio), the same tones at the same
+# pitch.
 #
 # usage: scripts/e2e-windows.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 # SNARLWYRM_WINE_PREFIX names a Wine prefix to use (default: a new one in the scratch
@@ -20,9 +25,10 @@ if [ "${1:-}" != --inside ]; then
     export SNARLWYRM_WINDOWS_EXE=$(cd "$1" && pwd)/snarlwyrm.exe
     export SNARLWYRM_HEADLESS_EXE=$(cd "$2" && pwd)/snarlwyrm-headless
     export SNARLWYRM_PICTURE=$(cd "$2" && pwd)/SNARL14.PIC
-    need_files "$SNARLWYRM_WINDOWS_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"
+    export SNARLWYRM_EXE=$(cd "$2" && pwd)/snarlwyrm SPEAKER_AUDIO=$(cd "$2" && pwd)/speaker_audio
+    need_files "$SNARLWYRM_WINDOWS_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE" "$SNARLWYRM_EXE" "$SPEAKER_AUDIO"
     need_tools wine wineserver Xvfb xdotool import convert compare identify timeout
-    run_inside 240
+    run_inside 300
     exit
 fi
 
@@ -32,9 +38,15 @@ cd "$2" || exit 2
 export WINEPREFIX=${SNARLWYRM_WINE_PREFIX:-$PWD/wine} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 start_x_server
 wineboot -i > wineboot.log 2>&1 || fail "wineboot failed"
-appdata=$(wine cmd /c echo %APPDATA% 2> /dev/null | tr -d '\r')
-folder=$(winepath -u "$appdata" 2> /dev/null)/Snarlwyrm
-[ -n "$appdata" ] || fail "Wine gives no %APPDATA%"
+# The player's application data in a folder of a name that is not ASCII (nor in the ANSI
+# code page), as a player's name makes it.
+appdata='C:\users\Spieler Ω\Daten é'
+for key in 'User Shell Folders' 'Shell Folders'; do
+    wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\'"$key" /v AppData \
+        /t REG_SZ /d "$appdata" /f > /dev/null 2>&1 || fail "cannot set %APPDATA% to $appdata"
+done
+wineserver -w
+folder=$WINEPREFIX/drive_c/users/'Spieler Ω/Daten é/Snarlwyrm'
 rm -rf "$folder"
 # The program in a folder of its own, the title picture beside it, as the zip has them.
 mkdir -p program
@@ -44,14 +56,17 @@ player_name=WIN
 cp "$SNARLWYRM_PICTURE" SNARL14.PIC
 reference_game headless "$player_name"
 
-start_game() { # start_game LOG: from another folder than the program's
-    (cd "$PWD" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/$1.raw" exec wine program/snarlwyrm.exe -notest \
-        > "$1.out" 2> game.err) &
+start_game() { # start_game LOG [ENV...]: from another folder than the program's
+    local log=$1
+    shift
+    (cd "$PWD" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/$log.raw" "$@" \
+        wine program/snarlwyrm.exe -notest > "$log.out" 2> game.err) &
     game_pid=$!
 }
 
 # ---- the first start: a game, a name into the table ---------------------------------
-start_game first
+# Recorded, to a name given from where the player is.
+start_game first SNARLWYRM_RECORD=first.rec
 find_window 30
 title_is Snarlwyrm || fail "the window's title is \"$title\", not \"Snarlwyrm\""
 note "window ${win_w}x$win_h at $win_x,$win_y, titled \"$title\""
@@ -102,8 +117,17 @@ loud=$(od -An -tf4 -w4 -v first.raw | awk '{ if ($1 > 0.01 || $1 < -0.01) n++ } 
 [ "$loud" -gt 1000 ] || fail "the sound written through the disk driver is silent ($loud loud samples)"
 note "the sound: $(($(stat -c %s first.raw) / 4)) samples through SDL's disk driver, $loud of them loud"
 
-# ---- the next start: the table found again ------------------------------------------
+# The recording replays on Linux to the very table the window saved.
 cp "$folder/snarl.dat" kept.dat
+[ -s first.rec ] || fail "the window's recording first.rec was not written where the player named it"
+mkdir replayed
+(cd replayed && "$SNARLWYRM_HEADLESS_EXE" --replay ../first.rec > out.txt 2> err.txt)
+status=$?
+[ $status -eq 0 ] || fail "the Linux runner's replay of the window's recording ended with status $status: $(head -3 replayed/err.txt)"
+cmp -s replayed/snarl.dat kept.dat || fail "the window's recording replays to another table than the window saved (replayed/snarl.dat, kept.dat)"
+note "the window's recording replays on Linux to the table the window saved"
+
+# ---- the next start: the table found again ------------------------------------------
 mkdir -p scores && cp "$SNARLWYRM_PICTURE" scores/SNARL14.PIC && cp kept.dat scores/snarl.dat
 cat > scores/session.txt << SESSION
 @500 move 200 188
@@ -138,6 +162,34 @@ click_at 280 188
 exited_in 15 || fail "QUIT did not end the second game"
 game_pid=""
 cmp -s kept.dat "$folder/snarl.dat" || fail "looking at the scores changed the table"
+
+# ---- a golden session watched, and its sound ------------------------------------------
+golden=name-entry
+recordings='Aufnahmen Ωmega é'
+mkdir -p "$recordings" linux-watch
+cp "$top/tests/golden/$golden.rec" "$recordings/$golden ü.rec"
+cp "$SNARLWYRM_PICTURE" linux-watch/
+mkdir speaker
+(cd speaker && "$SNARLWYRM_HEADLESS_EXE" --replay "$top/tests/golden/$golden.rec" --speaker-log speaker.log > /dev/null 2>&1) ||
+    fail "the Linux runner did not replay $golden"
+# Side by side, each in its own window: the Windows one from the folder the recording's
+# name is given from, the Linux one from a player's folder.
+(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/watch-windows.raw" \
+    exec wine program/snarlwyrm.exe --watch "$recordings/$golden ü.rec" > watch-windows.out 2> watch-windows.err) &
+watch_pid=$!
+(cd linux-watch && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/../watch-linux.raw" \
+    exec "$SNARLWYRM_EXE" --watch "../$recordings/$golden ü.rec" > ../watch-linux.out 2> ../watch-linux.err)
+linux_status=$?
+wait "$watch_pid"
+windows_status=$?
+[ $windows_status -eq 0 ] || fail "the Windows window's watch of $golden ended with status $windows_status: $(head -3 watch-windows.err)"
+[ $linux_status -eq 0 ] || fail "the Linux window's watch of $golden ended with status $linux_status: $(head -3 watch-linux.err)"
+note "$golden watched in both windows from \"$recordings\""
+for side in windows linux; do
+    "$SPEAKER_AUDIO" speaker/speaker.log "watch-$side.raw" > "sound-$side.txt" ||
+        fail "the $side window's sound is not the runner's speaker log for $golden: $(cat "sound-$side.txt")"
+    note "the $side window's sound: $(grep -E 'tenths|held notes' "sound-$side.txt" | sed 's/^speaker_audio: //' | paste -sd';')"
+done
 wineserver -k 2> /dev/null
 wineserver -w 2> /dev/null
 note "passed"
