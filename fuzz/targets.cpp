@@ -434,17 +434,21 @@ std::string check_recording(const uint8_t* data, size_t size) {
         return "";
     }
     if (!first.header_complete) return first.events.empty() ? "" : "events before the header";
-    for (size_t i = 1; i < first.events.size(); ++i) {
-        if (first.events[i].cycles < first.events[i - 1].cycles) return "times that go back";
+    // The events as they are played, read again from the text.
+    std::vector<machine::core::InputEvent> events = first.events.all();
+    if (events.size() != first.events.size()) return "the events played are not those counted";
+    if (!events.empty() && events.back().cycles != first.events.last_cycles())
+        return "the last event played is not the last counted";
+    for (size_t i = 1; i < events.size(); ++i) {
+        if (events[i].cycles < events[i - 1].cycles) return "times that go back";
     }
     FILE* f = std::tmpfile();
     if (!f) return "";
     rec::Writer w(f);
     w.header(first.header);
-    for (size_t i = 0; i < first.events.size(); ++i) {
-        w.event(first.events[i]);
-        if (i + 1 == first.events.size() || first.events[i + 1].cycles != first.events[i].cycles)
-            w.flush();
+    for (size_t i = 0; i < events.size(); ++i) {
+        w.event(events[i]);
+        if (i + 1 == events.size() || events[i + 1].cycles != events[i].cycles) w.flush();
     }
     for (const machine::DosDate& d : first.dates)
         w.date(0, d); // at the last event's time: only their order is kept
@@ -470,8 +474,9 @@ std::string check_recording(const uint8_t* data, size_t size) {
             return "a file does not read back the same";
     }
     if (second.events.size() != first.events.size()) return "events lost or gained";
-    for (size_t i = 0; i < first.events.size(); ++i) {
-        if (!same_event(first.events[i], second.events[i])) return "an event does not read back";
+    std::vector<machine::core::InputEvent> again = second.events.all();
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (!same_event(events[i], again[i])) return "an event does not read back";
     }
     if (second.ended != first.ended || (first.ended && (second.end_cycles != first.end_cycles ||
                                                         second.end_status != first.end_status)))

@@ -81,9 +81,12 @@ void use(Host& host);
 
 namespace detail {
 extern Host* chosen;
-}
+Host& first_use(); // the playing host, chosen at the first call
+} // namespace detail
 inline Host& current() {
-    return detail::chosen ? *detail::chosen : playing_host();
+    if (detail::chosen) [[likely]]
+        return *detail::chosen;
+    return detail::first_use();
 }
 
 // The core's calls, to the host in use.

@@ -52,6 +52,10 @@ const uint8_t* shown_pixels();
 const uint8_t* shown_dac();
 bool shown_display_on();
 void latch_shown_frame();
+// Whether anything shows or keeps the picture the display holds (a window, a page, the
+// runner's captures and hashes). Where nothing does, a retrace latches no picture (a
+// copy of the screen 70 times a second, the most of what an idle screen costs a replay).
+void set_picture_watched(bool watched);
 
 // Input internals.
 void keyboard_reset();

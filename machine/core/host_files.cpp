@@ -36,6 +36,8 @@ bool read_open(int handle, size_t largest, std::string& bytes, Failure& why) {
     };
     int64_t length = size(handle);
     bool ok = length < 0 || uint64_t(length) <= largest || too_large();
+    // Room for what it holds at once (a recording of 64 MiB is not copied on the way).
+    if (ok && length > 0) bytes.reserve(size_t(length) + 1);
     // One byte past the bound shows a file that grew beyond it.
     ok = ok && read_up_to(handle, largest < SIZE_MAX ? largest + 1 : largest, bytes, why);
     ok = ok && (bytes.size() <= largest || too_large());

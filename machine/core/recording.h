@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,12 @@
 #include "machine/timer.h"
 
 namespace machine::core::recording {
+
+struct Parsed;
+bool parse(std::string text, Parsed& out, std::string& error);
+namespace detail {
+struct LineReader;
+}
 
 constexpr int format_version = 1;
 // The format's first line is this and its version ("snarlwyrm recording 1"): a file that
@@ -31,6 +38,15 @@ constexpr size_t largest_line = size_t(64) << 10;
 // Machine time in a recording stays within 30 days, far inside what the machine's
 // arithmetic holds exactly.
 constexpr uint64_t latest_cycles = uint64_t(pit_input_hz) * 86400 * 30;
+// A replay costs as much as the time it covers: a recording may cover six hours, and a
+// tenth of a second more for each of its bytes (a minute of restless play writes some
+// 11,000 bytes, of a still mouse none), so that what it costs is bounded by its size.
+constexpr uint64_t span_allowance = uint64_t(pit_input_hz) * 3600 * 6;
+constexpr uint64_t span_per_byte = pit_input_hz / 10;
+constexpr uint64_t latest_for(size_t recording_bytes) {
+    uint64_t span = span_allowance + span_per_byte * recording_bytes;
+    return span < latest_cycles ? span : latest_cycles;
+}
 // A recording's lines expand to at most one event for each of its bytes, and a fixed
 // allowance more (a real one writes several bytes an event).
 constexpr size_t event_allowance = 65536;
@@ -103,10 +119,70 @@ class Writer {
     bool repeating_ = false; // a run of '=' is open
 };
 
+// The events of a recording, kept as its text holds them and read again as they are
+// played, so that a run of '=' (the motion before, once more a step later) is never more
+// than its bytes: the memory a recording takes stays close to its size, whatever it
+// holds. Every line was checked when the recording was read.
+class Events {
+  public:
+    uint64_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // The time of the last event (0 when there is none).
+    uint64_t last_cycles() const { return last_; }
+    // All of them, one by one: for tools and tests, as large as they are many.
+    std::vector<InputEvent> all() const;
+
+  private:
+    friend class EventStream;
+    friend bool parse(std::string text, Parsed& out, std::string& error);
+    std::shared_ptr<const std::string> text_;
+    size_t from_ = 0, to_ = 0; // the whole lines from the events line on
+    std::string tail_;         // the whole part of a line of motions cut short after them
+    uint64_t count_ = 0, last_ = 0;
+};
+
+// The events in their order, read from the recording's text as they are asked for.
+class EventStream {
+  public:
+    EventStream() = default;
+    explicit EventStream(const Events& events);
+    // The next event, not yet taken; nullptr after the last.
+    const InputEvent* peek() const { return have_ ? &next_ : nullptr; }
+    // Takes the next event.
+    void take();
+    uint64_t taken() const { return taken_; }
+
+  private:
+    bool fill();
+
+    std::shared_ptr<const std::string> text_;
+    size_t at_ = 0, to_ = 0;
+    std::string tail_;
+    bool tail_done_ = true;
+    uint64_t previous_ = 0; // the time the next line counts from
+    // The line being read: its items' events once each, and the pieces they make (an
+    // item's events, or a run of repeats of them).
+    std::vector<InputEvent> line_;
+    struct Piece {
+        uint32_t from = 0, size = 0;
+        uint64_t times = 0; // repeats; 0: the events themselves
+        uint64_t base = 0, step = 0;
+        bool by_retrace = false;
+    };
+    std::vector<Piece> pieces_;
+    size_t piece_ = 0, index_ = 0; // the next event: in this piece, at this place
+    uint64_t repeat_ = 0;          // ... and this repeat of it
+    bool have_ = false;
+    InputEvent next_;
+    uint64_t taken_ = 0;
+    friend struct detail::LineReader;
+    friend bool parse(std::string text, Parsed& out, std::string& error);
+};
+
 struct Parsed {
     Header header;
     bool header_complete = false;
-    std::vector<InputEvent> events;
+    Events events;
     std::vector<DosDate> dates; // the dates the game was given, in the order it read them
     bool ended = false;         // the end line was reached
     uint64_t end_cycles = 0;
@@ -118,13 +194,13 @@ struct Parsed {
     int game_line = 0; // the number of the header's game line
 };
 
-// Reads and checks a recording held in memory; nothing is written anywhere, so the
-// result can be played from memory as it is. A malformed line, or one past a bound
-// above, gives false with "recording line N: why"; a text cut anywhere is not an error
-// (`cut` says so) and keeps what it holds whole. Times never go back: each event is at
-// or after the one before, all at or before `latest_cycles`. Files are only the game's
-// own, each within its size.
-bool parse(const std::string& text, Parsed& out, std::string& error);
+// Reads and checks a recording held in memory (kept by the events, which are read from
+// it again as they are played); nothing is written anywhere. A malformed line, or one
+// past a bound above, gives false with "recording line N: why"; a text cut anywhere is
+// not an error (`cut` says so) and keeps what it holds whole. Times never go back: each
+// event is at or after the one before, all at or before latest_for(the text's size).
+// Files are only the game's own, each within its size.
+bool parse(std::string text, Parsed& out, std::string& error);
 
 // A keystroke as the runner's scripts write it ("a", "#27", "esc", "up") and back.
 std::string key_token(const InputEvent& key);

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "machine/core/core.h"
@@ -86,8 +88,20 @@ rec::Header this_session(int argc, char** argv) {
 // ---- reading and checking ------------------------------------------------------------
 
 bool Recorded::load_file(const std::string& path, Problem& why) {
-    std::string text;
-    host_files::Failure failure;
+    try {
+        std::string text;
+        host_files::Failure failure;
+        if (!read_whole(path, text, failure, why)) return false;
+        return load(std::move(text), why);
+    } catch (const std::bad_alloc&) {
+        parsed_ = {};
+        why = {Refusal::unreadable, "needs more memory than there is to read it"};
+        return false;
+    }
+}
+
+bool Recorded::read_whole(const std::string& path, std::string& text, host_files::Failure& failure,
+                          Problem& why) {
     if (!host_files::read_whole(path, rec::largest_recording, text, failure)) {
         why.refusal = Refusal::unreadable;
         why.text = failure.error == EFBIG ? "is longer than " +
@@ -96,13 +110,21 @@ bool Recorded::load_file(const std::string& path, Problem& why) {
                                           : "cannot be read (" + failure.words + ")";
         return false;
     }
-    return load(text, why);
+    return true;
 }
 
-bool Recorded::load(const std::string& text, Problem& why) {
-    next_ = 0;
+bool Recorded::load(std::string text, Problem& why) {
+    events_ = {};
     std::string error;
-    if (!rec::parse(text, parsed_, error)) {
+    bool read = false;
+    try {
+        read = rec::parse(std::move(text), parsed_, error);
+    } catch (const std::bad_alloc&) {
+        parsed_ = {};
+        why = {Refusal::unreadable, "needs more memory than there is to read it"};
+        return false;
+    }
+    if (!read) {
         why = {Refusal::malformed, error};
         return false;
     }
@@ -120,6 +142,7 @@ bool Recorded::load(const std::string& text, Problem& why) {
             return false;
         }
     }
+    events_ = rec::EventStream(parsed_.events);
     return true;
 }
 
@@ -168,7 +191,7 @@ int Recorded::run(ProgramEntry entry) const {
 
 uint64_t Recorded::limit() const {
     if (parsed_.ended) return parsed_.end_cycles;
-    return parsed_.events.empty() ? 0 : parsed_.events.back().cycles;
+    return parsed_.events.last_cycles();
 }
 
 Verdict Recorded::past_limit() const {
@@ -181,18 +204,9 @@ Verdict Recorded::past_limit() const {
                 ": played up to " + place_text(limit())};
 }
 
-uint64_t Recorded::next_input_cycles() const {
-    return next_ < parsed_.events.size() ? parsed_.events[next_].cycles : never;
-}
-
-void Recorded::deliver_until(uint64_t now) {
-    const std::vector<InputEvent>& events = parsed_.events;
-    while (next_ < events.size() && events[next_].cycles <= now)
-        deliver(events[next_++]);
-}
-
-size_t Recorded::events_left() const {
-    return parsed_.events.size() - next_;
+void Recorded::deliver_due(uint64_t now) {
+    for (const InputEvent* e; (e = events_.peek()) && e->cycles <= now; events_.take())
+        deliver(*e);
 }
 
 Verdict Recorded::judge(int status, uint64_t now) const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/core/host_files.h"
 #include "machine/core/recording.h"
 #include "machine/program.h"
 #include "machine/timer.h"
@@ -74,7 +75,7 @@ class Recorded {
   public:
     // Reads and checks a recording (its file, or its text): false with the problem.
     bool load_file(const std::string& path, Problem& why);
-    bool load(const std::string& text, Problem& why);
+    bool load(std::string text, Problem& why);
     // The watchers play only a recording this version made: false with the problem.
     bool check_version(Problem& why) const;
 
@@ -96,17 +97,26 @@ class Recorded {
 
     // The recorded input: when the next comes, and all that has come by `now` into the
     // machine.
-    uint64_t next_input_cycles() const;
-    void deliver_until(uint64_t now);
-    size_t events_left() const;
+    uint64_t next_input_cycles() const {
+        const InputEvent* next = events_.peek();
+        return next ? next->cycles : never;
+    }
+    void deliver_until(uint64_t now) {
+        if (now >= next_input_cycles()) deliver_due(now);
+    }
+    uint64_t events_left() const { return parsed_.events.size() - events_.taken(); }
 
     // The game has ended by itself at `now` with `status`: whether it followed the
     // recording to its end.
     Verdict judge(int status, uint64_t now) const;
 
   private:
+    bool read_whole(const std::string& path, std::string& text, host_files::Failure& failure,
+                    Problem& why);
+    void deliver_due(uint64_t now);
+
     recording::Parsed parsed_;
-    size_t next_ = 0;
+    recording::EventStream events_;
 };
 
 // A watcher's hold on the play: the speed, a pause, a skip at full speed to a later

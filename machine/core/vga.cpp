@@ -17,6 +17,7 @@ bool display_on = true;
 uint8_t mode = mode_text_80;
 
 uint8_t shown[vga_memory_bytes];
+bool picture_watched = true;
 uint8_t shown_palette[768];
 bool shown_on = true;
 
@@ -87,7 +88,12 @@ bool shown_display_on() {
     return shown_on;
 }
 
+void set_picture_watched(bool watched) {
+    picture_watched = watched;
+}
+
 void latch_shown_frame() {
+    if (!picture_watched) return;
     std::memcpy(shown, memory, sizeof memory);
     std::memcpy(shown_palette, dac, sizeof dac);
     shown_on = display_on;

@@ -148,6 +148,10 @@ bool check_frame_hashes_from(const std::string& path, std::string& error) {
     return true;
 }
 
+bool retraces_watched() {
+    return hashes.out.is_open() || hashes.checking || !hashes.shots.empty();
+}
+
 void shot_at_retrace(uint64_t retrace, const std::string& path, bool text) {
     hashes.shots.push_back({retrace, path, text});
 }

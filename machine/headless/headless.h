@@ -54,6 +54,8 @@ bool write_frame_hashes_to(const std::string& path);
 bool check_frame_hashes_from(const std::string& path, std::string& error);
 void shot_at_retrace(uint64_t retrace, const std::string& path, bool text = false);
 void frame_hashes_at_retrace();
+// Whether a hash or a capture of a retrace's picture was asked for.
+bool retraces_watched();
 // At the end of the run: the last run of hashes is written; a check still short of
 // its last retrace reports where the replay ended. False when the check failed.
 bool finish_frame_hashes();

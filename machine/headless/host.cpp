@@ -18,7 +18,8 @@ namespace {
 
 class RunnerHost final : public host::Host {
   public:
-    uint64_t clock_cycles() override { return state().now; }
+    // The clock and the input are asked for at every machine call: the state is at hand.
+    uint64_t clock_cycles() override { return s_.now; }
     void wait_until(uint64_t cycles, bool wake_on_input) override;
     uint64_t next_input_cycles() override;
     void poll_input() override;
@@ -31,6 +32,9 @@ class RunnerHost final : public host::Host {
     // One machine, and the host's file locks for the rest.
     bool shared_files_held(bool, std::string&) override { return true; }
     bool shared_files_released(std::string&) override { return true; }
+
+  private:
+    State& s_ = state();
 };
 
 void RunnerHost::wait_until(uint64_t cycles, bool) {
@@ -59,7 +63,7 @@ uint64_t RunnerHost::next_input_cycles() {
 }
 
 void RunnerHost::poll_input() {
-    auto& s = state();
+    auto& s = s_;
     // A replay takes no script: each is the whole of the input.
     while (s.next_event < s.events.size() && s.events[s.next_event].cycles <= s.now)
         apply(s.events[s.next_event++]);

@@ -108,9 +108,25 @@ bool parse_probe(const char* text) {
     return true;
 }
 
+int run_runner(int argc, char** argv, ProgramEntry entry, TableReader read_table);
+
 } // namespace
 
+// Memory that runs out anywhere is said, never an abort: a recording too large for the
+// memory there is is refused as it is read (status 2), and a run that cannot go on ends
+// with status 1.
 int run_program(int argc, char** argv, ProgramEntry entry, TableReader read_table) {
+    try {
+        return run_runner(argc, argv, entry, read_table);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "snarlwyrm-headless: the run needs more memory than there is\n");
+        return 1;
+    }
+}
+
+namespace {
+
+int run_runner(int argc, char** argv, ProgramEntry entry, TableReader read_table) {
     core::terminal();
     argv = core::host_system::utf8_arguments(argc, argv);
     core::power_on();
@@ -226,6 +242,12 @@ int run_program(int argc, char** argv, ProgramEntry entry, TableReader read_tabl
         std::string error;
         if (!headless::parse_script(text, s.events, error)) return usage(error.c_str());
     }
+    // The picture is kept at each retrace only for what looks at it.
+    bool captures = headless::retraces_watched();
+    for (const headless::Event& e : s.events)
+        captures = captures || e.command == headless::Command::shot ||
+                   e.command == headless::Command::text;
+    core::set_picture_watched(captures);
     if (speaker_log) {
         s.speaker_log = core::host_system::open_output(speaker_log, false);
         if (!s.speaker_log) return usage("cannot write the speaker log");
@@ -263,5 +285,7 @@ int run_program(int argc, char** argv, ProgramEntry entry, TableReader read_tabl
     core::terminal().finish();
     return status;
 }
+
+} // namespace
 
 } // namespace machine

@@ -8,7 +8,9 @@
 #include <emscripten/em_js.h>
 #include <emscripten/em_macros.h>
 
+#include <new>
 #include <string>
+#include <utility>
 
 #include "machine/core/core.h"
 #include "machine/core/power_on.h"
@@ -109,9 +111,15 @@ bool read(session::Problem& why) {
         why = {session::Refusal::unreadable, "is larger than any recording"};
         return false;
     }
-    std::string text(size_t(size), '\0');
+    std::string text;
+    try {
+        text.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        why = {session::Refusal::unreadable, "needs more memory than the page has to read it"};
+        return false;
+    }
     if (size > 0) page_watch_copy(text.data());
-    return w.recorded.load(text, why) && w.recorded.check_version(why);
+    return w.recorded.load(std::move(text), why) && w.recorded.check_version(why);
 }
 
 // The machine's host while a recording plays: the recording's time and input, the page's

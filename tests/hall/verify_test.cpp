@@ -84,7 +84,7 @@ TEST(Verify, WhatProvesNothingIsRefusedWithItsReason) {
         {"an altered table", with_file(good, "snarl.dat", table_of_better_games()),
          "parted from the recording"},
         {"the hang", quick_head + "+300000000000000 key a\nr key b\nend 0\n",
-         "a time past the 30 days"},
+         "a time past the"},
         {"the amplifier", quick_head + amplifier_line + amplifier_line,
          "more events than a recording of its size holds"},
         {"a planted file", with_file(quick, "SNARL14.PIC", "x").replace(

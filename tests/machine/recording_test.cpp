@@ -19,6 +19,9 @@ using machine::core::InputEvent;
 using machine::core::InputKind;
 using machine::core::retrace_start_cycles;
 
+constexpr uint64_t minute = uint64_t(machine::pit_input_hz) * 60;
+constexpr uint64_t hour = 60 * minute;
+
 rec::Header sample_header() {
     rec::Header h;
     h.game_version = "1.0.0";
@@ -113,10 +116,12 @@ TEST(Recording, WhatIsWrittenReadsBackAsTheSameSession) {
         EXPECT_EQ(p.header.files[i].state, h.files[i].state);
         EXPECT_EQ(p.header.files[i].bytes, h.files[i].bytes);
     }
-    std::vector<InputEvent> want = flat(batches);
+    std::vector<InputEvent> want = flat(batches), got = p.events.all();
     ASSERT_EQ(p.events.size(), want.size());
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(p.events.last_cycles(), want.back().cycles);
     for (size_t i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(same(p.events[i], want[i])) << "event " << i;
+        EXPECT_TRUE(same(got[i], want[i])) << "event " << i;
 }
 
 TEST(Recording, MotionAtEveryRetraceTakesAFewBytesAFrame) {
@@ -149,21 +154,24 @@ TEST(Recording, ACutAnywhereReadsAsTheWholePrefix) {
         ASSERT_TRUE(rec::parse(text.substr(0, cut), p, error)) << "cut at " << cut << ": " << error;
         ASSERT_TRUE(p.cut) << cut;
         ASSERT_EQ(p.header_complete, cut >= events_at) << cut;
-        ASSERT_LE(p.events.size(), all.size());
-        ASSERT_GE(p.events.size(), previous) << "a longer prefix holds no fewer events";
-        for (size_t i = 0; i < p.events.size(); ++i)
-            ASSERT_TRUE(same(p.events[i], all[i])) << "cut at " << cut << ", event " << i;
-        previous = p.events.size();
+        std::vector<InputEvent> got = p.events.all();
+        ASSERT_EQ(got.size(), p.events.size());
+        ASSERT_LE(got.size(), all.size());
+        ASSERT_GE(got.size(), previous) << "a longer prefix holds no fewer events";
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_TRUE(same(got[i], all[i])) << "cut at " << cut << ", event " << i;
+        EXPECT_EQ(p.events.last_cycles(), got.empty() ? 0 : got.back().cycles) << cut;
+        previous = got.size();
     }
     // Cut inside a run of '=', each one counts.
     size_t run = text.find(" 6 ===");
     rec::Parsed in_run = read(text.substr(0, run + 6));
-    EXPECT_TRUE(same(in_run.events.back(), {retrace(384), InputKind::motion, 6, 0}))
+    EXPECT_TRUE(same(in_run.events.all().back(), {retrace(384), InputKind::motion, 6, 0}))
         << "\" 6 ===\"";
     // Cut inside a line of motions, the items already ended by a space count.
     size_t line = text.find(" m 3,2 -3 -2 ");
     rec::Parsed p = read(text.substr(0, line + 11)); // " m 3,2 -3 -2" : "-2" may go on
-    EXPECT_TRUE(same(p.events.back(), {retrace(301), InputKind::motion, -3, 0}));
+    EXPECT_TRUE(same(p.events.all().back(), {retrace(301), InputKind::motion, -3, 0}));
     // Killed before its end line: every event, and cut.
     p = read(write(h, batches, false));
     EXPECT_TRUE(p.cut);
@@ -233,10 +241,17 @@ TEST(Recording, AnUntrustedRecordingIsHeldToItsBounds) {
         const char* says;
     } cases[] = {
         // A time past what the retrace arithmetic held wrapped and never ended.
-        {head + "+300000000000000 key a\nr key b\nend 0\n", 6, "30 days"},
-        {head + "+3000000000000 key a\n+200000000000 key b\n", 7, "30 days"},
-        {head + "+5 m 1 :3000000000000 . .\n", 6, "30 days"},
-        {head + "+5 m 1 :3000000000000 ==\n", 6, "30 days"},
+        {head + "+300000000000000 key a\nr key b\nend 0\n", 6, "a time past the"},
+        {head + "+3000000000000 key a\n+200000000000 key b\n", 6, "a time past the"},
+        {head + "+5 m 1 :3000000000000 . .\n", 6, "a time past the"},
+        {head + "+5 m 1 :3000000000000 ==\n", 6, "a time past the"},
+        // More time than a recording of its size may cover: six hours, and 0.1 s a byte.
+        {head + "+" + std::to_string(6 * hour + 2 * minute) + " key a\n", 6,
+         "a time past the 6.0 hours a recording of its size may last"},
+        {head + "+" + std::to_string(5 * hour) + " key a\n+" + std::to_string(2 * hour) +
+             " key b\n",
+         7, "of its size"},
+        {head + "+5 m 1 :r70086 " + std::string(30, '=') + "\n", 6, "of its size"},
         // Files other than the game's two, and larger than the game reads.
         {top + "file .bashrc 4 " + rec::pack("ls\n\n") + "\n", 2, "not one of the game's"},
         {top + "file Makefile absent\n", 2, "not one of the game's"},
@@ -261,18 +276,33 @@ TEST(Recording, AnUntrustedRecordingIsHeldToItsBounds) {
             << shown << " -> " << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << shown << " -> " << error;
         EXPECT_EQ(error.find('\x1b'), std::string::npos) << "control bytes are shown escaped";
-        EXPECT_LE(p.events.capacity(), 2 * rec::largest_events(c.text.size())) << shown;
+        EXPECT_LE(p.events.size(), rec::largest_events(c.text.size())) << shown;
     }
     // Within the bounds, a time reaches its limit exactly, and what follows is later.
     rec::Parsed p;
     std::string error;
     uint64_t last = rec::latest_cycles - 1000;
-    ASSERT_TRUE(rec::parse(head + "+" + std::to_string(last) + " key a\nr key b\n", p, error))
+    // Bytes enough for the 30 days (a comment line of 64 KiB lifts the bound 6,553 s).
+    std::string padding;
+    while (rec::latest_for(padding.size()) < rec::latest_cycles)
+        padding += "#" + std::string(65000, ' ') + "\n";
+    ASSERT_TRUE(rec::parse(head + padding + "+" + std::to_string(last) + " key a\nr key b\n", p,
+                           error))
         << error;
-    ASSERT_EQ(p.events.size(), 2u);
-    EXPECT_EQ(p.events[0].cycles, last);
-    EXPECT_GT(p.events[1].cycles, last);
-    EXPECT_EQ(p.events[1].cycles, retrace_start_cycles(machine::core::retrace_index_at(last) + 1));
+    std::vector<InputEvent> got = p.events.all();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].cycles, last);
+    EXPECT_GT(got[1].cycles, last);
+    EXPECT_EQ(got[1].cycles, retrace_start_cycles(machine::core::retrace_index_at(last) + 1));
+    // A small recording reaches six hours and 0.1 s for each of its bytes, and no further.
+    std::string small = head + "+XXXXXXXXXXX key a\n";
+    uint64_t edge = rec::latest_for(small.size());
+    small.replace(small.find("XXXXXXXXXXX"), 11, std::to_string(edge));
+    ASSERT_EQ(small.size(), head.size() + 19) << "the time takes eleven digits";
+    EXPECT_TRUE(rec::parse(small, p, error)) << error;
+    small.replace(small.find(std::to_string(edge)), 11, std::to_string(edge + 1));
+    EXPECT_FALSE(rec::parse(small, p, error));
+    EXPECT_NE(error.find("of its size"), std::string::npos) << error;
     // The largest files the game reads are kept.
     ASSERT_TRUE(rec::parse(top + file("SNARL14.PIC", 19828) + file("snarl.dat", 380), p, error))
         << error;

@@ -123,7 +123,7 @@ TEST(ReplaySafety, TheRecordingThatHungIsRefusedAtOnce) {
     std::string dir = testsupport::scratch_directory();
     Outcome o = run(dir, {"--replay", keep(head + "+300000000000000 key a\nr key b\nend 0\n")}, 20);
     EXPECT_EQ(o.status, 2) << "not killed by the time limit: " << o.err;
-    EXPECT_NE(o.err.find("a time past the 30 days a recording may last"), std::string::npos)
+    EXPECT_NE(o.err.find("a time past the"), std::string::npos)
         << o.err;
     EXPECT_TRUE(fs::is_empty(dir)) << "nothing was put in place";
 }
@@ -277,6 +277,36 @@ TEST(ReplaySafety, MemoryStaysInProportionToTheRecording) {
         std::string dir = testsupport::scratch_directory();
         Outcome o = run(dir, {"--replay", c.recording}, 60, 512);
         EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    }
+}
+
+// The largest recording the bounds allow, 64 MiB of motions repeated ('='), stands for 67
+// million events: kept as its text holds them, it replays in little more memory than its
+// size (it took 1.67 GB), and where there is not even that, it is refused with a reason
+// (it died of an uncaught std::bad_alloc).
+TEST(ReplaySafety, TheLargestRecordingTakesLittleMoreThanItsSize) {
+    if (sanitized) GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+    std::string text = quick_session();
+    text = text.substr(0, text.find("\nevents\n") + 8);
+    std::string line = "r m 1 " + std::string(65000, '=') + "\n";
+    while (text.size() + line.size() <= rec::largest_recording)
+        text += line;
+    ASSERT_GT(text.size(), rec::largest_recording - line.size());
+    std::string recording = keep(text);
+    struct Case {
+        size_t memory_mb;
+        int status;
+        const char* says;
+    } cases[] = {
+        {120, 124, "stopped after 5 seconds of virtual time"},
+        {40, 2, "needs more memory than there is to read it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memory_mb);
+        std::string dir = testsupport::scratch_directory();
+        Outcome o = run(dir, {"--replay", recording, "--max-seconds", "5"}, 60, c.memory_mb);
+        EXPECT_EQ(o.status, c.status) << o.err;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     }
 }
