@@ -3,6 +3,7 @@
 // machine). A long stretch of the idle title, of the wait for a key after a game, of a
 // paused game, and of play itself (invincible, firing, sweeping the mouse); each runs as
 // a process of its own, from a recording made here, so the figures are whole replays.
+// SNARLWYRM_HEADLESS_EXE names another build's runner, to set two builds side by side.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -150,8 +151,10 @@ void replay(benchmark::State& state, const std::string& recording) {
         return;
     }
     double machine_seconds = double(parsed.events.last_cycles()) / second;
+    const char* other = std::getenv("SNARLWYRM_HEADLESS_EXE");
+    std::string runner = other && *other ? other : HEADLESS_EXE;
     std::string command = "cd '" + dir.string() + "' && rm -f snarl.dat SNARL14.PIC && '" +
-                          HEADLESS_EXE + "' --replay game.rec >/dev/null 2>&1";
+                          runner + "' --replay game.rec >/dev/null 2>&1";
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         int status = std::system(command.c_str());

@@ -18,7 +18,6 @@ uint64_t last_retrace_seen = 0;
 uint64_t next_retrace_at = 0;
 int polls_without_wait = 0;
 uint64_t input_counter = 0;
-bool close_requested = false;
 uint64_t last_frame_wait = 0;
 // A frame loop waits 70 times a second; a tenth of a second without a wait is a pause.
 constexpr uint64_t idle_after_cycles = pit_input_hz / 10;
@@ -68,7 +67,7 @@ void sleep_until(uint64_t cycles, bool wake_on_input) {
     for (;;) {
         service();
         throw_if_closing();
-        if (close_requested) return;
+        if (detail::close_requested) return;
         if (wake_on_input && input_counter != stamp) return;
         uint64_t t = host::clock_cycles();
         if (t >= cycles) return;
@@ -107,19 +106,18 @@ void note_input_arrived() {
 }
 
 void request_close() {
-    close_requested = true;
+    detail::close_requested = true;
     ++input_counter;
 }
-bool closing() {
-    return close_requested;
-}
-
-void throw_if_closing() {
-    if (close_requested && !close_thrown && !delivering) {
+namespace detail {
+bool close_requested = false;
+void throw_closed_once() {
+    if (!close_thrown && !delivering) {
         close_thrown = true;
         throw WindowClosed{};
     }
 }
+} // namespace detail
 
 void reset_clock_state() {
     tick_time = 0;
@@ -129,7 +127,7 @@ void reset_clock_state() {
     polls_without_wait = 0;
     idle_stretch = false;
     input_counter = 0;
-    close_requested = false;
+    detail::close_requested = false;
     close_thrown = false;
     last_frame_wait = 0;
 }

@@ -27,10 +27,19 @@ void note_frame_wait();
 bool frames_idle();
 // Input arrived (wakes a sleep that waits for input).
 void note_input_arrived();
-// The window was closed; input and wait calls throw WindowClosed once.
+// The window was closed; input and wait calls throw WindowClosed once. (Asked at every
+// input query: the answer while nothing closes is at hand.)
 void request_close();
-void throw_if_closing();
-bool closing();
+namespace detail {
+extern bool close_requested;
+void throw_closed_once();
+} // namespace detail
+inline bool closing() {
+    return detail::close_requested;
+}
+inline void throw_if_closing() {
+    if (detail::close_requested) detail::throw_closed_once();
+}
 
 // Timer internals.
 void deliver_tick();
