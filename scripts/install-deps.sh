@@ -61,11 +61,16 @@ fi
 
 [ "$mode" = all ] || exit 0
 
-# The npm package that drives chromium, at the version the lock file pins.
+# The browser tests' npm packages, at the versions the lock file pins: the driver of
+# chromium (playwright-core) and the accessibility checks (axe-core).
 web_tests=$top/tests/web
-want=$(sed -n '/"node_modules\/playwright-core"/,/}/s/.*"version": "\(.*\)".*/\1/p' "$web_tests/package-lock.json")
-have=$(sed -n 's/^  "version": "\(.*\)".*/\1/p' "$web_tests/node_modules/playwright-core/package.json" 2>/dev/null || true)
-if [ "$have" != "$want" ]; then
-    echo "Installing the browser test's driver (playwright-core $want)"
+stale=()
+for package in playwright-core axe-core; do
+    want=$(sed -n "/\"node_modules\/$package\"/,/}/s/.*\"version\": \"\(.*\)\".*/\1/p" "$web_tests/package-lock.json")
+    have=$(sed -n 's/^  "version": "\(.*\)".*/\1/p' "$web_tests/node_modules/$package/package.json" 2>/dev/null || true)
+    [ "$have" = "$want" ] || stale+=("$package $want")
+done
+if [ ${#stale[@]} -gt 0 ]; then
+    echo "Installing the browser tests' packages (${stale[*]})"
     (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error > /dev/null)
 fi

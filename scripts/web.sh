@@ -40,6 +40,7 @@ for f in $files; do
 done
 mkdir -p "$out/icons"
 "$out/host/tools/make_icons" "$out/icons" "$out/host/window_icon_unused.cpp"
+"$out/host/tools/make_icons" --page "$out/icons"
 cp "$top/machine/web/manifest.webmanifest" "$out/"
 # What the service worker keeps: the page and what installs it (the one-file page is for
 # saving, and is fetched only when asked for).

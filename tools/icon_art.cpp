@@ -19,6 +19,7 @@
 #include "tools/palettes.h"
 
 const int icon_sizes[8] = {16, 22, 24, 32, 48, 64, 128, 256};
+const int page_icon_sizes[2] = {192, 512};
 
 namespace {
 
@@ -215,10 +216,37 @@ float coverage(int size, float inset, float radius, int x, int y) {
 
 } // namespace
 
+namespace {
+
+std::vector<uint8_t> draw(int size, const Layout& layout);
+
+} // namespace
+
 std::vector<uint8_t> draw_icon(int size) {
-    if (std::find(std::begin(icon_sizes), std::end(icon_sizes), size) == std::end(icon_sizes))
+    if (std::find(std::begin(icon_sizes), std::end(icon_sizes), size) == std::end(icon_sizes) &&
+        std::find(std::begin(page_icon_sizes), std::end(page_icon_sizes), size) ==
+            std::end(page_icon_sizes))
         throw std::invalid_argument("no icon is drawn at " + std::to_string(size) + " pixels");
-    const Layout layout = layout_for(size);
+    return draw(size, layout_for(size));
+}
+
+std::vector<uint8_t> draw_maskable_icon(int size) {
+    if (size < 100)
+        throw std::invalid_argument("no maskable icon is drawn at " + std::to_string(size) +
+                                    " pixels");
+    // The largest picture's scene at a fifth of the size less, on a tile with no corners
+    // or rim that runs to every edge: the system cuts its own shape out of it.
+    Layout layout = layout_for(256);
+    layout.scale = size / 100;
+    layout.margin = 0.0f;
+    layout.radius = 0.0f;
+    layout.rim = 0.0f;
+    return draw(size, layout);
+}
+
+namespace {
+
+std::vector<uint8_t> draw(int size, const Layout& layout) {
     const PaletteColours game = game_colours();
     const int grid = layout.units * layout.scale;
     const int origin = (size - grid) / 2;
@@ -267,3 +295,5 @@ std::vector<uint8_t> draw_icon(int size) {
                 }
     return canvas.bytes();
 }
+
+} // namespace

@@ -1,6 +1,8 @@
 // Writes the desktop icons and the window's icon: make_icons DIR WINDOW_ICON.cpp
 // DIR/N.png is the icon at N x N pixels for every size of the icon theme; WINDOW_ICON.cpp
 // holds the window's icon as data for the SDL back end, which may not see the game's art.
+// make_icons --page DIR writes the page's own: DIR/192.png, DIR/512.png and
+// DIR/maskable-512.png.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -27,11 +29,31 @@ bool write_window_icon(const std::string& path) {
     return bool(out);
 }
 
+bool write(const std::string& path, int size, const std::vector<uint8_t>& rgba) {
+    if (machine::write_rgba_png(path, size, size, rgba)) return true;
+    std::fprintf(stderr, "make_icons: cannot write %s\n", path.c_str());
+    return false;
+}
+
+int page_icons(const std::string& dir) {
+    for (int size : page_icon_sizes)
+        if (!write(dir + "/" + std::to_string(size) + ".png", size, draw_icon(size))) return 1;
+    return write(dir + "/maskable-512.png", 512, draw_maskable_icon(512)) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--page") {
+        try {
+            return page_icons(argv[2]);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "make_icons: %s\n", e.what());
+            return 1;
+        }
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_icons DIR WINDOW_ICON.cpp\n");
+        std::fprintf(stderr, "usage: make_icons DIR WINDOW_ICON.cpp | make_icons --page DIR\n");
         return 2;
     }
     try {

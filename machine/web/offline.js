@@ -7,6 +7,16 @@
 var Offline = {
   registration: null,
   updated: false,
+  // The game in one file is not kept for offline play (it is the whole game again): its
+  // link is there only while there is a network to fetch it from.
+  single: function () {
+    var link = document.getElementById('single');
+    if (!link || location.protocol === 'file:') return;
+    var update = function () { link.hidden = navigator.onLine === false; };
+    window.addEventListener('online', update);
+    window.addEventListener('offline', update);
+    update();
+  },
   start: function () {
     if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
     var hadController = !!navigator.serviceWorker.controller;
@@ -27,6 +37,7 @@ var Offline = {
 };
 
 (function () {
+  Offline.single();
   if (document.readyState === 'complete') Offline.start();
   else window.addEventListener('load', Offline.start);
 })();

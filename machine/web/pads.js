@@ -15,9 +15,10 @@ var Pads = {
     Pads.timer = setTimeout(Pads.watch, polling ? 8 : 500);
   },
   poll: function () {
-    if (!navigator.getGamepads || !Page.listening()) return false;
+    if (!navigator.getGamepads) return false;
+    if (!Page.listening()) return Pads.afterTheEnd();
     var list = navigator.getGamepads() || [];
-    var any = false, sent = false;
+    var any = false, sent = false, touched = false;
     for (var i = 0; i < list.length; ++i) {
       var pad = list[i];
       if (!pad || !pad.connected) continue;
@@ -28,6 +29,7 @@ var Pads = {
         var b = pad.buttons[entry[0]];
         var down = !!(b && (b.pressed || b.value > 0.5));
         if (down !== !!was.buttons[entry[1]]) {
+          if (down) touched = true;
           was.buttons[entry[1]] = down;
           Module._snarl_pad_button(Names.PadButton[entry[1]], down ? 1 : 0);
           sent = true;
@@ -37,21 +39,49 @@ var Pads = {
       var t = pad.buttons[7] ? pad.buttons[7].value : 0;
       var fire = was.fire ? t > 0.25 : t > 0.34;
       if (fire !== was.fire) {
+        touched = true;
         was.fire = fire;
         Module._snarl_pad_button(Names.PadButton.fire, fire ? 1 : 0);
         sent = true;
       }
       var x = pad.axes[0] || 0, y = pad.axes[1] || 0;
       if (x !== was.x || y !== was.y) {
+        // A stick told again as play goes on is no new hand at it.
+        if (was.x === was.x) touched = true;
         was.x = x;
         was.y = y;
         Module._snarl_pad_stick(x, y);
         sent = true;
       }
     }
+    if (touched) Page.handUsed('pad');
     if (sent) {
       Page.gesture();
       Page.inputCame();
+    }
+    return any;
+  },
+  // The program has ended: A or Start, pressed anew, plays again, as "Play again" does.
+  afterTheEnd: function () {
+    if (!Page.ended) return false;
+    var list = navigator.getGamepads() || [];
+    var any = false;
+    for (var i = 0; i < list.length; ++i) {
+      var pad = list[i];
+      if (!pad || !pad.connected) continue;
+      any = true;
+      var was = Pads.pads[pad.index] || { buttons: {} };
+      Pads.pads[pad.index] = was;
+      [[0, 'a'], [9, 'start']].forEach(function (entry) {
+        var b = pad.buttons[entry[0]];
+        var down = !!(b && (b.pressed || b.value > 0.5));
+        var before = was.buttons[entry[1]];
+        was.buttons[entry[1]] = down;
+        if (down && before === false) {
+          Page.handUsed('pad');
+          Page.again();
+        }
+      });
     }
     return any;
   },

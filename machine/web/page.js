@@ -60,69 +60,51 @@ var Page = {
   },
 
   // ---- the picture ---------------------------------------------------------------
-  // The panel needs this much beside the picture (on a wide page) or below it (on a tall
-  // one); where neither fits, it is a slim bar above the picture, with the controls
-  // behind "How to play".
-  panelWidth: 210,
-  panelWidestWidth: 420,
-  panelHeight: 190,
-  barHeight: 32,
+  // shell.html's CSS places the picture's box and the panel from the first paint on; the
+  // page follows the box (a ResizeObserver) to give the canvas as many pixels as the box
+  // has device pixels, so that the browser shows it as it is, with no scaling of its own.
+  // The layouts, by the same conditions as the CSS: the panel beside the picture, below
+  // it, or a slim bar above it.
+  layouts: { beside: '(min-width: calc(100vh * 4 / 3 + 210px))', below: '(min-height: calc(100vw * 3 / 4 + 190px))' },
+  deviceWidth: 0,
+  deviceHeight: 0,
   layout: function () {
-    var vw = window.innerWidth, vh = window.innerHeight;
-    var fit = function (aw, ah) {
-      aw = Math.max(1, aw);
-      ah = Math.max(1, ah);
-      return aw * 3 > ah * 4 ? [Math.max(1, Math.round(ah * 4 / 3)), ah] : [aw, Math.max(1, Math.round(aw * 3 / 4))];
-    };
-    var box, left, top, panel;
-    if (vw - Math.round(vh * 4 / 3) >= Page.panelWidth) {
-      box = fit(vw - Page.panelWidth, vh);
-      var pw = Math.min(vw - box[0], Page.panelWidestWidth);
-      left = Math.floor((vw - box[0] - pw) / 2);
-      top = Math.floor((vh - box[1]) / 2);
-      panel = { left: left + box[0], top: 0, width: pw, height: vh, layout: 'beside' };
-    } else if (vh - Math.round(vw * 3 / 4) >= Page.panelHeight) {
-      box = fit(vw, vh - Page.panelHeight);
-      left = Math.floor((vw - box[0]) / 2);
-      top = 0;
-      panel = { left: 0, top: box[1], width: vw, height: vh - box[1], layout: 'below' };
-    } else {
-      var bar = Math.min(Page.barHeight, Math.floor(vh / 4));
-      box = fit(vw, vh - bar);
-      left = Math.floor((vw - box[0]) / 2);
-      top = bar + Math.floor((vh - bar - box[1]) / 2);
-      panel = { left: 0, top: 0, width: vw, height: bar, layout: 'compact' };
+    var name = matchMedia(Page.layouts.beside).matches ? 'beside' : matchMedia(Page.layouts.below).matches ? 'below' : 'compact';
+    if (document.body.dataset.layout !== name) {
+      document.body.dataset.layout = name;
+      document.body.classList.toggle('compact', name === 'compact');
     }
-    var c = Page.canvas;
-    c.style.width = box[0] + 'px';
-    c.style.height = box[1] + 'px';
-    c.style.left = left + 'px';
-    c.style.top = top + 'px';
-    Page.boxWidth = box[0];
-    Page.boxHeight = box[1];
-    if (typeof Panel !== 'undefined') Panel.place(panel);
+    var r = Page.canvas.getBoundingClientRect();
+    Page.boxWidth = r.width;
+    Page.boxHeight = r.height;
+    if (!Page.sized) {
+      var ratio = window.devicePixelRatio || 1;
+      Page.boxSized(Math.round(r.width * ratio), Math.round(r.height * ratio));
+    }
+    if (typeof Settings !== 'undefined') Settings.layout();
+  },
+  sized: false, // the ResizeObserver gives the box's device pixels
+  boxSized: function (width, height) {
+    width = Math.max(1, width);
+    height = Math.max(1, height);
+    if (width === Page.deviceWidth && height === Page.deviceHeight) return;
+    Page.deviceWidth = width;
+    Page.deviceHeight = height;
     Page.layoutChanged = true;
     Page.frameDue();
   },
 
-  // Sharp scaling, as in the window: the canvas holds the frame with each pixel repeated
-  // a whole number of times (as many as fit the box in device pixels), and the browser
-  // smooths that onto the box as it composes the page, so that only the one device pixel
-  // at each pixel edge is a blend. One step here, and the last done where it is cheapest.
+  // The frame onto the canvas, in the look the settings choose (picture.js).
   present: function () {
     var w = Page.frameWidth, h = Page.frameHeight;
-    if (!w || !h) return;
+    if (!w || !h || !Page.deviceWidth) return;
     var c = Page.canvas;
-    var ratio = window.devicePixelRatio || 1;
-    var px = Math.max(1, Math.floor(Page.boxWidth * ratio / w));
-    var py = Math.max(1, Math.floor(Page.boxHeight * ratio / h));
-    if (c.width !== w * px || c.height !== h * py) {
-      c.width = w * px;
-      c.height = h * py;
+    if (c.width !== Page.deviceWidth || c.height !== Page.deviceHeight) {
+      c.width = Page.deviceWidth;
+      c.height = Page.deviceHeight;
+      Page.layoutChanged = true;
     }
-    var ctx = Page.context;
-    ctx.imageSmoothingEnabled = false;
-    ctx.drawImage(Page.source, 0, 0, c.width, c.height);
+    Picture.draw(Page.context, Page.source, w, h, c.width, c.height, Page.layoutChanged);
     Page.layoutChanged = false;
   },
 
@@ -170,6 +152,21 @@ var Page = {
     var x = r.width > 0 ? Math.floor((clientX - r.left) * 320 / r.width) : 0;
     var y = r.height > 0 ? Math.floor((clientY - r.top) * 200 / r.height) : 0;
     return [Math.min(319, Math.max(0, x)), Math.min(199, Math.max(0, y))];
+  },
+
+  // ---- the hand that plays ------------------------------------------------------------
+  // The mouse and the keys, a finger or a pad: the hint speaks the one that last played
+  // (a phone's first is the finger).
+  hand: window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 'touch' : 'mouse',
+  handUsed: function (hand) {
+    if (hand === Page.hand) return;
+    Page.hand = hand;
+    document.body.classList.toggle('touch', hand === 'touch');
+    Page.watch();
+  },
+  pointerUsed: function (e) {
+    if (e.pointerType === 'touch' || e.pointerType === 'pen') Page.handUsed('touch');
+    else if (e.pointerType === 'mouse' && (e.type !== 'pointermove' || e.movementX || e.movementY)) Page.handUsed('mouse');
   },
 
   // ---- the mouse -----------------------------------------------------------------
@@ -249,6 +246,9 @@ var Page = {
     var b = e.button === 0 ? 0 : e.button === 2 ? 1 : -1;
     if (b < 0) return;
     e.preventDefault();
+    // A click on the picture gives the keys back to the game from a control of the panel.
+    var focused = document.activeElement;
+    if (down && focused && focused !== document.body && focused.closest && focused.closest('#panel')) focused.blur();
     var p = Page.screenPoint(e.clientX, e.clientY);
     Module._snarl_button(b, down ? 1 : 0, p[0], p[1]);
     Page.inputCame();
@@ -261,12 +261,13 @@ var Page = {
   },
   // Clicks on the panel and the dialog are theirs, not the game's.
   onControls: function (e) {
-    return e.target && e.target.closest && e.target.closest('#panel, #help-dialog, #note') !== null;
+    return e.target && e.target.closest && e.target.closest('#panel, dialog, #note') !== null;
   },
 
   // ---- keys ----------------------------------------------------------------------
   keyDown: function (e) {
     Page.gesture();
+    if (!e.repeat && !Page.typingElsewhere(e) && !(e.target && e.target.id === 'typing')) Page.handUsed('mouse');
     if (!Page.listening() || e.isComposing || Page.typingElsewhere(e)) return;
     var name = Module._snarl_key_name();
     stringToUTF8(e.key || '', name, 32);
@@ -317,6 +318,9 @@ var Page = {
     Module._snarl_close();
     Page.wake();
   },
+  again: function () {
+    location.reload();
+  },
   back: function (e) {
     if (Page.left && e.persisted) location.reload();
   },
@@ -338,7 +342,11 @@ var Page = {
     Page.audioAway(true);
     Page.watch();
     var again = document.getElementById('again');
-    if (again) again.hidden = false;
+    if (again) {
+      again.hidden = false;
+      // Enter or Space plays again from the keyboard, as A or Start does from a pad.
+      if (!document.activeElement || document.activeElement === document.body) again.focus({ preventScroll: true });
+    }
     var note = document.getElementById('note');
     if (note && status !== 0) {
       note.textContent = Page.errors.length ? Page.errors.join('\n') : 'The game ended with status ' + status + '.';
@@ -440,6 +448,17 @@ var Page = {
 
   window.addEventListener('resize', Page.layout);
   document.addEventListener('fullscreenchange', Page.layout);
+  if (typeof ResizeObserver !== 'undefined') {
+    new ResizeObserver(function (entries) {
+      var e = entries[entries.length - 1];
+      var d = e.devicePixelContentBoxSize && e.devicePixelContentBoxSize[0];
+      if (d) {
+        Page.sized = true;
+        Page.boxSized(d.inlineSize, d.blockSize);
+      }
+      Page.layout();
+    }).observe(Page.canvas);
+  }
   document.addEventListener('mousemove', Page.mouseMoved);
   document.addEventListener('mousedown', function (e) { Page.mouseButton(e, true); });
   document.addEventListener('mouseup', function (e) { Page.mouseButton(e, false); });
@@ -448,6 +467,9 @@ var Page = {
     if (!Page.onControls(e)) e.preventDefault();
   });
   window.addEventListener('keydown', Page.keyDown);
+  window.addEventListener('pointerdown', Page.pointerUsed, true);
+  window.addEventListener('pointermove', Page.pointerUsed, true);
+  if (Page.hand === 'touch') document.body.classList.add('touch');
   document.addEventListener('pointerlockchange', Page.lockChanged);
   document.addEventListener('pointerlockerror', function () {
     if (!Page.lockPromised) Page.lockFailures++; // else its promise tells
@@ -463,8 +485,6 @@ var Page = {
     Page.toggleFullscreen();
     e.currentTarget.blur(); // the keys are the game's again
   });
-  document.getElementById('again').addEventListener('click', function () {
-    location.reload();
-  });
+  document.getElementById('again').addEventListener('click', Page.again);
   window.snarlwyrm = Page;
 })();

@@ -1,30 +1,15 @@
-// The panel beside the picture: the game's name and what it is, a hint line that says
-// what the game waits for now, one notice when something does not work as it should
-// (the scores not kept), the buttons, and the controls for every hand (shown in the
-// panel where there is room, behind "How to play" where there is not). Nothing is drawn
-// into the game's picture.
+// The panel beside the picture (shell.html lays it out): the game's name and what it is,
+// a hint line that says what the game waits for now, in the words of the hand that last
+// played (mouse and keys, a finger, a pad), one notice when something does not work as
+// it should (the scores not kept), the buttons, and the controls for every hand (shown in
+// the panel where there is room, behind "How to play" where there is not). Nothing is
+// drawn into the game's picture.
 'use strict';
 
 var Panel = {
-  layout: '',
   shown: '', // the hint line's text now
   stateKey: '',
-  screenKey: '',
   noticeShown: false,
-
-  // Where page.js put the panel: beside the picture, below it, or a slim bar above it.
-  place: function (box) {
-    var panel = document.getElementById('panel');
-    panel.style.left = box.left + 'px';
-    panel.style.top = box.top + 'px';
-    panel.style.width = box.width + 'px';
-    panel.style.height = box.height + 'px';
-    if (box.layout !== Panel.layout) {
-      Panel.layout = box.layout;
-      document.body.classList.toggle('compact', box.layout === 'compact');
-      document.body.dataset.layout = box.layout;
-    }
-  },
 
   // The game's state as the hint line tells it.
   state: function () {
@@ -52,30 +37,75 @@ var Panel = {
     return 'loading';
   },
 
+  // What each state asks, for each hand: `mouse` (and the keys), `touch` and `pad`; a
+  // hand without words of its own for a state has the mouse's.
   hints: {
-    loading: 'Loading the game\u2026',
-    title: 'Click PLAY to start. OPTIONS changes the game, SCORES shows the best twenty, QUIT (or Esc) ends it.',
-    play: 'Steer with the mouse, hold the button to fire. Right button: pause. Esc: end the game. S: sound.',
-    'play-free': 'Click the picture to steer with the mouse.',
-    'take-mouse': 'Welcome back: click the picture (or press a key) to take the mouse and play on.',
-    paused: 'Paused. A click of the right button plays on.',
-    'play-key': 'The game is over: press a key.',
-    options: 'Options: Up and Down pick a line, Left and Right change it, Enter on Exit goes back.',
-    table: 'The best twenty. Esc goes back to the title.',
-    name: 'A place in the table! Type your name (three letters), then Enter.',
-    date: 'Now the date: Enter keeps it, or type another and Enter.',
-    ended: 'The game has ended. "Play again" starts it anew.',
-    watching: 'Watching a recording: Space pauses, Left and Right go ten seconds back and ahead, + and - change the speed, Esc ends.',
-    watched: 'The recording has ended.',
-    failed: 'The game stopped. "Play again" starts it anew.',
+    loading: { mouse: 'Loading the game\u2026' },
+    title: {
+      mouse: 'Click PLAY to start. OPTIONS changes the game, SCORES shows the best twenty, QUIT (or Esc) ends it.',
+      touch: 'Tap PLAY to start. OPTIONS changes the game, SCORES shows the best twenty, QUIT ends it.',
+      pad: 'Press A on PLAY to start (the D-pad moves between the buttons). OPTIONS changes the game, SCORES shows the best twenty, QUIT (or Back) ends it.',
+    },
+    play: {
+      mouse: 'Steer with the mouse, hold the button to fire. Right button: pause. Esc: end the game. S: sound.',
+      touch: 'Slide a finger anywhere on the picture to steer; it fires while it is down. A tap of a second finger pauses. Esc beside the picture ends the game.',
+      pad: 'Steer with the stick or the D-pad, fire with A or the right trigger. Start pauses, Back ends the game.',
+    },
+    'play-free': { mouse: 'Click the picture to steer with the mouse.' },
+    'take-mouse': {
+      mouse: 'Welcome back: click the picture (or press a key) to take the mouse and play on.',
+      touch: 'Welcome back: tap the picture to play on.',
+      pad: 'Welcome back: press a button to play on.',
+    },
+    paused: {
+      mouse: 'Paused. A click of the right button plays on.',
+      touch: 'Paused. A tap plays on.',
+      pad: 'Paused. Start plays on.',
+    },
+    'play-key': {
+      mouse: 'The game is over: press a key.',
+      touch: 'The game is over: tap the picture.',
+      pad: 'The game is over: press a button.',
+    },
+    options: {
+      mouse: 'Options: Up and Down pick a line, Left and Right change it, Enter on Exit goes back.',
+      touch: 'Options: swipe up or down to pick a line, left or right to change it; a tap on Exit goes back.',
+      pad: 'Options: the D-pad picks a line (up, down) and changes it (left, right); A on Exit goes back.',
+    },
+    table: {
+      mouse: 'The best twenty. Esc goes back to the title.',
+      touch: 'The best twenty. A tap goes back to the title.',
+      pad: 'The best twenty. Any button goes back to the title.',
+    },
+    name: {
+      mouse: 'A place in the table! Type your name (three letters), then Enter.',
+      touch: 'A place in the table! Tap the picture for the keyboard, type your name (three letters), then Enter.',
+      pad: 'A place in the table! Up and Down change a letter, Left and Right move, A when it is done.',
+    },
+    date: {
+      mouse: 'Now the date: Enter keeps it, or type another and Enter.',
+      pad: 'Now the date: A keeps it.',
+    },
+    ended: {
+      mouse: 'The game has ended. "Play again" starts it anew.',
+      pad: 'The game has ended. A (or Start) plays again.',
+    },
+    watching: { mouse: 'Watching a recording: Space pauses, Left and Right go ten seconds back and ahead, + and - change the speed, Esc ends.' },
+    watched: { mouse: 'The recording has ended.' },
+    failed: { mouse: 'The game stopped. "Play again" starts it anew.' },
+  },
+  hintFor: function (state, hand) {
+    var words = Panel.hints[state];
+    if (!words) return '';
+    return words[hand] || words.mouse;
   },
 
-  // Between the game's steps: the hint follows the state.
+  // Between the game's steps: the hint follows the state and the hand.
   update: function () {
-    var state = Panel.state();
-    if (state === Panel.stateKey) return;
-    Panel.stateKey = state;
-    Panel.setHint(Panel.hints[state] || '');
+    var key = Panel.state() + ' ' + Page.hand;
+    if (key === Panel.stateKey) return;
+    Panel.stateKey = key;
+    Panel.setHint(Panel.hintFor(Panel.state(), Page.hand));
   },
   setHint: function (text) {
     if (text === Panel.shown) return;
@@ -89,6 +119,10 @@ var Panel = {
   notice: function (text) {
     if (Panel.noticeShown) return;
     Panel.noticeShown = true;
+    Panel.say(text);
+  },
+  // Said now, in place of what the notice said before.
+  say: function (text) {
     var notice = document.getElementById('notice');
     notice.textContent = text;
     notice.hidden = false;
@@ -98,18 +132,8 @@ var Panel = {
   },
 
   fill: function () {
-    var text = document.getElementById('controls-text').content.cloneNode(true);
-    // On a phone or a tablet the fingers' controls come first.
-    if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) {
-      var headings = text.querySelectorAll('h2');
-      var touch = headings[headings.length - 1];
-      var list = touch.nextElementSibling;
-      text.insertBefore(list, text.firstElementChild);
-      text.insertBefore(touch, list);
-    }
-    document.getElementById('how-to-play').appendChild(text.cloneNode(true));
-    document.getElementById('help-controls').appendChild(text);
     var dialog = document.getElementById('help-dialog');
+    document.getElementById('help-controls').appendChild(document.getElementById('how-to-play').cloneNode(true)).removeAttribute('id');
     document.getElementById('how').addEventListener('click', function () {
       if (dialog.showModal) dialog.showModal();
       else dialog.setAttribute('open', '');
@@ -121,8 +145,8 @@ var Panel = {
       if (document.querySelector('script[src$="index.js"]')) {
         Panel.notice('Opened from a folder, this page cannot load the game: the browser refuses its files there. ' +
           'Open snarlwyrm.html instead (the whole game in one file), or serve the folder from a web server.');
-        Panel.hints.loading = 'The game cannot load from a folder: open snarlwyrm.html.';
-        Panel.setHint(Panel.hints.loading);
+        Panel.hints.loading = { mouse: 'The game cannot load from a folder: open snarlwyrm.html.' };
+        Panel.setHint(Panel.hints.loading.mouse);
       }
     }
   },

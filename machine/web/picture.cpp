@@ -13,6 +13,7 @@
 #include "machine/console.h"
 #include "machine/core/core.h"
 #include "machine/core/render.h"
+#include "machine/front/picture_scale.h"
 #include "machine/mouse.h"
 #include "machine/video.h"
 #include "machine/web/web.h"
@@ -164,6 +165,14 @@ EMSCRIPTEN_KEEPALIVE int snarl_frame_width() {
 EMSCRIPTEN_KEEPALIVE int snarl_frame_height() {
     return machine::web::picture.height;
 }
+// The `integer` look's whole multiples for a frame onto the canvas (picture.js), as the
+// window has them: across in the high 16 bits, down in the low.
+EMSCRIPTEN_KEEPALIVE int snarl_whole_multiples(int out_width, int out_height, int frame_width,
+                                               int frame_height) {
+    auto m = machine::front::whole_multiples(out_width, out_height, frame_width, frame_height);
+    return (m.x << 16) | (m.y & 0xFFFF);
+}
+
 // Whether the frame returned is a picture in mode 0x13 (not a blank screen): the first
 // one is the title.
 EMSCRIPTEN_KEEPALIVE int snarl_frame_is_picture() {

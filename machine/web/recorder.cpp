@@ -136,9 +136,15 @@ void end_recording(int status) {
 
 extern "C" {
 
-// The recording so far (whole once the session has ended), for the page.
+// The recording so far (whole once the session has ended), for the page: what has been
+// let in up to now is in it.
 EMSCRIPTEN_KEEPALIVE const char* snarl_recording() {
-    return machine::web::r.text ? machine::web::r.text : "";
+    using namespace machine::web;
+    if (r.writer) {
+        close_batch();
+        std::fflush(r.out);
+    }
+    return r.text ? r.text : "";
 }
 EMSCRIPTEN_KEEPALIVE int snarl_recording_size() {
     return int(machine::web::r.size);

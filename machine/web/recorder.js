@@ -1,8 +1,10 @@
 // The page's recordings (machine/web/recorder.cpp records every session): after each
 // game and at the end, a link to download the session's recording, named with the day
 // and the session's best score (snarlwyrm-2026-12-26-04210.rec); the last few sessions
-// kept in the browser's storage, with a small list to download them again. Runs after
-// page.js (a --pre-js), in its scope.
+// kept in the browser's storage, with a small list to download them again. The link
+// gives the session as it is at the moment it is used, an entry in the table included,
+// and the copy kept is brought up to date when a game ends, when the table is saved and
+// when the page closes. Runs after page.js (a --pre-js), in its scope.
 'use strict';
 
 var Recordings = {
@@ -68,45 +70,57 @@ var Recordings = {
     });
   },
 
-  // A game has ended, or the whole session (recorder.cpp).
+  // A game has ended, the table has been saved, or the whole session has ended
+  // (recorder.cpp, store.js).
+  ended: false,
   ready: function (sessionEnded) {
+    if (sessionEnded) Recordings.ended = true;
     var name = Recordings.fileName();
     var text = Recordings.text();
-    Recordings.link.download = name;
-    Recordings.link.href = Recordings.url(text);
-    Recordings.link.title = name + (sessionEnded ? '' : ' (the session so far)');
+    Recordings.offer(name, text);
     Recordings.link.hidden = false;
     Recordings.keep(name, text);
     Recordings.showList();
   },
+  offer: function (name, text) {
+    if (Recordings.link.download === name && Recordings.offered === text.length) return;
+    Recordings.offered = text.length;
+    Recordings.link.download = name;
+    Recordings.link.href = Recordings.url(text);
+    Recordings.link.title = name + (Recordings.ended ? '' : ' (the session so far)');
+  },
+  offered: -1,
+  // The link about to be followed: the session up to now.
+  refresh: function () {
+    if (!Page.ready || Recordings.link.hidden) return;
+    Recordings.offer(Recordings.fileName(), Recordings.text());
+  },
 
   setUp: function () {
-    var style = document.createElement('style');
-    style.textContent =
-      '#recording, #recordings { color: #ccc; background: rgba(40, 40, 40, 0.6); border: 1px solid #555;' +
-      ' border-radius: 3px; padding: 3px 8px; }' +
-      '#recording { opacity: 1; text-decoration: none; }' +
-      '#recordings { opacity: 0.45; } #recordings[open], #recordings:hover { opacity: 1; }' +
-      '#recordings summary { cursor: pointer; } #recordings ul { margin: 4px 0 0; padding-left: 16px; }' +
-      '#recordings a { color: #ccc; }';
-    document.head.appendChild(style);
-    var controls = document.getElementById('controls');
-    var link = document.createElement('a');
-    link.id = 'recording';
-    link.textContent = 'Download the recording';
-    link.hidden = true;
-    controls.insertBefore(link, controls.firstChild);
+    var link = document.getElementById('recording');
     Recordings.link = link;
-    var box = document.createElement('details');
-    box.id = 'recordings';
-    box.innerHTML = '<summary>Recordings</summary><ul></ul>';
-    controls.appendChild(box);
-    Recordings.list = box;
+    // Before the browser follows it (a click, Enter on it), and as a hand comes near.
+    link.addEventListener('click', Recordings.refresh);
+    link.addEventListener('pointerenter', Recordings.refresh);
+    link.addEventListener('focus', Recordings.refresh);
+    Recordings.list = document.getElementById('recordings');
     Recordings.showList();
+  },
+  // The copy kept, as the page goes to the background (a phone may end it there) or
+  // closes before the end of the session reached it.
+  keepNow: function () {
+    if (!Page.ready || Recordings.link.hidden || Recordings.ended) return;
+    Recordings.keep(Recordings.fileName(), Recordings.text());
   },
 };
 
 Page.recordingReady = Recordings.ready;
+Page.tableSaved = function () {
+  if (!Recordings.link.hidden) Recordings.ready(false);
+};
+document.addEventListener('visibilitychange', function () {
+  if (document.hidden) Recordings.keepNow();
+});
 // The tests compare the screen at every retrace with the headless runner's.
 Page.wantsFrameHashes = /[?&]frame-hashes(&|$)/.test(location.search);
 Page.frameHashes = function () {

@@ -1,19 +1,24 @@
 // The page's settings, after page.js (a --pre-js, in the module's scope): the mouse's
-// speed, the pad's speed and dead zone and the volume, kept in the page's storage and set
-// in a small panel; the module takes them (machine/web/player_settings.cpp), and the
-// picture's size on the page, which the mouse's speed follows.
+// speed, a finger's, the pad's speed and dead zone, the volume and the picture's look,
+// kept in the page's storage and set in a small panel; the module takes them
+// (machine/web/player_settings.cpp, picture.js), and the picture's size on the page, which
+// the mouse's speed follows.
 'use strict';
 
 var Settings = {
   STORE: 'snarlwyrm-settings',
-  settings: { mouseSpeed: 1, padSpeed: 1, padDeadZone: 0.2, volume: 100 },
+  // The touch speed is the finger's own: at 1 a swipe across a third of the screen's
+  // shorter side crosses the field, which a thumb does without moving the hand (touch.js).
+  // The picture's look is the window's `scale` (picture.js).
+  settings: { mouseSpeed: 1, touchSpeed: 1, padSpeed: 1, padDeadZone: 0.2, volume: 100, scale: 'sharp' },
   panel: null,
   load: function () {
     try {
       var kept = JSON.parse(localStorage.getItem(Settings.STORE) || '{}');
       for (var k in Settings.settings) {
-        if (typeof kept[k] === 'number' && isFinite(kept[k])) Settings.settings[k] = kept[k];
+        if (typeof kept[k] === 'number' && isFinite(kept[k]) && typeof Settings.settings[k] === 'number') Settings.settings[k] = kept[k];
       }
+      if (Picture.NAMES.indexOf(kept.scale) >= 0) Settings.settings.scale = kept.scale;
     } catch (error) {
       // No storage (a private window that forbids it): the settings last as the page does.
     }
@@ -27,6 +32,7 @@ var Settings = {
     if (!Page.ready) return;
     var s = Settings.settings;
     Module._snarl_settings(s.mouseSpeed, s.padSpeed, s.padDeadZone, s.volume | 0);
+    Picture.setMode(s.scale);
     Settings.show();
   },
   // [ or ] changed the speed while playing: kept, and said in the tab's title for a while.
@@ -52,54 +58,86 @@ var Settings = {
   },
 
   slider: function (key, label, min, max, step) {
-    var row = document.createElement('label');
-    var value = document.createElement('output');
+    var id = 'setting-' + key;
+    var name = document.createElement('label');
+    name.htmlFor = id;
+    name.textContent = label;
     var input = document.createElement('input');
     input.type = 'range';
+    input.id = id;
     input.min = min;
     input.max = max;
     input.step = step;
     input.dataset.key = key;
+    var value = document.createElement('output');
+    value.htmlFor = id;
     input.addEventListener('input', function () {
       Settings.settings[key] = Number(input.value);
       Settings.save();
       Settings.apply();
     });
-    row.append(label + ' ', input, ' ', value);
-    return row;
+    Settings.letGoAfterPointer(input);
+    Settings.panel.append(name, input, value);
+  },
+  // A control worked with the mouse or a finger gives the keys back to the game when it
+  // is let go (the arrows would go on moving it); from the keyboard it keeps them, to be
+  // left with Tab.
+  letGoAfterPointer: function (control) {
+    var byPointer = false;
+    control.addEventListener('pointerdown', function () { byPointer = true; });
+    control.addEventListener('keydown', function () { byPointer = false; });
+    control.addEventListener('change', function () {
+      if (byPointer) control.blur();
+    });
+  },
+  choice: function (key, label, options) {
+    var id = 'setting-' + key;
+    var name = document.createElement('label');
+    name.htmlFor = id;
+    name.textContent = label;
+    var select = document.createElement('select');
+    select.id = id;
+    select.dataset.key = key;
+    options.forEach(function (o) {
+      var option = document.createElement('option');
+      option.value = o[0];
+      option.textContent = o[1];
+      select.appendChild(option);
+    });
+    select.addEventListener('change', function () {
+      Settings.settings[key] = select.value;
+      Settings.save();
+      Settings.apply();
+    });
+    Settings.letGoAfterPointer(select);
+    Settings.panel.append(name, select);
   },
   show: function () {
     if (!Settings.panel) return;
-    Settings.panel.querySelectorAll('input').forEach(function (input) {
+    Settings.panel.querySelectorAll('input, select').forEach(function (input) {
       var v = Settings.settings[input.dataset.key];
       input.value = v;
-      input.nextElementSibling.textContent = Settings.speedText(v);
+      if (input.type === 'range') input.nextElementSibling.textContent = Settings.speedText(v);
     });
   },
+  // The panel (shell.html's #settings-panel) and the button that opens it.
   build: function () {
-    var style = document.createElement('style');
-    style.textContent =
-      '#settings-panel { position: fixed; left: 8px; bottom: 44px; z-index: 2; padding: 8px 10px;' +
-      ' background: rgba(20, 20, 20, 0.92); color: #ddd; border: 1px solid #555; border-radius: 4px;' +
-      ' font: 13px/1.9 sans-serif; }' +
-      '#settings-panel label { display: block; white-space: nowrap; }' +
-      '#settings-panel input { vertical-align: middle; width: 120px; }' +
-      '#panel #settings-panel { position: static; }';
-    document.head.appendChild(style);
-    var panel = document.createElement('div');
-    panel.id = 'settings-panel';
-    panel.hidden = true;
-    panel.append(
-      Settings.slider('mouseSpeed', 'Mouse speed', 0.1, 4, 0.05),
-      Settings.slider('padSpeed', 'Pad speed', 0.1, 1, 0.05),
-      Settings.slider('padDeadZone', 'Pad dead zone', 0, 0.9, 0.05),
-      Settings.slider('volume', 'Volume', 0, 100, 1));
-    var side = document.getElementById('panel');
-    var before = document.getElementById('how-to-play');
-    if (side && before) side.insertBefore(panel, before);
-    else if (side) side.appendChild(panel);
-    else document.body.appendChild(panel);
+    var panel = document.getElementById('settings-panel');
     Settings.panel = panel;
+    Settings.slider('mouseSpeed', 'Mouse speed', 0.1, 4, 0.05);
+    Settings.slider('touchSpeed', 'Touch speed', 0.25, 4, 0.05);
+    Settings.slider('padSpeed', 'Pad speed', 0.1, 1, 0.05);
+    Settings.slider('padDeadZone', 'Pad dead zone', 0, 0.9, 0.05);
+    Settings.slider('volume', 'Volume', 0, 100, 1);
+    Settings.choice('scale', 'Picture', [['sharp', 'Sharp'], ['integer', 'Whole pixels'], ['crt', 'CRT']]);
+    var button = document.getElementById('settings');
+    button.addEventListener('click', function (e) {
+      e.preventDefault();
+      Page.gesture();
+      panel.hidden = !panel.hidden;
+      button.setAttribute('aria-expanded', panel.hidden ? 'false' : 'true');
+      if (!panel.hidden && panel.scrollIntoView) panel.scrollIntoView({ block: 'nearest' });
+    });
   },
 };
 

@@ -244,6 +244,7 @@ Store.holding = null;
 Store.releasing = null;
 
 Page.holdStore = function (exclusive) {
+  Store.exclusive = exclusive;
   if (Store.leaving) {
     Store.bringInNow();
     return Promise.resolve();
@@ -281,6 +282,8 @@ Page.releaseStore = function () {
       var letGo = Store.release;
       Store.release = null;
       if (letGo) letGo();
+      // A save: the recording kept is brought up to it, once the game is asleep again.
+      if (Store.exclusive && !Store.leaving && Page.tableSaved) setTimeout(Page.tableSaved, 0);
       done();
     };
     Store.releasing = finish;

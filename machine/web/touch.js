@@ -1,25 +1,31 @@
-// Fingers on the picture and the buttons beside it (Esc, the sound, fullscreen, the
-// settings), and the phone's own keyboard for the name, after page.js (a --pre-js, in the
-// module's scope). What they do becomes the PC's mouse and keys in the module
+// Fingers on the picture, the panel's buttons for them (Esc, the sound), the phone's own
+// keyboard for the name, and a card of the gestures at a finger's first visit, after
+// page.js (a --pre-js, in the module's scope). What they do becomes the PC's mouse and keys in the module
 // (machine/front/pads_and_keys.h), by the screen the finger met.
 'use strict';
 
 var Touch = {
   // ---- fingers on the picture -------------------------------------------------------
-  // The first finger: where it went down and where it is, the screen it met.
+  // Every finger is followed by its identifier from the moment it comes down until it
+  // comes up: the first one down steers (where it went down, where it is, the screen it
+  // met), the next one pauses; either may come up first. A finger that comes down while
+  // another still steers is a second one, whichever came up before.
   first: null,
   second: null,
   SWIPE: 30, // CSS pixels that make a swipe rather than a tap
   touchUsed: false,
+  // Touches on the panel and the dialogs are theirs: they scroll it and press its buttons.
   onPicture: function (e) {
     var t = e.target;
-    return !(t && t.closest && t.closest('#controls, #hands, #settings-panel'));
+    return !(t && t.closest && t.closest('#panel, dialog, #note'));
   },
   touchStart: function (e) {
     if (!Touch.onPicture(e)) return;
     e.preventDefault();
+    Page.handUsed('touch');
+    var firstTouch = !Touch.touchUsed;
     Touch.touchUsed = true;
-    Touch.showHands(true);
+    if (firstTouch && Touch.showGestures()) return; // this touch was only to learn how
     Page.gesture();
     if (!Page.listening()) return;
     for (var i = 0; i < e.changedTouches.length; ++i) {
@@ -28,6 +34,17 @@ var Touch = {
       else if (!Touch.second) Touch.secondDown(t);
     }
     Page.inputCame();
+  },
+  // Motion of the finger that steers, in the mouse's counts: at the touch speed, a swipe
+  // across a third of the screen's shorter side is a motion across the picture, which
+  // the mouse at its speed 1 takes across the field (the module scales by the mouse's
+  // speed, so that is taken out here).
+  factor: function () {
+    var r = Page.canvas.getBoundingClientRect();
+    var thumb = Math.min(window.innerWidth, window.innerHeight) / 3;
+    var s = Settings.settings;
+    if (!(thumb > 0) || !(r.width > 0) || !(s.mouseSpeed > 0)) return 1;
+    return (r.width / thumb) * s.touchSpeed / s.mouseSpeed;
   },
   fingerDown: function (t) {
     var screen = Module._snarl_screen();
@@ -43,9 +60,9 @@ var Touch = {
     }
   },
   secondDown: function (t) {
-    Touch.second = { id: t.identifier };
+    Touch.second = { id: t.identifier, screen: Touch.first.screen };
     var p = Page.screenPoint(t.clientX, t.clientY);
-    if (Touch.first.screen === Names.Screen.play) Module._snarl_button(1, 1, p[0], p[1]); // a pause
+    if (Touch.second.screen === Names.Screen.play) Module._snarl_button(1, 1, p[0], p[1]); // a pause
   },
   touchMove: function (e) {
     if (!Touch.first) return;
@@ -56,8 +73,9 @@ var Touch = {
       var f = Touch.first;
       var p = Page.screenPoint(t.clientX, t.clientY);
       // In play the finger steers by its motion, as on a touchpad.
-      Page.restX += t.clientX - f.x;
-      Page.restY += t.clientY - f.y;
+      var k = Touch.factor();
+      Page.restX += (t.clientX - f.x) * k;
+      Page.restY += (t.clientY - f.y) * k;
       f.x = t.clientX;
       f.y = t.clientY;
       var dx = Math.trunc(Page.restX), dy = Math.trunc(Page.restY);
@@ -70,21 +88,22 @@ var Touch = {
     }
   },
   touchEnd: function (e) {
-    if (!Touch.first) return;
+    if (!Touch.first && !Touch.second) return;
     e.preventDefault();
     for (var i = 0; i < e.changedTouches.length; ++i) {
       var t = e.changedTouches[i];
-      if (Touch.second && t.identifier === Touch.second.id) {
-        if (Touch.first.screen === Names.Screen.play) {
-          var q = Page.screenPoint(t.clientX, t.clientY);
-          Module._snarl_button(1, 0, q[0], q[1]);
-        }
-        Touch.second = null;
-      } else if (t.identifier === Touch.first.id) {
-        Touch.fingerUp(t);
-      }
+      if (Touch.second && t.identifier === Touch.second.id) Touch.secondUp(t);
+      else if (Touch.first && t.identifier === Touch.first.id) Touch.fingerUp(t);
     }
     Page.inputCame();
+  },
+  secondUp: function (t) {
+    var second = Touch.second;
+    Touch.second = null;
+    if (second.screen === Names.Screen.play) {
+      var q = t ? Page.screenPoint(t.clientX, t.clientY) : [0, 0];
+      Module._snarl_button(1, 0, q[0], q[1]);
+    }
   },
   fingerUp: function (t) {
     var f = Touch.first;
@@ -114,14 +133,18 @@ var Touch = {
     }
   },
   touchCancel: function (e) {
-    if (!Touch.first) return;
-    var f = Touch.first;
-    Touch.first = null;
-    if (f.screen === Names.Screen.play || f.screen === Names.Screen.title) {
-      Module._snarl_button(0, 0, 0, 0); // a lift where nothing is clicked: off the buttons
+    if (!Touch.first && !Touch.second) return;
+    for (var i = 0; i < e.changedTouches.length; ++i) {
+      var t = e.changedTouches[i];
+      var f = Touch.first;
+      if (f && t.identifier === f.id) {
+        Touch.first = null;
+        // A lift where nothing is clicked: off the buttons.
+        if (f.screen === Names.Screen.play || f.screen === Names.Screen.title) Module._snarl_button(0, 0, 0, 0);
+      } else if (Touch.second && t.identifier === Touch.second.id) {
+        Touch.secondUp(null);
+      }
     }
-    if (Touch.second && f.screen === Names.Screen.play) Module._snarl_button(1, 0, 0, 0);
-    Touch.second = null;
     Page.inputCame();
   },
 
@@ -151,78 +174,40 @@ var Touch = {
     }
   },
 
-  // ---- beside the picture: the buttons ------------------------------------------------
-  hands: null,
-  handsShown: false,
-  // On a touch screen the buttons stand beside the picture, which leaves them room.
-  showHands: function (on) {
-    if (Touch.handsShown === on || !Touch.hands) return;
-    Touch.handsShown = on;
-    Touch.hands.className = on ? 'touch' : '';
-    document.body.classList.toggle('touch-hands', on);
-    if (Page.layout) Page.layout();
-    Settings.layout();
-  },
-  button: function (label, title, action) {
-    var b = document.createElement('button');
-    b.type = 'button';
-    b.textContent = label;
-    b.title = title;
-    b.addEventListener('click', function (e) {
-      e.preventDefault();
-      Page.gesture();
-      action();
-    });
-    return b;
-  },
+  // ---- the panel's buttons for a finger: Esc and the sound -------------------------
   build: function () {
-    var style = document.createElement('style');
-    style.textContent =
-      '#hands { position: fixed; left: 8px; bottom: 8px; display: flex; gap: 6px; z-index: 1;' +
-      ' font: 13px/1.3 sans-serif; }' +
-      '#hands button { font: inherit; color: #ccc; background: rgba(40, 40, 40, 0.6);' +
-      ' border: 1px solid #555; border-radius: 3px; padding: 3px 8px; cursor: pointer; opacity: 0.45; }' +
-      '#hands button:hover, #hands button:focus-visible { opacity: 1; }' +
-      '#hands:not(.touch) .touch-only { display: none; }' +
-      '#hands.touch { bottom: auto; justify-content: space-evenly; align-items: center; gap: 0; }' +
-      '#hands.touch button { opacity: 0.8; font-size: 15px; min-width: 56px; min-height: 44px; padding: 4px; }' +
-      '#panel #hands { position: static; }' +
-      '#panel #hands.touch { gap: 6px; }' +
-      '#panel #hands button { opacity: 1; color: #e8eaf2; background: #22304f; border-color: #3d5080;' +
-      ' border-radius: 4px; padding: 4px 10px; }' +
-      '#panel #hands.touch button { min-width: 44px; }' +
-      '#typing { position: fixed; left: -200px; top: 0; width: 100px; opacity: 0; }' +
-      'html, body, #screen { touch-action: none; -webkit-user-select: none; user-select: none; }';
-    document.head.appendChild(style);
-    // Nothing under the fingers scrolls or zooms.
-    var viewport = document.querySelector('meta[name=viewport]');
-    if (viewport) viewport.content = 'width=device-width, initial-scale=1, maximum-scale=1, user-scalable=no, viewport-fit=cover';
-
-    var hands = document.createElement('div');
-    hands.id = 'hands';
-    var esc = Touch.button('Esc', 'Esc: ends the game, leaves a screen', function () { Keys.press('Escape'); });
-    var sound = Touch.button('Sound', 'S: the sound off and on in play', function () { Keys.press('s'); });
-    var full = Touch.button('Full', 'Fullscreen', function () { Page.toggleFullscreen(); });
-    var gear = Touch.button('Settings', 'Mouse and pad speed, volume', function () {
-      Settings.panel.hidden = !Settings.panel.hidden;
-    });
-    esc.className = sound.className = full.className = 'touch-only';
-    var row = document.getElementById('controls');
-    // The page's own Fullscreen button serves fingers too, where there is one.
-    if (document.getElementById('fullscreen')) hands.append(esc, sound, gear);
-    else hands.append(esc, sound, full, gear);
-    (row || document.body).appendChild(hands);
-    Touch.hands = hands;
-
-    var input = document.createElement('input');
-    input.id = 'typing';
-    input.type = 'text';
-    input.autocomplete = 'off';
-    input.autocapitalize = 'characters';
-    input.setAttribute('aria-label', 'Your name');
+    var wire = function (id, action) {
+      document.getElementById(id).addEventListener('click', function (e) {
+        e.preventDefault();
+        Page.gesture();
+        action();
+      });
+    };
+    wire('esc', function () { Keys.press('Escape'); });
+    wire('sound', function () { Keys.press('s'); });
+    var input = document.getElementById('typing');
     input.addEventListener('input', Touch.typed);
-    document.body.appendChild(input);
     Touch.input = input;
+  },
+
+  // ---- a finger's first visit: the gestures, once ----------------------------------
+  GESTURES_SEEN: 'snarlwyrm-gestures-seen',
+  // True when the card is shown now.
+  showGestures: function () {
+    var card = document.getElementById('gestures');
+    if (!card || card.open || !card.showModal) return false;
+    try {
+      if (localStorage.getItem(Touch.GESTURES_SEEN)) return false;
+    } catch (error) {
+      return false; // no storage to remember it in: not shown at every visit
+    }
+    card.addEventListener('close', function () {
+      try {
+        localStorage.setItem(Touch.GESTURES_SEEN, '1');
+      } catch (error) {}
+    }, { once: true });
+    card.showModal();
+    return true;
   },
 };
 
@@ -233,6 +218,6 @@ var Touch = {
   document.addEventListener('touchmove', Touch.touchMove, opts);
   document.addEventListener('touchend', Touch.touchEnd, opts);
   document.addEventListener('touchcancel', Touch.touchCancel, opts);
-  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) Touch.showHands(true);
+  if (Page.hand === 'touch') Touch.showGestures();
   setInterval(Touch.watchScreen, 250);
 })();

@@ -40,7 +40,11 @@ var Watch = {
       try {
         sessionStorage.setItem(Watch.sessionKey, text);
       } catch (error) {
-        Watch.message('This recording is too large for the page to keep (' + bytes.length + ' bytes).');
+        // Full, or no storage at all for the page (its site data blocked).
+        Watch.message(error && error.name === 'QuotaExceededError'
+          ? 'This recording is too large for the page to keep (' + bytes.length + ' bytes).'
+          : 'The page cannot keep this recording to play it: the browser refuses it the storage (' +
+            (error && error.name ? error.name : 'error') + ').');
         return;
       }
       Watch.params = new URLSearchParams('watch=');
@@ -139,26 +143,10 @@ var Watch = {
     document.title = 'Snarlwyrm - ' + (state === Names.WatchState.stopped ? 'stopped' : state === Names.WatchState.skipping ? 'skipping to ' + Watch.clock(Module._snarl_watch_target())
       : (state === Names.WatchState.paused ? 'paused at ' : 'watching ') + Watch.clock(now));
   },
+  // The bar's buttons and its time (shell.html places it beside or below the picture).
   setUpBar: function () {
-    var style = document.createElement('style');
-    style.textContent =
-      '#watchbar { position: fixed; left: 0; right: 0; bottom: 0; display: flex; gap: 6px; align-items: center;' +
-      ' padding: 6px 8px; background: rgba(20, 20, 20, 0.8); font: 13px/1.3 sans-serif; color: #ccc; z-index: 2; }' +
-      '#watchbar button { font: inherit; color: #ccc; background: #333; border: 1px solid #555; border-radius: 3px;' +
-      ' padding: 3px 8px; cursor: pointer; min-width: 3.5em; }' +
-      '#watch-bar { flex: 1; } #watch-time { font-family: monospace; min-width: 7em; text-align: right; }';
-    document.head.appendChild(style);
-    var b = document.createElement('div');
-    b.id = 'watchbar';
-    b.innerHTML =
-      '<button id="watch-back" type="button" title="Left">&laquo; 10 s</button>' +
-      '<button id="watch-pause" type="button" title="Space">Pause</button>' +
-      '<button id="watch-ahead" type="button" title="Right">10 s &raquo;</button>' +
-      '<button id="watch-speed" type="button" title="+ and -">1\u00d7</button>' +
-      '<input id="watch-bar" type="range" min="0" max="1" step="1" value="0" aria-label="time">' +
-      '<span id="watch-time">0:00 / 0:00</span>' +
-      '<button id="watch-end" type="button" title="Esc">End</button>';
-    document.body.appendChild(b);
+    var b = document.getElementById('watchbar');
+    document.body.classList.add('watching');
     Watch.bar = b;
     var again = document.getElementById('again');
     if (again) again.textContent = 'Watch again';
@@ -182,7 +170,7 @@ var Watch = {
     // The picture is the recording's: the viewer's mouse and keys are not the game's.
     ['mousedown', 'mouseup', 'mousemove', 'contextmenu'].forEach(function (type) {
       window.addEventListener(type, function (e) {
-        if (e.target && e.target.closest && e.target.closest('#watchbar, #controls')) return;
+        if (e.target && e.target.closest && e.target.closest('#panel, dialog, #note')) return;
         e.stopImmediatePropagation();
       }, true);
     });
@@ -192,20 +180,9 @@ var Watch = {
 
   // ---- opening one -------------------------------------------------------------------
   setUpOpening: function () {
-    var controls = document.getElementById('controls');
-    var input = document.createElement('input');
-    input.type = 'file';
-    input.accept = '.rec';
-    input.hidden = true;
-    input.id = 'watch-file';
+    var input = document.getElementById('watch-file');
     input.addEventListener('change', function () { Watch.open(input.files[0]); });
-    var button = document.createElement('button');
-    button.type = 'button';
-    button.id = 'watch-open';
-    button.textContent = 'Watch a recording';
-    button.addEventListener('click', function () { input.click(); });
-    controls.insertBefore(input, controls.firstChild);
-    controls.insertBefore(button, controls.firstChild);
+    document.getElementById('watch-open').addEventListener('click', function () { input.click(); });
     document.addEventListener('dragover', function (e) { e.preventDefault(); });
     document.addEventListener('drop', function (e) {
       e.preventDefault();

@@ -17,8 +17,25 @@ uint8_t alpha_at(const std::vector<uint8_t>& rgba, int size, int x, int y) {
 TEST(IconArt, EveryThemeSizeIsDrawnAtThatSize) {
     for (int size : icon_sizes)
         EXPECT_EQ(draw_icon(size).size(), size_t(size) * size_t(size) * 4) << size;
+    for (int size : page_icon_sizes)
+        EXPECT_EQ(draw_icon(size).size(), size_t(size) * size_t(size) * 4) << size;
     EXPECT_THROW(draw_icon(20), std::invalid_argument);
-    EXPECT_THROW(draw_icon(512), std::invalid_argument);
+    EXPECT_THROW(draw_icon(500), std::invalid_argument);
+}
+
+// A maskable icon is cut to the system's own shape: it has no transparent pixel to show
+// as a hole, and the scene keeps to the middle, where every shape leaves it whole.
+TEST(IconArt, TheMaskableIconIsOpaqueToItsEdgesWithTheSceneInTheMiddle) {
+    const int size = 512;
+    const std::vector<uint8_t> rgba = draw_maskable_icon(size);
+    ASSERT_EQ(rgba.size(), size_t(size) * size_t(size) * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            ASSERT_EQ(alpha_at(rgba, size, x, y), 255) << x << "," << y;
+    // Along the top edge only the sky: no sprite reaches it.
+    for (int x = 0; x < size; ++x)
+        EXPECT_EQ(rgba[size_t(x) * 4], rgba[0]) << "the top row changes colour at " << x;
+    EXPECT_THROW(draw_maskable_icon(64), std::invalid_argument);
 }
 
 // Nothing is drawn over a rounded corner: a sprite placed too near the edge would square it.

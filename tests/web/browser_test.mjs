@@ -170,9 +170,9 @@ function step(name, body) {
 step('the title is the headless runner\'s title, pixel for pixel, on the canvas too', async () => {
   await waitForTitle('the title as the headless runner shows it');
   // The picture takes the largest 4:3 box beside the panel (here a bar above it); the
-  // canvas holds the frame at the largest whole multiple that fits the box, and the page
-  // as shown (the browser scales that last) has at the centre of every screen pixel that
-  // pixel's colour: the sharp scaling blends only at the pixel edges.
+  // canvas has as many pixels as the box has device pixels (the browser shows it
+  // unscaled), and has at the centre of every screen pixel that pixel's colour: the sharp
+  // scaling blends only at the pixel edges.
   const geometry = await page.evaluate(() => {
     const c = document.getElementById('screen');
     const r = c.getBoundingClientRect();
@@ -183,8 +183,8 @@ step('the title is the headless runner\'s title, pixel for pixel, on the canvas 
   assert.ok(geometry.top >= geometry.panelBottom, 'the bar is above the picture, not over it');
   assert.ok(Math.abs(geometry.width * 3 - geometry.height * 4) <= 4, `the box is 4:3 (${geometry.width} x ${geometry.height})`);
   assert.ok(geometry.width === 960 || geometry.height === 720 - geometry.panelBottom, 'the box is the largest 4:3 box below the bar');
-  assert.deepEqual(geometry.backing, [320 * Math.floor(geometry.width / 320), 200 * Math.floor(geometry.height / 200)],
-    'the canvas is the frame at a whole multiple');
+  assert.deepEqual(geometry.backing, [Math.round(geometry.width), Math.round(geometry.height)],
+    'the canvas has the box\'s pixels');
   const shot = readPng(await page.screenshot({ clip: { x: geometry.left, y: geometry.top, width: geometry.width, height: geometry.height } }));
   const out = Buffer.alloc(320 * 200 * 4);
   for (let y = 0; y < 200; ++y) {

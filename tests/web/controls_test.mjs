@@ -257,7 +257,7 @@ async function tapScreen(page, cdp, sx, sy) {
 }
 async function tapButton(page, cdp, label) {
   const box = await page.evaluate((l) => {
-    const b = [...document.querySelectorAll('#hands button')].find((e) => e.textContent === l);
+    const b = [...document.querySelectorAll('#controls button')].find((e) => e.textContent === l);
     const r = b.getBoundingClientRect();
     return [r.left + r.width / 2, r.top + r.height / 2];
   }, label);
@@ -268,7 +268,7 @@ async function tapButton(page, cdp, label) {
 async function fitsTheScreen(page, name) {
   const g = await page.evaluate(() => {
     const c = document.getElementById('screen').getBoundingClientRect();
-    const h = document.getElementById('hands').getBoundingClientRect();
+    const h = document.getElementById('controls').getBoundingClientRect();
     const s = document.scrollingElement;
     return {
       vw: innerWidth, vh: innerHeight, c: [c.left, c.top, c.right, c.bottom], h: [h.left, h.top, h.right, h.bottom],
@@ -357,6 +357,8 @@ step('keys held from one screen into the next do nothing there until pressed aga
 
 step('a whole session with a finger alone on a phone, either way up', async () => {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+  // The card of the gestures was seen on an earlier visit (page_test.mjs shows it).
+  await context.addInitScript(() => localStorage.setItem('snarlwyrm-gestures-seen', '1'));
   const page = await context.newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   const cdp = await context.newCDPSession(page);
@@ -368,8 +370,8 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   await tapButton(page, cdp, 'Settings');
   assert.ok(await page.evaluate(() => !document.getElementById('settings-panel').hidden), 'the panel opens');
   await page.evaluate(() => {
-    const input = document.querySelector('#settings-panel input[data-key=mouseSpeed]');
-    input.value = '1.5';
+    const input = document.querySelector('#settings-panel input[data-key=touchSpeed]');
+    input.value = '0.5';
     input.dispatchEvent(new Event('input'));
   });
   await tapButton(page, cdp, 'Settings');
@@ -390,7 +392,8 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   await sleep(600);
   f = await frame(page);
   const moved = shooterX(f) - start;
-  // A third of the picture's width at speed 1.5: half the field's 320 pixels.
+  // A third of the picture's width, here a third of the screen's shorter side, at touch
+  // speed 0.5: half the field's 320 pixels.
   assert.ok(moved >= 60, `a finger's swipe across a third of the picture moved the shooter ${moved} pixels`);
   // Fire while the finger stays down, moving it along the field and back in case the
   // columns above the shooter are empty.

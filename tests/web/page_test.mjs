@@ -99,7 +99,9 @@ test('the panel says what the game is and how to play it, beside the picture or 
         tagline: visible('tagline') ? document.getElementById('tagline').textContent : '',
         controls: visible('how-to-play'),
         how: visible('how'),
-        headings: [...document.querySelectorAll('#how-to-play h2')].map((h) => h.textContent),
+        // In the order they are shown in.
+        headings: [...document.querySelectorAll('#how-to-play h2')]
+          .sort((x, y) => x.getBoundingClientRect().top - y.getBoundingClientRect().top).map((h) => h.textContent),
       };
     });
     const where = `${k.viewport.width}x${k.viewport.height}`;
