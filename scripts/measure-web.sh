@@ -6,10 +6,14 @@
 # sharpness of the scaling; the time from navigation to the first title frame online and
 # offline; and the size of the download, raw, gzip -9, brotli and on the wire.
 #
-# usage: scripts/measure-web.sh [SECONDS]   (default 30; builds build-web first)
+# Play is measured ROUNDS times, the plain page and the game taking turns, counting the
+# page's renderer and the GPU process together (the compositor's share is there).
+#
+# usage: scripts/measure-web.sh [SECONDS] [ROUNDS]   (default 30 and 3; builds build-web first)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
+rounds=${2:-3}
 "$top/scripts/web.sh" --build-only > /dev/null
 cd "$top/tests/web"
-exec node measure.mjs "$top/build-web" "$seconds"
+exec node measure.mjs "$top/build-web" "$seconds" "$rounds"

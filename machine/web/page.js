@@ -166,7 +166,7 @@ var Page = {
   },
   pointerUsed: function (e) {
     if (e.pointerType === 'touch' || e.pointerType === 'pen') Page.handUsed('touch');
-    else if (e.pointerType === 'mouse' && (e.type !== 'pointermove' || e.movementX || e.movementY)) Page.handUsed('mouse');
+    else if (e.pointerType === 'mouse') Page.handUsed('mouse');
   },
 
   // ---- the mouse -----------------------------------------------------------------

@@ -16,7 +16,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { colourAt, differing, frame, launch, pagePoint, screenText, serve, sleep, stats, waitFor } from './harness.mjs';
+import { colourAt, differing, fireUntilScored, frame, launch, pagePoint, screenText, serve, sleep, stats, waitFor } from './harness.mjs';
 import { writePng } from './png.mjs';
 
 const webDir = process.env.SNARLWYRM_WEB_DIR;
@@ -224,8 +224,9 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
   const retraces = await replayedExactly(page, 'pad');
   console.log(`# the pad's session replayed exactly: ${retraces} lines of frame hashes`);
 
-  await page.reload();
-  await waitForScreen(page, 'title', 'the title after a reload');
+  // A pressed anew plays again, as "Play again" does.
+  await Promise.all([page.waitForNavigation(), tap(page, 'a')]);
+  await waitForScreen(page, 'title', 'the title after A played again');
   await sleep(300);
   await tap(page, 'right'); // SCORES
   await tap(page, 'a');
@@ -468,7 +469,85 @@ step('a whole session with a finger alone on a phone, either way up', async () =
 
   await page.reload();
   await waitForScreen(page, 'title', 'the title after a reload');
-  const kept = await page.evaluate(() => window.snarlwyrmSettings.settings.mouseSpeed);
-  assert.equal(kept, 1.5, 'the settings are kept in the page\'s storage');
+  const kept = await page.evaluate(() => window.snarlwyrmSettings.settings.touchSpeed);
+  assert.equal(kept, 0.5, 'the settings are kept in the page\'s storage');
+  await context.close();
+});
+
+// ---- the recording offered after a name entry, and the one kept when the tab closes -------
+
+// The replay of a recording in a folder of its own: its status, what it said, and the
+// snarl.dat it left.
+function replayed(label, text) {
+  const dir = path.join(work, `replay-${label}`);
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'session.rec'), text);
+  let status = 0, said = '';
+  try {
+    execFileSync(headlessExe, ['--replay', 'session.rec'], { cwd: dir, stdio: 'pipe' });
+  } catch (error) {
+    status = error.status;
+    said = String(error.stderr);
+  }
+  return { status, said, table: fs.readFileSync(path.join(dir, 'snarl.dat')) };
+}
+// The table's entry for `name` (three characters) in snarl.dat's bytes: its score, or -1.
+function entryScore(table, name) {
+  for (let i = 0; i < 20; ++i) {
+    if (table.subarray(4 * i, 4 * i + 3).toString('latin1') === name) return table.readUInt32LE(80 + 4 * i);
+  }
+  return -1;
+}
+
+async function aGameWithAName(page, name) {
+  await waitForScreen(page, 'title', 'the title');
+  const [px, py] = await pagePoint(page, 120, 188);
+  await page.mouse.move(px, py);
+  await page.mouse.down();
+  await sleep(100);
+  await page.mouse.up();
+  await waitFor('a game', async () => (await stats(page)).captured, 5000);
+  await sleep(500);
+  assert.ok(await fireUntilScored(page, px, py, 15000), 'fire held for 15 s scored nothing');
+  await page.keyboard.press('Escape');
+  await waitForScreen(page, 'other', 'the key after the game');
+  await page.keyboard.press('Space');
+  await waitForScreen(page, 'field', 'the name field');
+  await page.keyboard.type(name, { delay: 60 });
+  await sleep(200);
+}
+
+step('the recording offered after a name entry, and the one kept when the tab closes, replay with the entry', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  let page = await context.newPage();
+  await page.goto(server.url);
+  await aGameWithAName(page, 'XY');
+  await page.keyboard.press('Enter');
+  await sleep(200);
+  await page.keyboard.press('Enter'); // the date as proposed: the table is saved
+  await waitFor('the table saved', async () => /Press \[Esc\]/.test(await screenText(page)), 5000);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#recording')]);
+  const saved = Buffer.from(await page.evaluate(() => window.snarlwyrm.gameFile('snarl.dat')), 'base64');
+  const score = entryScore(saved, 'XY');
+  assert.ok(score > 0, 'the page\'s table has the entry');
+  assert.match(download.suggestedFilename(), new RegExp(`-${String(score).padStart(5, '0')}\\.rec$`), 'named by the game\'s score');
+  const offered = replayed('offered', fs.readFileSync(await download.path()));
+  assert.match(offered.said, /cut short/, 'the session so far replays up to its last input');
+  assert.equal(entryScore(offered.table, 'XY'), score, 'the replay of the recording offered entered the name');
+
+  // A second game, its name half typed when the tab closes: the copy kept has the entry.
+  await page.keyboard.press('Escape');
+  await aGameWithAName(page, 'QZ');
+  await page.close({ runBeforeUnload: true });
+  page = await context.newPage();
+  await page.goto(server.url);
+  await waitForScreen(page, 'title', 'the title again');
+  const kept = await page.evaluate(() => JSON.parse(localStorage.getItem('snarlwyrm-recordings'))[0]);
+  const closed = replayed('closed', kept.text);
+  assert.equal(closed.status, 0, `the kept session replays to its end (${closed.said})`);
+  const table = Buffer.from(await page.evaluate(() => window.snarlwyrm.gameFile('snarl.dat')), 'base64');
+  assert.ok(entryScore(table, 'QZ') > 0, 'the page kept the name typed when it closed');
+  assert.equal(entryScore(closed.table, 'QZ'), entryScore(table, 'QZ'), 'the kept recording replays to the same entry');
+  assert.match(kept.name, new RegExp(`-${String(Math.max(score, entryScore(table, 'QZ'))).padStart(5, '0')}\\.rec$`));
   await context.close();
 });

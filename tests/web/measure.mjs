@@ -1,11 +1,12 @@
 // Figures of the web build, measured side by side in one headless chromium at 1280 x 800
 // and 1920 x 1080: the CPU of the game's tab on the title against a blank page and in
-// play against a plain one-step canvas page; the timer ticks and the retraces against
+// play against a plain one-step canvas page, the page's renderer and the GPU process
+// together (where the compositor's work is), in ROUNDS rounds that take turns; the timer ticks and the retraces against
 // 500.08 Hz and 70.086 Hz; the sharpness of the scaling; the time from navigation to the
 // first title frame online and offline (from the service worker); the size of what the
 // page downloads, raw and on the wire. Not a test: scripts/measure-web.sh runs it.
 //
-// usage: node measure.mjs WEB_DIR [SECONDS]
+// usage: node measure.mjs WEB_DIR [SECONDS] [ROUNDS]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -15,6 +16,7 @@ import { readPng } from './png.mjs';
 
 const webDir = process.argv[2];
 const seconds = Number(process.argv[3] || 30);
+const rounds = Number(process.argv[4] || 3);
 if (!webDir || !fs.existsSync(path.join(webDir, 'index.html')) || !(seconds > 0)) {
   console.error('usage: node measure.mjs WEB_DIR [SECONDS]');
   process.exit(2);
@@ -87,18 +89,25 @@ async function browserCpu(browserCdp) {
   return processInfo.reduce((sum, p) => sum + p.cpuTime, 0);
 }
 
+// The renderers' and the GPU process's CPU: one page open at a time, so the renderers' is
+// the page's.
+async function drawingCpu(browserCdp) {
+  const { processInfo } = await browserCdp.send('SystemInfo.getProcessInfo');
+  return processInfo.filter((p) => p.type === 'renderer' || p.type === 'GPU').reduce((sum, p) => sum + p.cpuTime, 0);
+}
+
 // CPU of the page's renderer process and of the whole browser over `seconds`, with the
 // page's own figures at both ends.
 async function span(page, cdp, browserCdp, sample, during = async () => {}) {
-  const t0 = Date.now(), cpu0 = await processTime(cdp), all0 = await browserCpu(browserCdp);
+  const t0 = Date.now(), cpu0 = await processTime(cdp), all0 = await browserCpu(browserCdp), draw0 = await drawingCpu(browserCdp);
   const s0 = await sample();
   await during();
   const left = seconds * 1000 - (Date.now() - t0);
   if (left > 0) await sleep(left);
-  const cpu1 = await processTime(cdp), all1 = await browserCpu(browserCdp), t1 = Date.now();
+  const cpu1 = await processTime(cdp), all1 = await browserCpu(browserCdp), draw1 = await drawingCpu(browserCdp), t1 = Date.now();
   const s1 = await sample();
   const wall = (t1 - t0) / 1000;
-  return { wall, tab: (cpu1 - cpu0) / wall, browser: (all1 - all0) / wall, s0, s1 };
+  return { wall, tab: (cpu1 - cpu0) / wall, browser: (all1 - all0) / wall, drawing: (draw1 - draw0) / wall, s0, s1 };
 }
 
 function rates(r) {
@@ -189,14 +198,14 @@ async function baselineSpan(viewport, name) {
 }
 
 // The game on the title (the pointer resting on the sky), then in play.
-async function gameSpans(viewport) {
+async function gameSpans(viewport, withTitle) {
   const { context, page, cdp } = await open(viewport, game.url);
   await waitFor('the title', async () => (await stats(page)).firstPictureMs > 0, 15000);
   await pointAt(page, 160, 100);
   await sleep(1500);
-  const title = await span(page, cdp, browserCdp, () => stats(page));
+  const title = withTitle ? await span(page, cdp, browserCdp, () => stats(page)) : null;
   let sharp = null;
-  if (viewport.width === 1280) {
+  if (withTitle && viewport.width === 1280) {
     const f = await frame(page);
     sharp = { game: sharpness(await boxShot(page), f), frame: f };
   }
@@ -281,12 +290,21 @@ async function loads() {
 
 try {
   const rows = [];
+  const turns = []; // every round's play against the one-step page, at each size
   let sharp = null, end = null, options = '', play0 = null;
+  for (let round = 1; round < rounds; ++round) {
+    for (const viewport of viewports) {
+      const oneStep = await baselineSpan(viewport, 'one-step');
+      const g = await gameSpans(viewport, false);
+      turns.push({ round, viewport, oneStep, play: g.play });
+    }
+  }
   for (const viewport of viewports) {
     const blank = await baselineSpan(viewport, 'blank');
     const oneStep = await baselineSpan(viewport, 'one-step');
-    const g = await gameSpans(viewport);
+    const g = await gameSpans(viewport, true);
     rows.push({ viewport, blank, oneStep, title: g.title, play: g.play });
+    turns.push({ round: rounds, viewport, oneStep, play: g.play });
     if (g.sharp) {
       sharp = g.sharp;
       // The two-step page, showing the same title frame still.
@@ -307,7 +325,7 @@ try {
 
   // ---- the report --------------------------------------------------------------------
   const lines = [];
-  lines.push(`web figures (${seconds} s spans, headless chromium, software rendering, one run)`);
+  lines.push(`web figures (${seconds} s spans, headless chromium, software rendering, ${rounds} rounds of play)`);
   for (const r of rows) {
     const title = rates(r.title), play = rates(r.play);
     lines.push('');
@@ -316,7 +334,16 @@ try {
     lines.push(`  one-step canvas page        ${pct(r.oneStep.tab).padStart(6)}   ${pct(r.oneStep.browser).padStart(6)}    (${r.oneStep.fps.toFixed(1)} frames a second)`);
     lines.push(`  game: title                 ${pct(r.title.tab).padStart(6)}   ${pct(r.title.browser).padStart(6)}    ${((r.title.tab - r.blank.tab) * 100 >= 0 ? '+' : '')}${((r.title.tab - r.blank.tab) * 100).toFixed(2)} % of a core beyond the blank page (${title.frames_drawn_hz.toFixed(1)} canvas updates a second)`);
     lines.push(`  game: play (fire held)      ${pct(r.play.tab).padStart(6)}   ${pct(r.play.browser).padStart(6)}    ${(r.play.tab / r.oneStep.tab).toFixed(2)} times the one-step page (${play.frames_drawn_hz.toFixed(1)} canvas updates a second)`);
+    lines.push(`  renderer and GPU process: one-step page ${pct(r.oneStep.drawing).padStart(6)}, game in play ${pct(r.play.drawing).padStart(6)}: ${(r.play.drawing / r.oneStep.drawing).toFixed(2)} times`);
     lines.push(`  machine rates: title ${title.tick_hz.toFixed(2)} ticks/s, ${title.retrace_hz.toFixed(3)} retraces/s; play ${play.tick_hz.toFixed(2)} ticks/s, ${play.retrace_hz.toFixed(3)} retraces/s, ${play.machine_per_real.toFixed(5)} machine s per page s`);
+  }
+  lines.push('');
+  lines.push(`play against the one-step page, the renderer and the GPU process together, ${rounds} rounds taking turns:`);
+  lines.push('size         round   one-step    game   times');
+  for (const viewport of viewports) {
+    for (const t of turns.filter((x) => x.viewport === viewport).sort((a, b) => a.round - b.round)) {
+      lines.push(`${`${viewport.width}x${viewport.height}`.padEnd(12)} ${String(t.round).padStart(5)}   ${pct(t.oneStep.drawing).padStart(8)}  ${pct(t.play.drawing).padStart(6)}   ${(t.play.drawing / t.oneStep.drawing).toFixed(2)}`);
+    }
   }
   lines.push('');
   if (sharp) {

@@ -13,8 +13,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  clickAt, differing, fireUntilScored, frame, launch, pagePoint, pointAt, screenText, serve, sleep, stats, waitFor,
+  clickAt, colourAt, differing, fireUntilScored, frame, launch, pagePoint, pointAt, screenText, serve, sleep, stats, waitFor,
 } from './harness.mjs';
+import { readPng } from './png.mjs';
 
 const webDir = process.env.SNARLWYRM_WEB_DIR;
 let browser, server, work;
@@ -340,6 +341,10 @@ test('offline after a first load, the page loads and plays', async () => {
   await context.setOffline(true);
   await page.reload();
   await title(page);
+  assert.equal(await page.isVisible('#single'), false, 'offline, the game in one file is not offered');
+  await context.setOffline(false);
+  await waitFor('the game in one file offered again online', async () => page.isVisible('#single'), 3000);
+  await context.setOffline(true);
   await startGame(page);
   assert.deepEqual(thrown, []);
   await context.close();
@@ -364,4 +369,288 @@ test('a new version served is installed by the service worker and starts at the 
   assert.deepEqual(thrown, []);
   await context.close();
   await copy.server.close();
+});
+
+// ---- on a phone, and for every hand ----------------------------------------------------
+
+const phone = (width, height) => ({ viewport: { width, height }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+// The card of the gestures, seen on an earlier visit.
+const gesturesSeen = () => localStorage.setItem('snarlwyrm-gestures-seen', '1');
+
+async function touch(cdp, type, points) {
+  await cdp.send('Input.dispatchTouchEvent', {
+    type,
+    touchPoints: points.map(([x, y, id]) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })),
+  });
+}
+async function fingerTap(cdp, x, y) {
+  await touch(cdp, 'touchStart', [[x, y, 1]]);
+  await sleep(80);
+  await touch(cdp, 'touchEnd', []);
+  await sleep(150);
+}
+const box = (page, selector) => page.evaluate((s) => document.querySelector(s).getBoundingClientRect().toJSON(), selector);
+
+// Swipes the panel with a finger until the control is whole inside it and the page, then
+// gives its centre; fails when ten swipes do not bring it there.
+async function reach(page, cdp, control) {
+  for (let i = 0; i < 10; ++i) {
+    const at = await page.evaluate((c) => {
+      const e = document.querySelector(c), p = document.getElementById('panel');
+      const r = e.getBoundingClientRect(), q = p.getBoundingClientRect();
+      const top = Math.max(q.top, 0), bottom = Math.min(q.bottom, innerHeight);
+      return { r: r.toJSON(), top, bottom, left: q.left, middle: [q.left + q.width / 2, (top + bottom) / 2] };
+    }, control);
+    if (at.r.top >= at.top && at.r.bottom <= at.bottom) return [at.r.left + at.r.width / 2, at.r.top + at.r.height / 2];
+    // The finger goes down by the panel's left edge, clear of its buttons, and slides.
+    const distance = at.r.top < at.top ? Math.min(200, at.top - at.r.top + 10) : -Math.min(200, at.r.bottom - at.bottom + 10);
+    const [x, y0] = [at.left + 6, at.middle[1] - distance / 2];
+    await touch(cdp, 'touchStart', [[x, y0, 1]]);
+    for (let step = 1; step <= 8; ++step) {
+      await touch(cdp, 'touchMove', [[x, y0 + (distance * step) / 8, 1]]);
+      await sleep(16);
+    }
+    await touch(cdp, 'touchEnd', []);
+    await sleep(200);
+  }
+  throw new Error(`${control} cannot be brought into the panel with a finger`);
+}
+
+test('on a phone held either way, a finger reaches and uses every control of the panel while the picture stays put', async () => {
+  for (const [width, height] of [[390, 844], [844, 390]]) {
+    const where = `${width}x${height}`;
+    const { context, page, thrown } = await open(null, { context: phone(width, height), init: gesturesSeen });
+    const cdp = await context.newCDPSession(page);
+    await title(page);
+    const picture = await box(page, '#screen');
+    await fingerTap(cdp, ...(await reach(page, cdp, '#settings')));
+    assert.equal(await page.evaluate(() => document.getElementById('settings-panel').hidden), false, `${where}: Settings opens its panel`);
+    const controls = await page.evaluate(() => [...document.querySelectorAll('#panel button, #panel input, #panel select, #panel a[href], #panel summary')]
+      .filter((e) => e.getClientRects().length > 0 && e.type !== 'file')
+      .map((e) => (e.id ? `#${e.id}` : e.tagName === 'SUMMARY' ? '#recordings summary' : null)));
+    assert.ok(controls.length >= 12 && !controls.includes(null), `${where}: every control can be named (${controls})`);
+    for (const control of controls) {
+      const [x, y] = await reach(page, cdp, control);
+      const hit = await page.evaluate(([c, px, py]) => {
+        const e = document.elementFromPoint(px, py), want = document.querySelector(c);
+        return e === want || want.contains(e) || (e && e.control === want);
+      }, [control, x, y]);
+      assert.ok(hit, `${where}: ${control} is under the finger that reaches it`);
+      assert.ok(x >= 0 && x <= width && y >= 0 && y <= height, `${where}: ${control} at ${x},${y} is on the screen`);
+    }
+    // A slider moves under the finger: the volume, near its low end.
+    await reach(page, cdp, '#setting-volume');
+    const v = await box(page, '#setting-volume');
+    await fingerTap(cdp, v.left + v.width * 0.1, v.top + v.height / 2);
+    const volume = await page.evaluate(() => JSON.parse(localStorage.getItem('snarlwyrm-settings')).volume);
+    assert.ok(volume < 40, `${where}: the volume slider tapped near its low end keeps ${volume}`);
+    assert.deepEqual(await box(page, '#screen'), picture, `${where}: the picture stayed where it was while the panel scrolled`);
+    assert.deepEqual(thrown, [], where);
+    await context.close();
+  }
+});
+
+test('the page is laid out from its first paint: it shifts by less than 0.1 as it loads', async () => {
+  const watchShifts = () => {
+    window.shifts = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) if (!e.hadRecentInput) window.shifts.push(e.value);
+    }).observe({ type: 'layout-shift', buffered: true });
+  };
+  for (const options of [{ viewport: { width: 1280, height: 800 } }, { viewport: { width: 1920, height: 1080 } }, phone(390, 844), phone(844, 390)]) {
+    const { context, page } = await open(null, { context: options, init: `(${watchShifts})(); (${gesturesSeen})();` });
+    await title(page);
+    await sleep(500);
+    const shifts = await page.evaluate(() => window.shifts);
+    const total = shifts.reduce((a, b) => a + b, 0);
+    assert.ok(total < 0.1, `${options.viewport.width}x${options.viewport.height}: the layout shifted by ${total.toFixed(3)} (${shifts.map((s) => s.toFixed(3))})`);
+    await context.close();
+  }
+});
+
+// A pad whose buttons and stick the test sets (the standard mapping).
+const fakePad = () => {
+  const pad = { index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+  window.testPad = pad;
+  navigator.getGamepads = () => [pad];
+};
+
+test('the hint speaks the hand that last played: mouse and keys, a finger, a pad', async () => {
+  const { context, page, thrown } = await open(null, { context: { hasTouch: true }, init: `(${fakePad})(); (${gesturesSeen})();` });
+  const cdp = await context.newCDPSession(page);
+  await title(page); // the mouse on the title
+  await hintSays(page, 'the mouse on the title', /^Click PLAY to start/);
+  const [sx, sy] = await pagePoint(page, 160, 60); // the sky: a tap there clicks nothing
+  await fingerTap(cdp, sx, sy);
+  await hintSays(page, 'a finger on the title', /^Tap PLAY to start/);
+  await page.evaluate(() => { window.testPad.axes[0] = 0.05; }); // within the dead zone
+  await hintSays(page, 'a pad on the title', /^Press A on PLAY/);
+  await pointAt(page, 150, 90);
+  await hintSays(page, 'the mouse again', /^Click PLAY to start/);
+  await startGame(page);
+  await hintSays(page, 'the mouse in play', /^Steer with the mouse/);
+  await page.evaluate(() => { window.testPad.axes[0] = 0.06; });
+  await hintSays(page, 'a pad in play', /^Steer with the stick/);
+  await page.keyboard.press('s');
+  await hintSays(page, 'a key in play', /^Steer with the mouse/);
+  await fingerTap(cdp, sx, sy);
+  await hintSays(page, 'a finger in play', /^Slide a finger/);
+  assert.deepEqual(thrown, []);
+  await context.close();
+});
+
+test('the fingers of a pause may come up in either order, and a second finger pauses again after', async () => {
+  const { context, page, thrown } = await open(null, { context: phone(390, 844), init: gesturesSeen });
+  const cdp = await context.newCDPSession(page);
+  await title(page);
+  const screen = () => page.evaluate(() => Object.keys(Names.Screen).find((name) => Names.Screen[name] === Module._snarl_screen()));
+  const PLAY = 'play', WAITING = 'waiting';
+  const [px, py] = await pagePoint(page, 120, 188);
+  await fingerTap(cdp, px, py);
+  await waitFor('play after a tap on PLAY', async () => (await screen()) === PLAY, 5000);
+  await sleep(500);
+  const [x, y] = await pagePoint(page, 160, 120);
+  const pause = async (order, what) => {
+    await touch(cdp, 'touchStart', [[x, y, 1]]);
+    await sleep(100);
+    await touch(cdp, 'touchStart', [[x, y, 1], [x + 60, y + 40, 2]]);
+    await waitFor(`${what}: the pause of a second finger`, async () => (await screen()) === WAITING, 3000);
+    await touch(cdp, 'touchEnd', order === 'second first' ? [[x, y, 1]] : [[x + 60, y + 40, 2]]);
+    await sleep(100);
+    await touch(cdp, 'touchEnd', []);
+    await sleep(300);
+    assert.equal(await screen(), WAITING, `${what}: still paused once both fingers are up`);
+    await fingerTap(cdp, x, y);
+    await waitFor(`${what}: play after one tap`, async () => (await screen()) === PLAY, 3000);
+    await sleep(300);
+  };
+  await pause('second first', 'the pausing finger up first');
+  await pause('steering first', 'the steering finger up first');
+  await pause('second first', 'a pause after that');
+  assert.deepEqual(thrown, []);
+  await context.close();
+});
+
+test('a finger\'s first visit shows the gestures once', async () => {
+  const { context, page, thrown } = await open(null, { context: phone(390, 844) });
+  await title(page);
+  const card = () => page.evaluate(() => ({ open: document.getElementById('gestures').open, text: document.getElementById('gestures').textContent }));
+  const first = await card();
+  assert.ok(first.open, 'the card is shown at the first visit');
+  assert.match(first.text, /second finger to pause/);
+  await page.tap('#gestures-close');
+  assert.equal((await card()).open, false, 'Got it puts it away');
+  await page.reload();
+  await title(page);
+  assert.equal((await card()).open, false, 'it is not shown again');
+  assert.deepEqual(thrown, []);
+  await context.close();
+});
+
+test('a settings slider used with the mouse gives the arrow keys back to the game; from the keyboard it keeps them', async () => {
+  const { context, page, thrown } = await open();
+  await title(page);
+  await page.click('#settings');
+  const speed = () => page.evaluate(() => Number(document.getElementById('setting-mouseSpeed').value));
+  const s = await box(page, '#setting-mouseSpeed');
+  await page.mouse.click(s.left + s.width * 0.5, s.top + s.height / 2);
+  const set = await speed();
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await speed(), set, 'the arrows moved the slider after the mouse let it go');
+  await page.focus('#setting-mouseSpeed');
+  await page.keyboard.press('ArrowRight');
+  assert.ok(await speed() > set, 'a slider reached from the keyboard takes the arrows');
+  assert.deepEqual(thrown, []);
+  await context.close();
+});
+
+test('the page passes the accessibility checks (axe-core) on a desktop and a phone, with the settings open', async () => {
+  const axe = path.join(path.dirname(new URL(import.meta.url).pathname), 'node_modules', 'axe-core', 'axe.min.js');
+  for (const options of [{ viewport: { width: 1280, height: 800 } }, phone(390, 844), { viewport: { width: 960, height: 720 } }]) {
+    const { context, page } = await open(null, { context: options, init: gesturesSeen });
+    await title(page);
+    await page.click('#settings');
+    await page.addScriptTag({ path: axe });
+    const violations = await page.evaluate(async () => (await window.axe.run(document)).violations
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    assert.deepEqual(violations, [], `${options.viewport.width}x${options.viewport.height}`);
+    await context.close();
+  }
+});
+
+test('the picture sharp, in whole pixels or as on a monitor, as the settings choose', async () => {
+  for (const scale of ['sharp', 'integer', 'crt']) {
+    const { context, page, thrown } = await open(null, { init: `localStorage.setItem('snarlwyrm-settings', '{"scale":"${scale}"}')` });
+    await title(page);
+    // A game paused: a picture that stands still.
+    await startGame(page);
+    await sleep(300);
+    await page.mouse.down({ button: 'right' });
+    await sleep(100);
+    await page.mouse.up({ button: 'right' });
+    await hintSays(page, 'the pause', /Paused/);
+    await sleep(300);
+    const g = await page.evaluate(() => {
+      const c = document.getElementById('screen'), r = c.getBoundingClientRect();
+      const m = Module._snarl_whole_multiples(c.width, c.height, 320, 200);
+      return { x: r.left, y: r.top, width: r.width, height: r.height, backing: [c.width, c.height], kx: m >> 16, ky: m & 0xFFFF };
+    });
+    assert.deepEqual(g.backing, [Math.round(g.width), Math.round(g.height)], `${scale}: the canvas has the box's pixels`);
+    const f = await frame(page);
+    const shot = readPng(await page.screenshot({ clip: { x: g.x, y: g.y, width: g.width, height: g.height } }));
+    const at = (x, y) => { const i = 4 * (y * shot.width + x); return (shot.rgba[i] << 16) | (shot.rgba[i + 1] << 8) | shot.rgba[i + 2]; };
+    const lum = (c) => ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255);
+    if (scale === 'integer') {
+      const ox = Math.floor((shot.width - 320 * g.kx) / 2), oy = Math.floor((shot.height - 200 * g.ky) / 2);
+      let wrong = 0;
+      for (let y = 0; y < shot.height; ++y) {
+        for (let x = 0; x < shot.width; ++x) {
+          const sx = Math.floor((x - ox) / g.kx), sy = Math.floor((y - oy) / g.ky);
+          const inside = x >= ox && y >= oy && sx < 320 && sy < 200;
+          if (at(x, y) !== (inside ? colourAt(f, sx, sy) : 0)) ++wrong;
+        }
+      }
+      assert.equal(wrong, 0, `every device pixel is its screen pixel's, ${g.kx} x ${g.ky}, or the black border`);
+      assert.ok(ox > 0 || oy > 0, 'a box of no whole multiple has a border');
+    } else {
+      let wrong = 0, upper = 0, lower = 0;
+      for (let sy = 0; sy < 200; ++sy) {
+        for (let sx = 0; sx < 320; ++sx) {
+          const x = Math.floor(((sx + 0.5) * shot.width) / 320);
+          const top = Math.floor(((sy + 0.3) * shot.height) / 200), bottom = Math.floor(((sy + 0.85) * shot.height) / 200);
+          if (scale === 'sharp' && at(x, Math.floor(((sy + 0.5) * shot.height) / 200)) !== colourAt(f, sx, sy)) ++wrong;
+          upper += lum(at(x, top));
+          lower += lum(at(x, bottom));
+        }
+      }
+      if (scale === 'sharp') {
+        assert.equal(wrong, 0, 'the centre of every screen pixel has its colour');
+        assert.ok(Math.abs(lower - upper) < upper * 0.02, 'no lines across the picture');
+      } else {
+        assert.ok(lower < upper * 0.8, `the lower part of each row is darker (${lower} against ${upper})`);
+      }
+    }
+    assert.deepEqual(thrown, [], scale);
+    await context.close();
+  }
+});
+
+test('the picture\'s look is chosen in the settings and kept', async () => {
+  const { context, page, thrown } = await open();
+  await title(page);
+  await page.click('#settings');
+  await page.selectOption('#setting-scale', 'integer');
+  const kept = await page.evaluate(() => JSON.parse(localStorage.getItem('snarlwyrm-settings')).scale);
+  assert.equal(kept, 'integer');
+  await sleep(200);
+  const g = await box(page, '#screen');
+  const shot = readPng(await page.screenshot({ clip: { x: g.left, y: g.top, width: 4, height: g.height } }));
+  assert.ok(shot.rgba.every((v, i) => i % 4 === 3 || v === 0), 'the left edge of the box is the border, black');
+  await page.reload();
+  await title(page);
+  assert.equal(await page.evaluate(() => document.getElementById('setting-scale').value), 'integer', 'the choice is there after a reload');
+  assert.deepEqual(thrown, []);
+  await context.close();
 });

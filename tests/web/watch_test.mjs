@@ -225,3 +225,41 @@ step('a recording with a gap of 31 minutes plays: its times are read in 64 bits'
   await page.keyboard.press('Escape');
   assert.equal((await ended()).exitStatus, 0);
 });
+
+step('the watch bar lies beside or below the picture, never on it, at every size of page', async () => {
+  await watch('watch=recordings/title-options.rec');
+  for (const [width, height] of [[1280, 800], [1920, 1080], [960, 720], [390, 844], [844, 390]]) {
+    await page.setViewportSize({ width, height });
+    await sleep(200);
+    const g = await page.evaluate(() => {
+      const r = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      return { bar: r('watchbar'), screen: r('screen'), end: r('watch-end'), time: r('watch-bar') };
+    });
+    const where = `${width}x${height}`;
+    const apart = (a, b) => a.right <= b.left + 0.5 || b.right <= a.left + 0.5 || a.bottom <= b.top + 0.5 || b.bottom <= a.top + 0.5;
+    assert.ok(g.bar.width > 0 && g.bar.height > 0, `${where}: the bar is shown`);
+    assert.ok(apart(g.bar, g.screen), `${where}: the bar ${JSON.stringify(g.bar)} lies on the picture ${JSON.stringify(g.screen)}`);
+    for (const [name, r] of [['End', g.end], ['the time', g.time]]) {
+      assert.ok(r.left >= 0 && r.right <= width + 0.5 && r.top >= 0 && r.bottom <= height + 0.5, `${where}: ${name} is on the page`);
+    }
+  }
+  await page.setViewportSize({ width: 960, height: 800 });
+  await page.keyboard.press('Escape');
+  await ended();
+});
+
+step('a dropped recording the page cannot keep says why: too large, or the storage refused', async () => {
+  for (const [error, said] of [['QuotaExceededError', /too large for the page to keep \(22 bytes\)/], ['SecurityError', /refuses it the storage \(SecurityError\)/]]) {
+    const context = await browser.newContext();
+    await context.addInitScript((name) => {
+      Storage.prototype.setItem = function () { throw new DOMException('refused', name); };
+    }, error);
+    const p = await context.newPage();
+    await p.goto(server.url);
+    await waitFor('the page', async () => p.evaluate(() => window.snarlwyrm.ready), 10000);
+    await p.setInputFiles('#watch-file', { name: 'small.rec', mimeType: 'application/octet-stream', buffer: Buffer.from('snarlwyrm recording 1\n') });
+    await waitFor(`the message for ${error}`, async () => said.test((await p.textContent('#note')) || ''), 5000,
+      async () => `it says "${await p.textContent('#note')}"`);
+    await context.close();
+  }
+});
