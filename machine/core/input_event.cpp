@@ -38,6 +38,7 @@ void deliver(const InputEvent& e) {
         keyboard_push(key_extended, uint8_t(e.a));
         break;
     case InputKind::quit:
+        observe_input(InputKind::quit, 0); // a recording's replay closes where this did
         request_close();
         break;
     }

@@ -72,6 +72,12 @@ class MachineClock {
         return false;
     }
 
+    // The wait for `target` ends there at once, whatever the running clock says (the page
+    // is closing and has no time to wait in).
+    void skip_to(uint64_t target) {
+        if (target > machine_ && target != UINT64_MAX) machine_ = target;
+    }
+
     // After a wait that ended without sleeping: true when the browser has not had a turn
     // for too long, so the page sleeps for a moment anyway.
     bool turn_due(double real_ms) const { return real_ms - last_turn_ms_ >= longest_turn_ms; }

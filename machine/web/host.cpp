@@ -58,6 +58,17 @@ void PageHost::wait_until(uint64_t cycles, bool wake_on_input) {
     auto& clock = web::machine_clock();
     for (;;) {
         if (core::closing()) return;
+        if (web::close_pending()) {
+            // The page is closing: a wait for input ends now (the quit is the input), a
+            // wait for time at its target, at once, so that the quit comes in at the look
+            // after it, as the recording will replay it.
+            if (catching_up) {
+                catching_up = false;
+                web::hold_input(false);
+            }
+            if (!wake_on_input) clock.skip_to(cycles);
+            return;
+        }
         // Standing still until the mouse is taken back, the input that may take it is
         // looked at as it comes.
         if (web::waiting_for_click() && web::input_waiting()) web::deliver_input();

@@ -157,6 +157,22 @@ void deliver_input() {
     update_away();
 }
 
+// The page is closing: the quit goes through the path as the window's does, and reaches
+// the game (and its recording) at its next look at its input.
+bool close_asked = false;
+
+void close_program() {
+    if (!program_running || close_asked) return;
+    close_asked = true;
+    flush_move();
+    input_held = false;
+    path.quit();
+}
+
+bool close_pending() {
+    return close_asked && !core::closing();
+}
+
 bool waiting_for_click() {
     return click_wait;
 }

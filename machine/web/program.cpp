@@ -83,7 +83,7 @@ EMSCRIPTEN_KEEPALIVE int snarl_waiting() {
 // The page is going away (its tab closed, the browser leaving it): as when the window
 // is closed, the game ends its way, keeping a name being typed.
 EMSCRIPTEN_KEEPALIVE void snarl_close() {
-    machine::core::request_close();
+    machine::web::close_program();
 }
 
 } // extern "C"

@@ -32,6 +32,10 @@ bool waiting_for_click();
 // game lets go and takes again in one go (a new life sets the mouse up anew) never
 // reaches it.
 void sync_mouse();
+// The page is closing (its pagehide): the game is told as a closed window tells it, and
+// until it has looked, none of its waits waits (the page has no time left to give).
+void close_program();
+bool close_pending();
 // The program has ended: input is no longer taken, and the mouse is the player's.
 void program_ended();
 

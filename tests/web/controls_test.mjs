@@ -491,7 +491,8 @@ function replayed(label, text) {
   }
   return { status, said, table: fs.readFileSync(path.join(dir, 'snarl.dat')) };
 }
-// The table's entry for `name` (three characters) in snarl.dat's bytes: its score, or -1.
+// The table's entry for `name` (its three characters, a blank for each not typed) in
+// snarl.dat's bytes: its score, or -1.
 function entryScore(table, name) {
   for (let i = 0; i < 20; ++i) {
     if (table.subarray(4 * i, 4 * i + 3).toString('latin1') === name) return table.readUInt32LE(80 + 4 * i);
@@ -528,12 +529,12 @@ step('the recording offered after a name entry, and the one kept when the tab cl
   await waitFor('the table saved', async () => /Press \[Esc\]/.test(await screenText(page)), 5000);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#recording')]);
   const saved = Buffer.from(await page.evaluate(() => window.snarlwyrm.gameFile('snarl.dat')), 'base64');
-  const score = entryScore(saved, 'XY');
+  const score = entryScore(saved, 'XY ');
   assert.ok(score > 0, 'the page\'s table has the entry');
   assert.match(download.suggestedFilename(), new RegExp(`-${String(score).padStart(5, '0')}\\.rec$`), 'named by the game\'s score');
   const offered = replayed('offered', fs.readFileSync(await download.path()));
   assert.match(offered.said, /cut short/, 'the session so far replays up to its last input');
-  assert.equal(entryScore(offered.table, 'XY'), score, 'the replay of the recording offered entered the name');
+  assert.equal(entryScore(offered.table, 'XY '), score, 'the replay of the recording offered entered the name');
 
   // A second game, its name half typed when the tab closes: the copy kept has the entry.
   await page.keyboard.press('Escape');
@@ -546,8 +547,8 @@ step('the recording offered after a name entry, and the one kept when the tab cl
   const closed = replayed('closed', kept.text);
   assert.equal(closed.status, 0, `the kept session replays to its end (${closed.said})`);
   const table = Buffer.from(await page.evaluate(() => window.snarlwyrm.gameFile('snarl.dat')), 'base64');
-  assert.ok(entryScore(table, 'QZ') > 0, 'the page kept the name typed when it closed');
-  assert.equal(entryScore(closed.table, 'QZ'), entryScore(table, 'QZ'), 'the kept recording replays to the same entry');
-  assert.match(kept.name, new RegExp(`-${String(Math.max(score, entryScore(table, 'QZ'))).padStart(5, '0')}\\.rec$`));
+  assert.ok(entryScore(table, 'QZ ') > 0, 'the page kept the name typed when it closed');
+  assert.equal(entryScore(closed.table, 'QZ '), entryScore(table, 'QZ '), 'the kept recording replays to the same entry');
+  assert.match(kept.name, new RegExp(`-${String(Math.max(score, entryScore(table, 'QZ '))).padStart(5, '0')}\\.rec$`));
   await context.close();
 });
