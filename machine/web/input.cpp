@@ -121,8 +121,7 @@ void picture_size_set(double width, double height) {
 // Both are asked at every look the game takes at its input: the page's clock is read
 // only when a lock's end waits for its Esc.
 bool input_waiting() {
-    return move.waiting || path.gate().waiting() ||
-           (lock_escape.pending() && lock_escape.ready(real_ms()));
+    return move.waiting || path.gate().waiting();
 }
 
 void hold_input(bool hold) {
@@ -130,13 +129,7 @@ void hold_input(bool hold) {
 }
 
 void deliver_input() {
-    // The Esc that stands for a lost lock comes due on the page's clock: it is let in only
-    // at the game's first look after machine time has moved, as all input is, so that the
-    // session's recording finds the same moment again.
-    static uint64_t last_look = core::never;
     uint64_t now = machine_clock().machine();
-    bool time_moved = now != last_look;
-    last_look = now;
     update_pause();
     std::vector<core::InputEvent> batch;
     // Held, the queue waits; a click already given is still let go on its time.
@@ -151,9 +144,6 @@ void deliver_input() {
     for (const core::InputEvent& e : batch)
         core::deliver(e);
     if (input_held) return;
-    if (time_moved && lock_escape.pending() && lock_escape.due(real_ms()) &&
-        path.capture().keys_count())
-        core::keyboard_push(key_esc, 0);
     update_away();
 }
 
@@ -236,7 +226,7 @@ EMSCRIPTEN_KEEPALIVE int snarl_key(int modifiers) {
         return 1;
     }
     if (k.count == 1 && k.bytes[0] == machine::key_esc && !lock_escape.key(real_ms())) {
-        return 1; // the Esc that left the pointer lock was given already
+        return 1; // the Esc that ended the pointer lock: the game is paused, not ended
     }
     key_takes_the_mouse();
     if (steering >= 0 && path.steering_key(machine::front::SteeringKey(steering), true, repeat))
@@ -302,8 +292,6 @@ EMSCRIPTEN_KEEPALIVE void snarl_presence(int here) {
     present = here ? 1 : 0;
     flush_move();
     path.focus(here != 0);
-    // The lock ends with the focus, its end sometimes told first: that was no Esc.
-    if (!here) lock_escape.cancel();
     click_wait = here && path.capture().waiting_for_click();
     update_away();
 }
@@ -316,6 +304,10 @@ EMSCRIPTEN_KEEPALIVE void snarl_lock_lost() {
     if (c.captured() && c.focused()) {
         path.capture_lost();
         lock_escape.lock_lost(real_ms());
+        // A lost lock pauses, never ends: the machine stands still until the click (or
+        // key) that takes the mouse back.
+        click_wait = path.capture().waiting_for_click();
+        update_away();
     }
 }
 

@@ -62,54 +62,24 @@ inline KeyAction key_action(std::string_view key, KeyModifiers m) {
     return key_bytes(uint8_t(byte));
 }
 
-// The browser leaves its pointer lock on Esc by itself, and may or may not pass the key
-// on. The game must see that Esc once: from the key when it comes, or, when the lock
-// ended without one, a moment later in its place.
+// The browser ends its pointer lock at the player's Esc (players press it to have their
+// pointer back), and may hand the page that key as well, before the lock's end or just
+// after it. The lock's end pauses the game: the machine stands still until the click
+// that takes the mouse back, as when the player comes back to the page. An Esc just
+// after the lock's end is the press that ended it; one pressed once the lock is gone is
+// the game's, and ends the game, as the hint says.
 class LockEscape {
   public:
-    // How long a key and the lock's end may lie apart and still be the same press.
+    // How long after the lock's end an Esc is still the press that ended it.
     static constexpr double same_press_ms = 250;
-    // How long a lock's end waits for its key before the game is given an Esc for it.
-    static constexpr double wait_for_key_ms = 60;
 
     // An Esc key reached the page: true when the game should get it.
-    bool key(double ms) {
-        if (pending_) {
-            pending_ = false;
-            last_key_ms_ = ms;
-            return true;
-        }
-        if (given_ms_ >= 0 && ms - given_ms_ < same_press_ms) return false; // given already
-        last_key_ms_ = ms;
-        return true;
-    }
-
+    bool key(double ms) const { return !(lost_ms_ >= 0 && ms >= lost_ms_ && ms - lost_ms_ < same_press_ms); }
     // The pointer lock ended without the page asking for it, in play.
-    void lock_lost(double ms) {
-        if (last_key_ms_ >= 0 && ms - last_key_ms_ < same_press_ms) return; // its key came first
-        pending_ = true;
-        lost_ms_ = ms;
-    }
-
-    // The lock's end no longer needs an Esc (the page lost its focus: that ended it).
-    void cancel() { pending_ = false; }
-
-    bool pending() const { return pending_; }
-    // A lock's end has waited long enough for its key.
-    bool ready(double ms) const { return pending_ && ms - lost_ms_ >= wait_for_key_ms; }
-    // True once, when a lock's end has waited long enough for its key: give an Esc now.
-    bool due(double ms) {
-        if (!ready(ms)) return false;
-        pending_ = false;
-        given_ms_ = ms;
-        return true;
-    }
+    void lock_lost(double ms) { lost_ms_ = ms; }
 
   private:
-    bool pending_ = false;
-    double lost_ms_ = 0;
-    double last_key_ms_ = -1;
-    double given_ms_ = -1;
+    double lost_ms_ = -1;
 };
 
 } // namespace machine::web

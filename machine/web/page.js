@@ -94,8 +94,9 @@ var Page = {
     Page.frameDue();
   },
 
-  // The frame onto the canvas, in the look the settings choose (picture.js).
-  present: function () {
+  // The frame onto the canvas, in the look the settings choose (picture.js): the parts
+  // of it that changed (`changes`, bands of rows [x0, y0, x1, y1]), or all of it.
+  present: function (changes) {
     var w = Page.frameWidth, h = Page.frameHeight;
     if (!w || !h || !Page.deviceWidth) return;
     var c = Page.canvas;
@@ -104,7 +105,8 @@ var Page = {
       c.height = Page.deviceHeight;
       Page.layoutChanged = true;
     }
-    Picture.draw(Page.context, Page.source, w, h, c.width, c.height, Page.layoutChanged);
+    var fresh = Page.layoutChanged;
+    Picture.draw(Page.context, Page.source, w, h, c.width, c.height, fresh, fresh ? null : changes);
     Page.layoutChanged = false;
   },
 
@@ -125,24 +127,47 @@ var Page = {
 
   // Puts a frame from the module on the canvas.
   draw: function (ptr) {
-    Page.put(ptr);
-    Page.present();
+    var changes = Page.changes();
+    if (Page.put(ptr, changes)) changes = null;
+    Page.present(changes);
     Page.framesDrawn++;
     if (!Page.firstPictureMs && Module._snarl_frame_is_picture()) {
       Page.firstPictureMs = performance.now();
     }
   },
-  put: function (ptr) {
+  // What changed in the frame since the last one drawn, as the module found it.
+  changes: function () {
+    var at = Module._snarl_frame_changes() >> 2;
+    var list = [];
+    for (var i = 0, n = HEAP32[at]; i < n; ++i) {
+      var b = at + 1 + 4 * i;
+      list.push([HEAP32[b], HEAP32[b + 1], HEAP32[b + 2], HEAP32[b + 3]]);
+    }
+    return list;
+  },
+  // The frame into the source canvas, only its changed parts where it kept its size;
+  // true when it is new all over.
+  put: function (ptr, changes) {
     var w = Module._snarl_frame_width(), h = Module._snarl_frame_height();
     var s = Page.source;
-    if (s.width !== w || s.height !== h) {
+    var all = s.width !== w || s.height !== h;
+    if (all) {
       s.width = w;
       s.height = h;
     }
     Page.frameWidth = w;
     Page.frameHeight = h;
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4);
-    s.getContext('2d').putImageData(new ImageData(pixels, w, h), 0, 0);
+    var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4), w, h);
+    var context = s.getContext('2d');
+    if (all) {
+      context.putImageData(image, 0, 0);
+      return true;
+    }
+    for (var i = 0; i < changes.length; ++i) {
+      var b = changes[i];
+      context.putImageData(image, 0, 0, b[0], b[1], b[2] - b[0], b[3] - b[1]);
+    }
+    return false;
   },
 
   // The screen pixel (mode 0x13: 320 x 200) under a page position; positions beside the
@@ -174,6 +199,7 @@ var Page = {
   locked: false,
   exitAsked: false,
   lockPromised: false,
+  lockLost: false, // the lock ended in play without the page asking: the game is paused
   restX: 0,
   restY: 0,
   applyMouse: function (captured, hideCursor) {
@@ -210,6 +236,7 @@ var Page = {
     var was = Page.locked;
     Page.locked = mine;
     if (mine) {
+      Page.lockLost = false;
       if (!Page.lockWanted && !Page.exitAsked) {
         Page.exitAsked = true; // the game let go while the request was on its way
         document.exitPointerLock();
@@ -218,12 +245,14 @@ var Page = {
       Page.exitAsked = false; // our own exit
       if (Page.lockWanted) Page.requestLock(true);
     } else if (was && Page.lockWanted && Page.listening()) {
-      // Not asked for: the browser's Esc, most likely. The game gets that Esc, from the
-      // key if it comes, else a moment later in its place.
+      // Not asked for: the browser's Esc, most likely, or another window come to the
+      // front. The game pauses (the machine stands still until a click takes the mouse
+      // back); an Esc pressed after that ends it.
       Page.locksLost++;
+      Page.lockLost = Page.here === true; // not when the page lost the player first
       Module._snarl_lock_lost();
-      Page.inputCame();
-      setTimeout(Page.inputCame, 80);
+      Page.wake();
+      Page.watch();
     }
   },
   listening: function () {
@@ -297,6 +326,7 @@ var Page = {
     var here = !document.hidden && document.hasFocus();
     if (here === Page.here || !Page.listening()) return;
     Page.here = here;
+    Page.lockLost = false; // back on the page, the player is welcomed back instead
     Module._snarl_presence(here ? 1 : 0);
     Page.wake();
     Page.watch();

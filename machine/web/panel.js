@@ -19,7 +19,8 @@ var Panel = {
     var mouse = Module._snarl_mouse_state();
     // What the game marks its waits with (machine/waiting.h, by name).
     var waiting = Module._snarl_waiting();
-    if (mouse & 8) return 'take-mouse';
+    if (!(mouse & 1) || (mouse & 2)) Page.lockLost = false; // play over, or the mouse taken back
+    if (mouse & 8) return Page.lockLost ? 'lock-lost' : 'take-mouse';
     if (waiting === Names.Waiting.name) return 'name';
     if (waiting === Names.Waiting.date) return 'date';
     if (waiting === Names.Waiting.pause) return 'paused';
@@ -52,6 +53,10 @@ var Panel = {
       pad: 'Steer with the stick or the D-pad, fire with A or the right trigger. Start pauses, Back ends the game.',
     },
     'play-free': { mouse: 'Click the picture to steer with the mouse.' },
+    'lock-lost': {
+      mouse: 'Paused: the mouse is yours. Click the picture to play on; Esc (or the Esc button) ends the game.',
+      pad: 'Paused: the mouse is yours. Press a button to play on; Back ends the game.',
+    },
     'take-mouse': {
       mouse: 'Welcome back: click the picture (or press a key) to take the mouse and play on.',
       touch: 'Welcome back: tap the picture to play on.',

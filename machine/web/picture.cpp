@@ -14,6 +14,7 @@
 #include "machine/core/core.h"
 #include "machine/core/render.h"
 #include "machine/front/picture_scale.h"
+#include "machine/web/dirty_bands.h"
 #include "machine/mouse.h"
 #include "machine/video.h"
 #include "machine/web/web.h"
@@ -46,6 +47,10 @@ bool rendered_once = false;
 bool frame_asked = false;
 core::Picture picture;
 std::vector<uint8_t> rgba;
+// The picture last handed to the page's drawing, and what changed from it in the frame
+// handed now: a count, then each band's x0, y0, x1, y1.
+std::vector<uint32_t> drawn_rgb;
+std::vector<int> changed;
 bool showing_picture = false;
 
 bool same_cells(const TextCell* a, const std::vector<TextCell>& b, size_t count) {
@@ -155,8 +160,21 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* snarl_frame(int again) {
         *out++ = uint8_t(v);
         *out++ = 0xFF;
     }
-    if (!again) showing_picture = is_picture(picture);
+    if (!again) {
+        showing_picture = is_picture(picture);
+        std::vector<Band> bands = dirty_bands(drawn_rgb, picture.rgb, picture.width, picture.height);
+        changed.assign(1, int(bands.size()));
+        for (const Band& b : bands)
+            changed.insert(changed.end(), {b.x0, b.y0, b.x1, b.y1});
+        drawn_rgb = picture.rgb;
+    }
     return rgba.data();
+}
+
+// What changed in the frame snarl_frame last returned (not for a look again): a count,
+// then x0, y0, x1, y1 of each band of rows that changed (machine/web/dirty_bands.h).
+EMSCRIPTEN_KEEPALIVE const int* snarl_frame_changes() {
+    return machine::web::changed.data();
 }
 
 EMSCRIPTEN_KEEPALIVE int snarl_frame_width() {

@@ -1,7 +1,7 @@
 // The picture's three looks on the canvas, as the settings name them (the window's names,
 // machine/front/picture_scale.h): `sharp`, the picture filling its 4:3 box with every
 // pixel's inside its own colour and only a blend at its edges, at most two device pixels
-// wide (a whole-multiple enlargement, then a smooth one onto the box); `integer`, every
+// wide (a whole-multiple enlargement by about half, then a smooth one onto the box); `integer`, every
 // pixel the same whole number of device pixels wide and tall, with black borders; `crt`,
 // the sharp picture with a monitor's scanlines and a slight glow. The canvas holds the
 // box's device pixels, so the browser shows it unscaled: each costs one to three copies
@@ -25,49 +25,86 @@ var Picture = {
   },
 
   // The frame in `source` (w x h) onto the whole of `ctx`'s canvas (W x H); `fresh` when
-  // the canvas was cleared or the look changed (its borders are drawn again).
-  draw: function (ctx, source, w, h, W, H, fresh) {
-    if (Picture.mode === 'integer') return Picture.whole(ctx, source, w, h, W, H, fresh);
-    Picture.sharp(ctx, source, w, h, W, H);
+  // the canvas was cleared or the look changed (its borders are drawn again). `changes`
+  // are the bands of the frame that changed since it was last drawn ([x0, y0, x1, y1]
+  // each), or null for all of it: only they are drawn again, as the rest of the canvas
+  // is as it should be already. (The crt look's glow reaches past them: it is drawn whole.)
+  draw: function (ctx, source, w, h, W, H, fresh, changes) {
+    if (fresh || Picture.mode === 'crt') changes = null;
+    if (changes && !changes.length) return;
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.globalAlpha = 1;
+    if (Picture.mode === 'integer') return Picture.whole(ctx, source, w, h, W, H, fresh, changes);
+    Picture.sharp(ctx, source, w, h, W, H, changes);
     if (Picture.mode === 'crt') Picture.crt(ctx, source, w, h, W, H);
   },
 
-  sharp: function (ctx, source, w, h, W, H) {
-    var kx = Math.max(1, Math.floor(W / w)), ky = Math.max(1, Math.floor(H / h));
-    ctx.globalCompositeOperation = 'source-over';
-    ctx.globalAlpha = 1;
-    if (kx * w === W && ky * h === H) {
+  // `source`'s part (x0, y0)-(x1, y1) onto `ctx` at whole multiples kx, ky from (ox, oy).
+  copy: function (ctx, source, part, kx, ky, ox, oy) {
+    var bw = part[2] - part[0], bh = part[3] - part[1];
+    ctx.drawImage(source, part[0], part[1], bw, bh, ox + part[0] * kx, oy + part[1] * ky, bw * kx, bh * ky);
+  },
+
+  // The enlargement is by half the scale, rounded up: the smooth step then blends at
+  // most two device pixels at each edge, as the largest whole multiple would blend one or
+  // two, for a quarter of its copying.
+  sharp: function (ctx, source, w, h, W, H, changes) {
+    var parts = changes || [[0, 0, w, h]];
+    var i;
+    if (W % w === 0 && H % h === 0) {
       ctx.imageSmoothingEnabled = false; // whole multiples already: one copy
-      ctx.drawImage(source, 0, 0, W, H);
+      for (i = 0; i < parts.length; ++i) Picture.copy(ctx, source, parts[i], W / w, H / h, 0, 0);
       return;
     }
+    var kx = Math.max(1, Math.ceil(W / w / 2)), ky = Math.max(1, Math.ceil(H / h / 2));
     var pre = Picture.prescaled || (Picture.prescaled = document.createElement('canvas'));
     if (pre.width !== kx * w || pre.height !== ky * h) {
       pre.width = kx * w;
       pre.height = ky * h;
+      parts = [[0, 0, w, h]];
     }
     var p = pre.getContext('2d', { alpha: false });
     p.imageSmoothingEnabled = false;
-    p.drawImage(source, 0, 0, pre.width, pre.height);
+    for (i = 0; i < parts.length; ++i) Picture.copy(p, source, parts[i], kx, ky, 0, 0);
     ctx.imageSmoothingEnabled = true;
     ctx.imageSmoothingQuality = 'low'; // bilinear: the blend at the edges only
-    ctx.drawImage(pre, 0, 0, W, H);
+    if (parts.length === 1 && parts[0][2] - parts[0][0] === w && parts[0][3] - parts[0][1] === h) {
+      ctx.drawImage(pre, 0, 0, W, H);
+      return;
+    }
+    // Each part smoothed as the whole would be: the same scale, from a few pixels more
+    // of the enlargement than the part, kept to the part's own device pixels (and three
+    // more, which the smoothing of its pixels reaches).
+    var sx = W / w, sy = H / h, margin = 3;
+    for (i = 0; i < parts.length; ++i) {
+      var b = parts[i];
+      var x0 = Math.max(0, b[0] - margin), y0 = Math.max(0, b[1] - margin);
+      var x1 = Math.min(w, b[2] + margin), y1 = Math.min(h, b[3] + margin);
+      var cx0 = Math.max(0, Math.floor(b[0] * sx) - 3), cy0 = Math.max(0, Math.floor(b[1] * sy) - 3);
+      var cx1 = Math.min(W, Math.ceil(b[2] * sx) + 3), cy1 = Math.min(H, Math.ceil(b[3] * sy) + 3);
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(cx0, cy0, cx1 - cx0, cy1 - cy0);
+      ctx.clip();
+      ctx.drawImage(pre, x0 * kx, y0 * ky, (x1 - x0) * kx, (y1 - y0) * ky, x0 * sx, y0 * sy, (x1 - x0) * sx, (y1 - y0) * sy);
+      ctx.restore();
+    }
   },
 
   // Every pixel kx by ky device pixels, centred; the rest black.
-  whole: function (ctx, source, w, h, W, H, fresh) {
+  whole: function (ctx, source, w, h, W, H, fresh, changes) {
     var m = Module._snarl_whole_multiples(W, H, w, h);
     var kx = m >> 16, ky = m & 0xFFFF;
     var x = Math.floor((W - kx * w) / 2), y = Math.floor((H - ky * h) / 2);
-    ctx.globalCompositeOperation = 'source-over';
-    ctx.globalAlpha = 1;
     if (fresh || Picture.wholeKey !== [W, H, w, h].join()) {
       Picture.wholeKey = [W, H, w, h].join();
       ctx.fillStyle = '#000';
       ctx.fillRect(0, 0, W, H);
+      changes = null;
     }
     ctx.imageSmoothingEnabled = false;
-    ctx.drawImage(source, x, y, kx * w, ky * h);
+    var parts = changes || [[0, 0, w, h]];
+    for (var i = 0; i < parts.length; ++i) Picture.copy(ctx, source, parts[i], kx, ky, x, y);
   },
   wholeKey: '',
 

@@ -1,7 +1,7 @@
 // The web build played in headless chromium as a player would, checked against what the
 // headless runner shows for the same input at the same places: the title, a game started
 // by a click on PLAY (the pointer locked, the shooter steered, a held button scoring), the
-// browser's own Esc out of the pointer lock ending the game once, a name typed into the
+// pointer lock lost in play pausing the game until a click, a name typed into the
 // table that is still there after a reload, the machine standing still while the page is
 // away, a game ended with the Esc key, and QUIT leaving the closing notice on the canvas.
 //
@@ -309,17 +309,40 @@ step('the shooter follows the mouse\'s relative motion and a held button scores'
   assert.ok(scored, `holding the button for 10 s did not change the score (${JSON.stringify(await stats(page))})`);
 });
 
-step('the browser\'s own Esc out of the pointer lock ends the game, once', async () => {
-  // The browser ends the lock itself on the player's Esc and need not pass the key on.
-  await page.evaluate(() => document.exitPointerLock());
-  await waitForStill('the game ended by the Esc that left the lock');
-  const s = await stats(page);
-  assert.equal(s.captured, false, 'the mouse is let go');
-  assert.equal(s.locksLost, 1, 'the lock\'s end was taken for the browser\'s Esc once');
-  // The ended game waits for a key: a second Esc would have been that key.
+step('the pointer lock lost in play pauses the game; a click plays on; Esc pressed then ends it, once', async () => {
+  // The browser ends the lock itself on the player's Esc (or as another window comes to
+  // the front) and need not pass the key on.
+  const lose = async (what) => {
+    await page.evaluate(() => document.exitPointerLock());
+    await waitFor(what, async () => (await stats(page)).waitingForClick, 3000);
+  };
+  await lose('the machine standing still once the lock is lost');
+  const s0 = await stats(page);
+  assert.equal(s0.captured, false, 'the mouse is let go');
+  assert.equal(s0.locksLost, 1);
+  await hintSays('the pause of a lost lock', /Click the picture to play on; Esc \(or the Esc button\) ends the game/);
+  const f0 = await frame(page);
   await sleep(700);
-  const f = await frame(page);
-  assert.equal(f.width, 320, 'the game saw a second Esc and went on to the table');
+  const s1 = await stats(page);
+  assert.ok(s1.ticks - s0.ticks <= 1, `${s1.ticks - s0.ticks} ticks while the lock was gone`);
+  assert.equal(differing(f0, await frame(page)), 0, 'the field stands still');
+  assert.notEqual(s1.audioState, 'running', 'the sound stands still too');
+  assert.equal(f0.width, 320, 'the game is not over');
+  // A click takes the mouse back, and play goes on where it stopped.
+  await clickAt(page, 160, 170);
+  const s2 = await waitFor('play again after the click', async () => {
+    const st = await stats(page);
+    return st.captured && !st.waitingForClick ? st : null;
+  }, 3000);
+  await sleep(500);
+  assert.ok((await stats(page)).ticks - s2.ticks >= 150, 'play goes on after the click');
+  // Lost again: the Esc pressed now ends the game, and only once.
+  await lose('a second pause');
+  await sleep(400); // a press of its own, not the one the browser may pass on with the lock's end
+  await page.keyboard.press('Escape');
+  await waitForStill('the game ended by the Esc pressed while the lock was gone');
+  await sleep(700);
+  assert.equal((await frame(page)).width, 320, 'the ended game waits for a key: a second Esc would have been it');
 });
 
 step('a typed name goes into the table', async () => {

@@ -59,47 +59,16 @@ TEST(WebKeys, KeysBecomeTheConsolesBytes) {
     }
 }
 
-TEST(LockEscape, TheKeyAfterTheLocksEndIsTheOneEsc) {
+// The browser's Esc out of the lock pauses the game; the key it may hand on as well is
+// the same press, not a second one; a later Esc is the game's.
+TEST(LockEscape, TheEscThatEndedTheLockIsNotTheGamesALaterOneIs) {
     LockEscape e;
+    EXPECT_TRUE(e.key(500)); // no lock lost yet: every Esc is the game's
     e.lock_lost(1000);
-    EXPECT_FALSE(e.ready(1020));
-    EXPECT_TRUE(e.key(1020)); // the key came after all: it is the Esc
-    EXPECT_FALSE(e.pending());
-    EXPECT_FALSE(e.due(2000));
-}
-
-TEST(LockEscape, TheKeyBeforeTheLocksEndIsTheOneEsc) {
-    LockEscape e;
-    EXPECT_TRUE(e.key(1000));
-    e.lock_lost(1010);
-    EXPECT_FALSE(e.pending());
-    EXPECT_FALSE(e.due(2000));
-}
-
-TEST(LockEscape, ALockEndedWithoutItsKeyGivesAnEscOnceAndALateKeyIsNotASecond) {
-    LockEscape e;
-    e.lock_lost(1000);
-    EXPECT_FALSE(e.due(1000 + LockEscape::wait_for_key_ms - 1));
-    EXPECT_TRUE(e.ready(1000 + LockEscape::wait_for_key_ms));
-    EXPECT_TRUE(e.due(1000 + LockEscape::wait_for_key_ms));
-    EXPECT_FALSE(e.due(1200));
-    EXPECT_FALSE(e.key(1100)); // the browser passed the key on late: the same press
-    EXPECT_TRUE(e.key(1000 + LockEscape::same_press_ms + 100)); // a new press
-}
-
-TEST(LockEscape, ALockEndedByALossOfFocusGivesNoEsc) {
-    LockEscape e;
-    e.lock_lost(1000);
-    e.cancel();
-    EXPECT_FALSE(e.ready(2000));
-    EXPECT_FALSE(e.due(2000));
-}
-
-TEST(LockEscape, AnEscLongBeforeTheLocksEndIsNotItsKey) {
-    LockEscape e;
-    EXPECT_TRUE(e.key(1000));
-    e.lock_lost(1000 + LockEscape::same_press_ms + 1);
-    EXPECT_TRUE(e.pending());
+    EXPECT_FALSE(e.key(1000));
+    EXPECT_FALSE(e.key(1000 + LockEscape::same_press_ms - 1));
+    EXPECT_TRUE(e.key(1000 + LockEscape::same_press_ms)); // pressed again: ends the game
+    EXPECT_TRUE(e.key(900)); // a key from before the lock's end is not held back by it
 }
 
 } // namespace
