@@ -1,11 +1,12 @@
 // The picture's three looks on the canvas, as the settings name them (the window's names,
 // machine/front/picture_scale.h): `sharp`, the picture filling its 4:3 box with every
 // pixel's inside its own colour and only a blend at its edges, at most two device pixels
-// wide (a whole-multiple enlargement by about half, then a smooth one onto the box); `integer`, every
+// wide (a whole-multiple enlargement, then a smooth one onto the box); `integer`, every
 // pixel the same whole number of device pixels wide and tall, with black borders; `crt`,
 // the sharp picture with a monitor's scanlines and a slight glow. The canvas holds the
 // box's device pixels, so the browser shows it unscaled: each costs one to three copies
-// of the box a frame, whatever its size. Runs after page.js (a --pre-js), in its scope.
+// of the parts of the box that changed, whatever its size. Runs after page.js (a
+// --pre-js), in its scope.
 'use strict';
 
 var Picture = {
@@ -45,9 +46,8 @@ var Picture = {
     ctx.drawImage(source, part[0], part[1], bw, bh, ox + part[0] * kx, oy + part[1] * ky, bw * kx, bh * ky);
   },
 
-  // The enlargement is by half the scale, rounded up: the smooth step then blends at
-  // most two device pixels at each edge, as the largest whole multiple would blend one or
-  // two, for a quarter of its copying.
+  // The enlargement is by the largest whole multiple that fits: the smooth step then
+  // blends one or two device pixels at each edge, never more.
   sharp: function (ctx, source, w, h, W, H, changes) {
     var parts = changes || [[0, 0, w, h]];
     var i;
@@ -56,7 +56,7 @@ var Picture = {
       for (i = 0; i < parts.length; ++i) Picture.copy(ctx, source, parts[i], W / w, H / h, 0, 0);
       return;
     }
-    var kx = Math.max(1, Math.ceil(W / w / 2)), ky = Math.max(1, Math.ceil(H / h / 2));
+    var kx = Math.max(1, Math.floor(W / w)), ky = Math.max(1, Math.floor(H / h));
     var pre = Picture.prescaled || (Picture.prescaled = document.createElement('canvas'));
     if (pre.width !== kx * w || pre.height !== ky * h) {
       pre.width = kx * w;
