@@ -511,7 +511,7 @@ async function aGameWithAName(page, name) {
   await sleep(500);
   assert.ok(await fireUntilScored(page, px, py, 15000), 'fire held for 15 s scored nothing');
   await page.keyboard.press('Escape');
-  await waitForScreen(page, 'other', 'the key after the game');
+  await waitForScreen(page, 'key_wait', 'the key after the game');
   await page.keyboard.press('Space');
   await waitForScreen(page, 'field', 'the name field');
   await page.keyboard.type(name, { delay: 60 });

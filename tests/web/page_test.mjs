@@ -505,7 +505,7 @@ test('the fingers of a pause may come up in either order, and a second finger pa
   const cdp = await context.newCDPSession(page);
   await title(page);
   const screen = () => page.evaluate(() => Object.keys(Names.Screen).find((name) => Names.Screen[name] === Module._snarl_screen()));
-  const PLAY = 'play', WAITING = 'waiting';
+  const PLAY = 'play', WAITING = 'pause';
   const [px, py] = await pagePoint(page, 120, 188);
   await fingerTap(cdp, px, py);
   await waitFor('play after a tap on PLAY', async () => (await screen()) === PLAY, 5000);
