@@ -185,9 +185,10 @@ EMSCRIPTEN_KEEPALIVE int snarl_frame_height() {
 }
 // The `integer` look's whole multiples for a frame onto the canvas (picture.js), as the
 // window has them: across in the high 16 bits, down in the low.
+// 0 when not even one fits.
 EMSCRIPTEN_KEEPALIVE int snarl_whole_multiples(int out_width, int out_height, int frame_width,
                                                int frame_height) {
-    auto m = machine::front::whole_multiples(out_width, out_height, frame_width, frame_height);
+    auto m = machine::front::whole_multiples(frame_width, frame_height, out_width, out_height);
     return (m.x << 16) | (m.y & 0xFFFF);
 }
 

@@ -1,5 +1,5 @@
-// The picture's three looks on the canvas, as the settings name them (the window's names,
-// machine/front/picture_scale.h): `sharp`, the picture filling its 4:3 box with every
+// The picture's three looks on the canvas, as the settings name them (the window's names
+// and its whole multiples, machine/front/picture_scale.h): `sharp`, the picture filling its 4:3 box with every
 // pixel's inside its own colour and only a blend at its edges, at most two device pixels
 // wide (a whole-multiple enlargement, then a smooth one onto the box); `integer`, every
 // pixel the same whole number of device pixels wide and tall, with black borders; `crt`,
@@ -35,7 +35,9 @@ var Picture = {
     if (changes && !changes.length) return;
     ctx.globalCompositeOperation = 'source-over';
     ctx.globalAlpha = 1;
-    if (Picture.mode === 'integer') return Picture.whole(ctx, source, w, h, W, H, fresh, changes);
+    if (Picture.mode === 'integer' && Module._snarl_whole_multiples(W, H, w, h)) {
+      return Picture.whole(ctx, source, w, h, W, H, fresh, changes);
+    }
     Picture.sharp(ctx, source, w, h, W, H, changes);
     if (Picture.mode === 'crt') Picture.crt(ctx, source, w, h, W, H);
   },

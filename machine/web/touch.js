@@ -201,11 +201,16 @@ var Touch = {
     } catch (error) {
       return false; // no storage to remember it in: not shown at every visit
     }
-    card.addEventListener('close', function () {
+    // Remembered as it is put away (Got it, or Esc), not when its close is told later:
+    // a page reloaded at once must know.
+    var seen = function () {
       try {
         localStorage.setItem(Touch.GESTURES_SEEN, '1');
       } catch (error) {}
-    }, { once: true });
+    };
+    card.querySelector('form').addEventListener('submit', seen, { once: true });
+    card.addEventListener('cancel', seen, { once: true });
+    card.addEventListener('close', seen, { once: true });
     card.showModal();
     return true;
   },
