@@ -39,7 +39,9 @@ var Panel = {
   },
 
   // What each state asks, for each hand: `mouse` (and the keys), `touch` and `pad`; a
-  // hand without words of its own for a state has the mouse's.
+  // hand without words of its own for a state has the mouse's. Where the window has a note
+  // for the same wait, the mouse's words are the note's (Names.NoteText, from the one list
+  // of the window's and the page's texts, machine/front/notes.h).
   hints: {
     loading: { mouse: 'Loading the game\u2026' },
     title: {
@@ -54,21 +56,21 @@ var Panel = {
     },
     'play-free': { mouse: 'Click the picture to steer with the mouse.' },
     'lock-lost': {
-      mouse: 'Paused: the mouse is yours. Click the picture to play on; Esc (or the Esc button) ends the game.',
+      mouse: 'Paused, the mouse yours again. ' + Names.NoteText.takeMouse + '; Esc (or the Esc button) ends the game.',
       pad: 'Paused: the mouse is yours. Press a button to play on; Back ends the game.',
     },
     'take-mouse': {
-      mouse: 'Welcome back: click the picture (or press a key) to take the mouse and play on.',
+      mouse: 'Welcome back. ' + Names.NoteText.takeMouse + ' (or press a key).',
       touch: 'Welcome back: tap the picture to play on.',
       pad: 'Welcome back: press a button to play on.',
     },
     paused: {
-      mouse: 'Paused. A click of the right button plays on.',
+      mouse: Names.NoteText.paused + ' to play on.',
       touch: 'Paused. A tap plays on.',
       pad: 'Paused. Start plays on.',
     },
     'play-key': {
-      mouse: 'The game is over: press a key.',
+      mouse: 'The game is over. ' + Names.NoteText.pressKey + '.',
       touch: 'The game is over: tap the picture.',
       pad: 'The game is over: press a button.',
     },
@@ -83,12 +85,12 @@ var Panel = {
       pad: 'The best twenty. Any button goes back to the title.',
     },
     name: {
-      mouse: 'A place in the table! Type your name (three letters), then Enter.',
+      mouse: 'A place in the table! ' + Names.NoteText.name + '.',
       touch: 'A place in the table! Tap the picture for the keyboard, type your name (three letters), then Enter.',
       pad: 'A place in the table! Up and Down change a letter, Left and Right move, A when it is done.',
     },
     date: {
-      mouse: 'Now the date: Enter keeps it, or type another and Enter.',
+      mouse: Names.NoteText.date + '.',
       pad: 'Now the date: A keeps it.',
     },
     ended: {

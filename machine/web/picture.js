@@ -10,7 +10,7 @@
 'use strict';
 
 var Picture = {
-  NAMES: ['sharp', 'integer', 'crt'],
+  NAMES: Object.keys(Names.PictureScale), // sharp, integer, crt
   mode: 'sharp',
   prescaled: null, // the whole-multiple enlargement of the sharp look
   scanlines: null, // the crt look's dark lines, made once for each size

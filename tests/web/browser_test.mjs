@@ -320,7 +320,7 @@ step('the pointer lock lost in play pauses the game; a click plays on; Esc press
   const s0 = await stats(page);
   assert.equal(s0.captured, false, 'the mouse is let go');
   assert.equal(s0.locksLost, 1);
-  await hintSays('the pause of a lost lock', /Click the picture to play on; Esc \(or the Esc button\) ends the game/);
+  await hintSays('the pause of a lost lock', /Click to play on; Esc \(or the Esc button\) ends the game/);
   const f0 = await frame(page);
   await sleep(700);
   const s1 = await stats(page);
@@ -349,10 +349,10 @@ step('a typed name goes into the table', async () => {
   await page.keyboard.press('Space');
   await waitFor('the name entry', async () => tableLike((await screenText(page)).split('\n'), reference.namesText), 5000,
     async () => `screen: ${JSON.stringify(await screenText(page))}`);
-  await hintSays('the name field', /Type your name \(three letters\), then Enter/);
+  await hintSays('the name field', /Type your initials, then Enter/);
   await page.keyboard.type(playerName, { delay: 60 });
   await page.keyboard.press('Enter');
-  await hintSays('the date field after the name', /Now the date: Enter keeps it/);
+  await hintSays('the date field after the name', /Enter keeps the date/);
   await page.keyboard.press('Enter');
   await waitFor('the typed name in the table', async () => {
     const lines = (await screenText(page)).split('\n');

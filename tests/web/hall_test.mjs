@@ -73,13 +73,13 @@ step('a game that made the table is sent only when asked, and verified with its 
   await sleep(1500);
   const [mx, my] = await pagePoint(page, 160, 180);
   assert.ok(await fireUntilScored(page, mx, my, 15000), 'the game scored');
-  await page.evaluate(() => document.exitPointerLock()); // the player's Esc ends the game
+  await page.keyboard.press('Escape'); // ends the game
   await sleep(1500);
   await page.keyboard.press('Space'); // the key the game waits for
-  await hintSays('the name field', /Type your name/);
+  await hintSays('the name field', /Type your initials/);
   await page.keyboard.type('HAL', { delay: 60 });
   await page.keyboard.press('Enter');
-  await hintSays('the date field', /Now the date/);
+  await hintSays('the date field', /Enter keeps the date/);
   await page.keyboard.press('Enter');
   await hintSays('the table', /The best twenty/);
   await page.keyboard.press('Escape');

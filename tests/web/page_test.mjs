@@ -167,14 +167,14 @@ test('the hint line follows the game: title, options, play, pause, the key after
   await page.mouse.up({ button: 'right' });
   await hintSays(page, 'play after the pause', /Steer with the mouse/);
   await page.keyboard.press('Escape');
-  await hintSays(page, 'the key awaited after a game', /press a key/);
+  await hintSays(page, 'the key awaited after a game', /Press a key/);
   await page.keyboard.press('Space');
   // A shot fired by the right button may have scored: then the table comes first.
-  await waitFor('the title or the name field', async () => /Click PLAY to start|Type your name/.test(await hint(page)), 5000);
-  if (/Type your name/.test(await hint(page))) {
+  await waitFor('the title or the name field', async () => /Click PLAY to start|Type your initials/.test(await hint(page)), 5000);
+  if (/Type your initials/.test(await hint(page))) {
     await page.keyboard.type('AB', { delay: 60 });
     await page.keyboard.press('Enter');
-    await hintSays(page, 'the date field', /Now the date/);
+    await hintSays(page, 'the date field', /Enter keeps the date/);
     await page.keyboard.press('Enter');
     await hintSays(page, 'the table', /Esc goes back/);
     await page.keyboard.press('Escape');
@@ -202,7 +202,7 @@ test('back on the tab in play, the machine waits for the click that takes the mo
   const back0 = await stats(page);
   assert.ok(back0.waitingForClick, 'back in play, the machine waits for a click');
   assert.equal(back0.captured, false);
-  await hintSays(page, 'the mouse to be taken back', /click the picture \(or press a key\) to take the mouse/);
+  await hintSays(page, 'the mouse to be taken back', /Welcome back\. Click to play on \(or press a key\)/);
   const f0 = await frame(page);
   await sleep(1000);
   const back1 = await stats(page);
@@ -230,12 +230,12 @@ async function typingAName(page) {
   await sleep(500);
   await score(page);
   await page.keyboard.press('Escape');
-  await hintSays(page, 'the key awaited after a game', /press a key/);
+  await hintSays(page, 'the key awaited after a game', /Press a key/);
   await page.keyboard.press('Space');
-  await hintSays(page, 'the name field', /Type your name/);
+  await hintSays(page, 'the name field', /Type your initials/);
   await page.keyboard.type('XY', { delay: 60 });
   await sleep(200);
-  await hintSays(page, 'still the name field', /Type your name/);
+  await hintSays(page, 'still the name field', /Type your initials/);
 }
 
 async function tableRow(page) {
