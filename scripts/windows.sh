@@ -90,8 +90,11 @@ cmake --build "$build/host" -j"$jobs" --target make_fonts make_title_picture mak
 
 echo "== the game for Windows ($build/game)"
 # The source's and the build's folders are mapped out of the program, so that it is the
-# same from any folder.
+# same from any folder; the programs carry no time of their linking (the linker took it
+# from SOURCE_DATE_EPOCH, but only when it linked: a build folder kept from an earlier
+# commit kept that commit's time in a program nothing else had changed).
 cmake -S "$src" -B "$build/game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_EXE_LINKER_FLAGS="-static -Wl,--no-insert-timestamp" \
     -DSNARLWYRM_WINDOWS_DEPS="$deps/prefix" -DSNARLWYRM_HOST_TOOLS="$build/host" \
     -DZLIB_LIBRARY=/usr/$triple/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$triple/include \
     -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$src=. -ffile-prefix-map=$build=." \
