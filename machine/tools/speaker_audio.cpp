@@ -7,9 +7,9 @@
 // its own, so each tenth of a second of the reference is found in the file near where
 // the last one was, by the least difference. Then:
 //   - the tenths of a second hold the reference's crossings within a fifth (a sweep, a
-//     shot, a silence missing, added or moved), but for one in twenty that the device's
-//     own pace may have stretched or cut, and the file has the log's crossings within
-//     5 % in all;
+//     shot, a silence missing, added or moved), but for one in twenty, never three in a
+//     row, that the device's own pace may have stretched or cut, and the file has the
+//     log's crossings within 3 % in all;
 //   - every note held 10 ms or more, measured from its waves in the file, is at the
 //     log's pitch within 1 % (and the log's rounding to a whole hertz): a device that
 //     takes its samples at another pace plays a note longer or shorter, never higher or
@@ -38,9 +38,11 @@ constexpr int search_bins = 40;           // a segment found within 40 ms of the
 constexpr double crossings_within = 0.20; // a segment's difference, of its crossings
 // The device's own pace: where it ran ahead of the machine or stalled, the stream held
 // a tone on or skipped ahead, and a tenth of a second there is not the log's. So many
-// may be, and the whole file's crossings as many as the log's within so much.
+// may be, never three in a row (a sound missing or moved for longer), and the whole
+// file's crossings as many as the log's within so much.
 constexpr int retimed_in_20 = 1;
-constexpr double all_crossings_within = 0.05;
+constexpr int retimed_in_a_row = 2;
+constexpr double all_crossings_within = 0.03;
 constexpr double pitch_within = 0.01; // a held note's
 constexpr int shortest_note_ms = 10;
 
@@ -140,14 +142,40 @@ long difference(const std::vector<int>& ref, const std::vector<int>& file, long 
     return d;
 }
 
-// The file's pitch between two of its samples: whole periods between the first and last
-// rising crossing there; 0 with fewer than three periods.
-double pitch_between(const std::vector<double>& crossings, double from, double to) {
+// The pitch between two samples: whole periods between the first and last rising
+// crossing there; 0 with fewer than three periods. `spread` is how far the longest and
+// the shortest period there are apart, of the mean (a window over two tones is uneven).
+double pitch_between(const std::vector<double>& crossings, double from, double to,
+                     double* spread = nullptr) {
     auto first = std::lower_bound(crossings.begin(), crossings.end(), from);
     auto last = std::upper_bound(crossings.begin(), crossings.end(), to);
     long periods = long(last - first) - 1;
     if (periods < 3) return 0;
-    return periods * double(audio_rate) / (*(last - 1) - *first);
+    double mean = (*(last - 1) - *first) / double(periods);
+    if (spread) {
+        double shortest = mean, longest = mean;
+        for (auto c = first + 1; c != last; ++c) {
+            shortest = std::min(shortest, *c - *(c - 1));
+            longest = std::max(longest, *c - *(c - 1));
+        }
+        *spread = (longest - shortest) / mean;
+    }
+    return audio_rate / mean;
+}
+
+// A held note's pitch in the file, about where the alignment puts it: the window of the
+// same length within `search` samples of there where the periods are the most even,
+// that is, one tone (the device may have cut a note shorter or held it longer, and a
+// window over its neighbour measures neither); 0 where no window holds an even tone.
+double held_pitch(const std::vector<double>& crossings, double from, double to, double search) {
+    constexpr double even = 0.05;
+    double best_spread = even, pitch = 0;
+    for (double s = -search; s <= search; s += bin_samples / 4.0) {
+        double spread = 0;
+        double hz = pitch_between(crossings, from + s, to + s, &spread);
+        if (hz > 0 && spread <= best_spread) best_spread = spread, pitch = hz;
+    }
+    return pitch;
 }
 
 } // namespace
@@ -209,7 +237,7 @@ int main(int argc, char** argv) {
     }
     std::printf("speaker_audio: the log's start at %.3f s of the file\n", offset / 1000.0);
 
-    int segments = 0, bad_segments = 0;
+    int segments = 0, bad_segments = 0, in_a_row = 0, most_in_a_row = 0;
     std::vector<long> offsets(size_t(ref_n), offset); // each reference bin's place in the file
     long first_offset = offset;
     for (long from = 0; from < ref_n; from += segment_bins) {
@@ -229,6 +257,8 @@ int main(int argc, char** argv) {
         ++segments;
         // A quiet segment must be quiet: a few stray crossings at most.
         bool ok = double(best) <= std::max(crossings_within * double(total), 3.0);
+        in_a_row = ok ? 0 : in_a_row + 1;
+        most_in_a_row = std::max(most_in_a_row, in_a_row);
         if (!ok) {
             if (++bad_segments <= 10)
                 std::printf("speaker_audio: at %.2f s of the log: %ld crossings differ of %ld\n",
@@ -240,9 +270,11 @@ int main(int argc, char** argv) {
                 "crossings %+.1f %% of the log's (the file moved %+ld ms against the log by its end)\n",
                 segments - bad_segments, segments, 100 * crossings_off, offset - first_offset);
     bool sound_ok = bad_segments * 20 <= segments * retimed_in_20 &&
+                    most_in_a_row <= retimed_in_a_row &&
                     std::abs(crossings_off) <= all_crossings_within;
 
-    // The held notes' pitch, from their middle half in the file.
+    // The held notes' pitch, from the middle half of each, found in the file within 3 ms of
+// where its tenth of a second is.
     int notes = 0, bad_notes = 0;
     for (size_t i = 0; i + 1 < changes.size(); ++i) {
         int hz = changes[i].hz;
@@ -254,7 +286,8 @@ int main(int argc, char** argv) {
         double quarter = (end - start) / 4;
         double ref_hz = pitch_between(ref_crossings, start + quarter, end - quarter);
         if (ref_hz == 0) continue; // too few waves to measure, in the reference too
-        double file_hz = pitch_between(file_crossings, start + quarter + shift, end - quarter + shift);
+        double file_hz = held_pitch(file_crossings, start + quarter + shift, end - quarter + shift,
+                                    3.0 * bin_samples);
         ++notes;
         double allowed = pitch_within + 1.0 / hz;
         if (file_hz == 0 || std::abs(file_hz - (hz + 0.5)) > allowed * hz) {
