@@ -8,9 +8,8 @@
 # window's game is recorded (SNARLWYRM_RECORD), and the Linux runner replays the
 # recording to the same table. Then a golden session watched (--watch, each play a fresh
 # process) from a folder whose name is not ASCII, in the Windows window and in the Linux
-# one side by side, their sound through SDL's disk audio driver: each file holds the
-# runner's speaker log for the session (speaker_audio), the same tones at the same
-# pitch.
+# one, their sound through SDL's disk audio driver: each file holds the runner's speaker
+# log for the session (speaker_audio), the same tones at the same pitch.
 #
 # usage: scripts/e2e-windows.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 # SNARLWYRM_WINE_PREFIX names a Wine prefix to use (default: a new one in the scratch
@@ -172,16 +171,15 @@ cp "$SNARLWYRM_PICTURE" linux-watch/
 mkdir speaker
 (cd speaker && "$SNARLWYRM_HEADLESS_EXE" --replay "$top/tests/golden/$golden.rec" --speaker-log speaker.log > /dev/null 2>&1) ||
     fail "the Linux runner did not replay $golden"
-# Side by side, each in its own window: the Windows one from the folder the recording's
-# name is given from, the Linux one from a player's folder.
+# One window after the other (two at once on two cores stalled their sound devices): the
+# Windows one from the folder the recording's name is given from, the Linux one from a
+# player's folder.
 (SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/watch-windows.raw" \
-    exec wine program/snarlwyrm.exe --watch "$recordings/$golden ü.rec" > watch-windows.out 2> watch-windows.err) &
-watch_pid=$!
+    exec wine program/snarlwyrm.exe --watch "$recordings/$golden ü.rec" > watch-windows.out 2> watch-windows.err)
+windows_status=$?
 (cd linux-watch && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/../watch-linux.raw" \
     exec "$SNARLWYRM_EXE" --watch "../$recordings/$golden ü.rec" > ../watch-linux.out 2> ../watch-linux.err)
 linux_status=$?
-wait "$watch_pid"
-windows_status=$?
 [ $windows_status -eq 0 ] || fail "the Windows window's watch of $golden ended with status $windows_status: $(head -3 watch-windows.err)"
 [ $linux_status -eq 0 ] || fail "the Linux window's watch of $golden ended with status $linux_status: $(head -3 watch-linux.err)"
 note "$golden watched in both windows from \"$recordings\""

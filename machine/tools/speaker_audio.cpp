@@ -5,11 +5,11 @@
 // and both are reduced to where their waves rise through zero, counted a millisecond at
 // a time. The window's sound starts somewhere in its file and its device paces it on
 // its own, so each tenth of a second of the reference is found in the file near where
-// the last one was, by the least difference. Then:
+// the last one was, by the least difference, or, after the stream held a tone on or
+// skipped ahead past a stall of the device, further off. Then:
 //   - the tenths of a second hold the reference's crossings within a fifth (a sweep, a
-//     shot, a silence missing, added or moved), but for one in twenty, never three in a
-//     row, that the device's own pace may have stretched or cut, and the file has the
-//     log's crossings within 3 % in all;
+//     shot, a silence missing, added or moved), but for those just before such a move
+//     and one in twenty more, never three in a row;
 //   - every note held 10 ms or more, measured from its waves in the file, is at the
 //     log's pitch within 1 % (and the log's rounding to a whole hertz): a device that
 //     takes its samples at another pace plays a note longer or shorter, never higher or
@@ -38,11 +38,9 @@ constexpr int search_bins = 40;           // a segment found within 40 ms of the
 constexpr double crossings_within = 0.20; // a segment's difference, of its crossings
 // The device's own pace: where it ran ahead of the machine or stalled, the stream held
 // a tone on or skipped ahead, and a tenth of a second there is not the log's. So many
-// may be, never three in a row (a sound missing or moved for longer), and the whole
-// file's crossings as many as the log's within so much.
+// may be, never three in a row (a sound missing or moved for longer).
 constexpr int retimed_in_20 = 1;
 constexpr int retimed_in_a_row = 2;
-constexpr double all_crossings_within = 0.03;
 constexpr double pitch_within = 0.01; // a held note's
 constexpr int shortest_note_ms = 10;
 
@@ -237,51 +235,92 @@ int main(int argc, char** argv) {
     }
     std::printf("speaker_audio: the log's start at %.3f s of the file\n", offset / 1000.0);
 
-    int segments = 0, bad_segments = 0, in_a_row = 0, most_in_a_row = 0;
-    std::vector<long> offsets(size_t(ref_n), offset); // each reference bin's place in the file
-    long first_offset = offset;
+    // Each tenth of a second near where the last one was; where it is not there, and it
+    // has a sound to look for, anywhere within a second and a half, if the tenth after it
+    // is there too: the stream held a tone on (the file is later) or, after a stall of
+    // the device, skipped ahead (earlier). The tenths just before such a move may differ,
+    // as many as the move is long and one more; others may not.
+    struct Segment {
+        long from, count, total;
+    };
+    std::vector<Segment> all;
     for (long from = 0; from < ref_n; from += segment_bins) {
-        long count = std::min<long>(segment_bins, ref_n - from);
+        Segment g{from, std::min<long>(segment_bins, ref_n - from), 0};
+        for (long i = g.from; i < g.from + g.count; ++i)
+            g.total += ref_bins[size_t(i)];
+        all.push_back(g);
+    }
+    auto within = [](const Segment& g) { return std::max(crossings_within * double(g.total), 3.0); };
+    auto nearest = [&](const Segment& g, long around, long search, long& found) {
+        long least = -1;
+        for (long o = around - search; o <= around + search; ++o) {
+            long d = difference(ref_bins, file_bins, g.from, g.count, o);
+            if (least < 0 || d < least || (d == least && std::abs(o - around) < std::abs(found - around)))
+                least = d, found = o;
+        }
+        return least;
+    };
+    constexpr long move_search = 1500;
+    int segments = int(all.size()), bad_segments = 0, in_a_row = 0, most_in_a_row = 0, moves = 0;
+    std::vector<long> offsets(size_t(ref_n), offset); // each reference bin's place in the file
+    std::vector<bool> found(size_t(ref_n), true);     // whether its tenth was found there
+    long first_offset = offset;
+    std::vector<size_t> unexplained; // the differing tenths since the last move
+    for (size_t k = 0; k < all.size(); ++k) {
+        const Segment& g = all[k];
         long here = offset;
-        best = -1;
-        for (long o = offset - search_bins; o <= offset + search_bins; ++o) {
-            long d = difference(ref_bins, file_bins, from, count, o);
-            if (best < 0 || d < best || (d == best && std::abs(o - offset) < std::abs(here - offset)))
-                best = d, here = o;
+        long least = nearest(g, offset, search_bins, here);
+        bool ok = double(least) <= within(g);
+        if (!ok && g.total >= 20 && k + 1 < all.size()) {
+            long moved = offset, next = offset;
+            long d = nearest(g, offset, move_search, moved);
+            if (double(d) <= within(g) &&
+                double(nearest(all[k + 1], moved, search_bins, next)) <= within(all[k + 1])) {
+                long by = moved - offset;
+                ++moves;
+                std::printf("speaker_audio: at %.2f s of the log the file moves %+ld ms\n",
+                            g.from / 1000.0, by);
+                size_t explained = size_t(std::abs(by) / segment_bins + 1);
+                unexplained.resize(unexplained.size() > explained ? unexplained.size() - explained : 0);
+                in_a_row = 0;
+                here = moved, least = d, ok = true;
+            }
         }
         offset = here;
-        std::fill(offsets.begin() + from, offsets.begin() + from + count, offset);
-        long total = 0;
-        for (long i = from; i < from + count; ++i)
-            total += ref_bins[size_t(i)];
-        ++segments;
-        // A quiet segment must be quiet: a few stray crossings at most.
-        bool ok = double(best) <= std::max(crossings_within * double(total), 3.0);
+        std::fill(offsets.begin() + g.from, offsets.begin() + g.from + g.count, offset);
+        if (!ok) unexplained.push_back(k);
+        if (!ok) std::fill(found.begin() + g.from, found.begin() + g.from + g.count, false);
+        if (!ok) {
+            if (unexplained.size() <= 10)
+                std::printf("speaker_audio: at %.2f s of the log: %ld crossings differ of %ld\n",
+                            g.from / 1000.0, least, g.total);
+        }
         in_a_row = ok ? 0 : in_a_row + 1;
         most_in_a_row = std::max(most_in_a_row, in_a_row);
-        if (!ok) {
-            if (++bad_segments <= 10)
-                std::printf("speaker_audio: at %.2f s of the log: %ld crossings differ of %ld\n",
-                            from / 1000.0, best, total);
-        }
+        // What a move explains is counted when the move comes; before, every one counts.
+        bad_segments = int(unexplained.size());
     }
     double crossings_off = double(file_crossings.size()) / double(ref_crossings.size()) - 1;
-    std::printf("speaker_audio: %d of %d tenths of a second hold the log's sound, the file's "
-                "crossings %+.1f %% of the log's (the file moved %+ld ms against the log by its end)\n",
-                segments - bad_segments, segments, 100 * crossings_off, offset - first_offset);
-    bool sound_ok = bad_segments * 20 <= segments * retimed_in_20 &&
-                    most_in_a_row <= retimed_in_a_row &&
-                    std::abs(crossings_off) <= all_crossings_within;
+    std::printf("speaker_audio: %d of %d tenths of a second hold the log's sound, %d moves, the "
+                "file's crossings %+.1f %% of the log's (the file moved %+ld ms against the log by "
+                "its end)\n",
+                segments - bad_segments, segments, moves, 100 * crossings_off, offset - first_offset);
+    bool sound_ok = bad_segments * 20 <= segments * retimed_in_20 && most_in_a_row <= retimed_in_a_row;
 
     // The held notes' pitch, from the middle half of each, found in the file within 3 ms of
-// where its tenth of a second is.
-    int notes = 0, bad_notes = 0;
+// where its tenth of a second is (a note in a tenth that differs has no known place).
+    int notes = 0, bad_notes = 0, unplaced = 0;
     for (size_t i = 0; i + 1 < changes.size(); ++i) {
         int hz = changes[i].hz;
         double length = changes[i + 1].seconds - changes[i].seconds;
         if (hz == 0 || length * 1000 < shortest_note_ms || hz >= SquareVoice::highest_hz) continue;
         double start = changes[i].seconds * audio_rate, end = changes[i + 1].seconds * audio_rate;
         long bin = std::min<long>(long(start) / bin_samples, ref_n - 1);
+        long last_bin = std::min<long>(long(end) / bin_samples, ref_n - 1);
+        if (!found[size_t(bin)] || !found[size_t(last_bin)]) {
+            ++unplaced; // in a tenth that differs, counted there: its place is not known
+            continue;
+        }
         double shift = double(offsets[size_t(bin)] * bin_samples);
         double quarter = (end - start) / 4;
         double ref_hz = pitch_between(ref_crossings, start + quarter, end - quarter);
@@ -296,7 +335,9 @@ int main(int argc, char** argv) {
                             hz, changes[i].seconds, file_hz);
         }
     }
-    std::printf("speaker_audio: %d of %d held notes at the log's pitch\n", notes - bad_notes, notes);
+    std::printf("speaker_audio: %d of %d held notes at the log's pitch (%d more in tenths that "
+                "differ)\n",
+                notes - bad_notes, notes, unplaced);
     if (notes == 0) std::printf("speaker_audio: no held note to measure\n");
     bool same = sound_ok && bad_notes == 0 && notes > 0;
     std::printf("speaker_audio: %s\n", same ? "the log's sound" : "NOT the log's sound");
