@@ -9,8 +9,10 @@
 #    took the old one's place, leave the old table, the old, and the new; the next start
 #    clears what a killed save left; a table that cannot be read is never replaced;
 # 3. the window (scripts/e2e-windows.sh): the title, a game, a name into the table, the
-#    table again at the next start from %APPDATA%\Snarlwyrm, the sound through SDL's disk
-#    audio driver.
+#    table again at the next start from an %APPDATA%\Snarlwyrm whose name is not ASCII,
+#    the window's recording replayed on Linux to the same table, and a golden session
+#    watched from a folder whose name is not ASCII, its sound through SDL's disk audio
+#    driver held, as the Linux window's, to the runner's speaker log.
 #
 # usage: scripts/windows-tests.sh [WINDOWS_BUILD_DIR [LINUX_BUILD_DIR]]
 #        (default: build-windows/game and build)
