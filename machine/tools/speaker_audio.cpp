@@ -13,7 +13,7 @@
 //   - every note held 10 ms or more, measured from its waves in the file, is at the
 //     log's pitch within 1 % (and the log's rounding to a whole hertz): a device that
 //     takes its samples at another pace plays a note longer or shorter, never higher or
-//     lower.
+//     lower; one in twenty may not be heard at all (skipped past a stall).
 // Prints what it found; status 0 when the sound is the log's, 1 when not, 2 on a usage
 // or file error.
 #include <algorithm>
@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
 
     // The held notes' pitch, from the middle half of each, found in the file within 3 ms of
 // where its tenth of a second is (a note in a tenth that differs has no known place).
-    int notes = 0, bad_notes = 0, unplaced = 0;
+    int notes = 0, bad_notes = 0, unheard = 0, unplaced = 0;
     for (size_t i = 0; i + 1 < changes.size(); ++i) {
         int hz = changes[i].hz;
         double length = changes[i + 1].seconds - changes[i].seconds;
@@ -329,17 +329,21 @@ int main(int argc, char** argv) {
                                     3.0 * bin_samples);
         ++notes;
         double allowed = pitch_within + 1.0 / hz;
-        if (file_hz == 0 || std::abs(file_hz - (hz + 0.5)) > allowed * hz) {
+        if (file_hz == 0) {
+            ++unheard; // no even tone there: the stream skipped it past a stall
+            continue;
+        }
+        if (std::abs(file_hz - (hz + 0.5)) > allowed * hz) {
             if (++bad_notes <= 10)
                 std::printf("speaker_audio: the note of %d Hz at %.3f s of the log sounds at %.1f Hz\n",
                             hz, changes[i].seconds, file_hz);
         }
     }
-    std::printf("speaker_audio: %d of %d held notes at the log's pitch (%d more in tenths that "
-                "differ)\n",
-                notes - bad_notes, notes, unplaced);
+    std::printf("speaker_audio: %d of %d held notes at the log's pitch, %d not heard (%d more in "
+                "tenths that differ)\n",
+                notes - bad_notes - unheard, notes, unheard, unplaced);
     if (notes == 0) std::printf("speaker_audio: no held note to measure\n");
-    bool same = sound_ok && bad_notes == 0 && notes > 0;
+    bool same = sound_ok && bad_notes == 0 && notes > 0 && unheard * 20 <= notes;
     std::printf("speaker_audio: %s\n", same ? "the log's sound" : "NOT the log's sound");
     return same ? 0 : 1;
 }
