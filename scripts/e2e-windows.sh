@@ -110,6 +110,10 @@ game_pid=""
 [ -s "$folder/snarl.dat" ] || fail "no snarl.dat in $appdata\\Snarlwyrm ($(ls "$folder"))"
 grep -q "$player_name" "$folder/snarl.dat" || fail "the name $player_name is not in $appdata\\Snarlwyrm\\snarl.dat"
 note "the table with $player_name kept in $appdata\\Snarlwyrm"
+# Nothing else made for it: a name of the folder read in the ANSI code page would be
+# another folder beside the player's.
+others=$(cd "$WINEPREFIX/drive_c/users" && ls -A | grep -vxF -e "$(id -un)" -e Public -e 'Spieler Ω')
+[ -z "$others" ] || fail "the game made folders beside %APPDATA%'s: $others"
 [ -s first.raw ] || fail "the disk audio driver got no sound"
 # Some sound came through: a speaker that was never heard writes only silence.
 loud=$(od -An -tf4 -w4 -v first.raw | awk '{ if ($1 > 0.01 || $1 < -0.01) n++ } END { print n + 0 }')

@@ -95,7 +95,9 @@ std::string save_numbered_shot() {
 std::string shot_folder() {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::current_path(error);
-    return error ? std::string(".") : folder.string();
+    if (error) return ".";
+    std::u8string name = folder.u8string(); // the game's names are UTF-8 on every system
+    return std::string(name.begin(), name.end());
 }
 
 } // namespace machine::core

@@ -371,7 +371,9 @@ constexpr size_t problems_told = 5;
 
 void make_folder_of(const std::string& path) {
     std::error_code ec;
-    std::filesystem::path p(path);
+    // The name is UTF-8 (a std::string would be taken for the ANSI code page on Windows,
+    // and a folder of another name made beside the game's).
+    std::filesystem::path p(std::u8string(path.begin(), path.end()));
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
 }
 
