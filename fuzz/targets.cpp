@@ -12,7 +12,9 @@
 
 #include "game/game_state.h"
 #include "machine/console.h"
+#include "machine/core/host_process.h"
 #include "machine/core/memory_files.h"
+#include "machine/core/power_on.h"
 #include "machine/core/recording.h"
 #include "machine/dos.h"
 #include "machine/headless/headless.h"
@@ -22,6 +24,7 @@
 #include "platform/video.h"
 #include "records/data_file.h"
 #include "records/high_scores.h"
+#include "shell/main_flow.h"
 
 namespace fuzz {
 namespace {
@@ -420,6 +423,64 @@ std::string check_replay_setup(const uint8_t* data, size_t size,
 }
 
 } // namespace
+
+namespace {
+
+// What a play that ran to its end (or to a bound) ends with: anything else is a fault,
+// a sanitizer's report or a crash.
+constexpr int played_through = 77;
+
+// In the fresh process: the replay set up as --replay sets it up, in the folder the check
+// made for it, and the game played on it up to the bound.
+int play_replay(void*) {
+    namespace fs = std::filesystem;
+    fs::current_path("replay-here");
+    machine::testing::reset_machine();
+    std::vector<std::string> args;
+    std::string error;
+    int status = machine::headless::prepare_replay("../input.rec", true, args, error);
+    if (status == 0) {
+        auto& s = machine::headless::state();
+        uint64_t bound = uint64_t(replay_seconds * machine::pit_input_hz);
+        if (bound < s.limit) {
+            s.limit = bound;
+            s.limit_message = "stopped at the fuzzer's bound";
+            s.limit_status = 124;
+        }
+        std::vector<char*> argv;
+        static char program_name[] = "snarlwyrm";
+        argv.push_back(program_name);
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        machine::core::run_entry(&main_flow, int(argv.size() - 1), argv.data());
+    }
+    return played_through;
+}
+
+} // namespace
+
+std::string check_recording_replay(const uint8_t* data, size_t size) {
+    std::string fault = check_recording(data, size);
+    if (!fault.empty()) return fault;
+    namespace rec = machine::core::recording;
+    rec::Parsed parsed;
+    std::string error;
+    if (!rec::parse(std::string(reinterpret_cast<const char*>(data), size), parsed, error) ||
+        !parsed.header_complete)
+        return "";
+    for (const rec::StoredFile& f : parsed.header.files)
+        if (f.state == rec::StoredFile::State::unreadable) return "";
+    // check_recording has left the recording beside the folder it sets up.
+    std::string why;
+    int status = machine::core::host_process::play_in_fresh_processes(
+        1, play_replay, [](const void*) { return false; }, why);
+    if (status < 0) return "the replay's game " + why;
+    if (status != played_through)
+        return "the replay's game ended with status " + std::to_string(status) +
+               " before its end (a report above says why)";
+    return "";
+}
 
 std::string check_recording(const uint8_t* data, size_t size) {
     namespace rec = machine::core::recording;

@@ -30,4 +30,12 @@ std::string check_data_file_in_memory(const uint8_t* data, size_t size);
 // Needs a current directory of its own; runs on the headless machine (it resets it).
 std::string check_recording(const uint8_t* data, size_t size);
 
+// As check_recording, and then the game of a recording that is set up is played as
+// --replay plays it, up to `replay_seconds` of machine time, in a process of its own (a
+// fresh game, as the program starts): it must end by itself, be stopped at that bound or
+// at the recording's own limit, and never crash. What it costs is the fuzzer's -timeout's
+// to catch.
+constexpr double replay_seconds = 10;
+std::string check_recording_replay(const uint8_t* data, size_t size);
+
 } // namespace fuzz

@@ -13,10 +13,11 @@ jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DSNARLWYRM_FUZZ=ON -DSNARLWYRM_SANITIZE=ON \
     -DSNARLWYRM_SDL=OFF -DSNARLWYRM_BENCHMARKS=OFF -DSNARLWYRM_TESTS=ON -DSNARLWYRM_WERROR=ON \
     -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option >/dev/null
-cmake --build "$build" -j"$jobs" --target picture_fuzzer data_file_fuzzer data_file_disk_fuzzer recording_fuzzer
+cmake --build "$build" -j"$jobs" --target picture_fuzzer data_file_fuzzer data_file_disk_fuzzer recording_fuzzer recording_replay_fuzzer
 status=0
-for target in picture data_file data_file_disk recording; do
-    seeds=${target%_disk} # the table's two targets start from the same seeds
+for target in picture data_file data_file_disk recording recording_replay; do
+    seeds=${target%_disk} # the table's two targets start from the same seeds, and so do
+    seeds=${seeds%_replay} # the recordings' two
     echo "== ${target}_fuzzer for ${seconds} s"
     mkdir -p "$build/fuzz/corpus/$target" "$build/fuzz/artifacts"
     "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \

@@ -30,7 +30,7 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DSNARLWYRM_FUZZ=ON \
     -DSNARLWYRM_SANITIZE=ON -DSNARLWYRM_SDL=OFF -DSNARLWYRM_BENCHMARKS=OFF \
     -DSNARLWYRM_TESTS=ON -DSNARLWYRM_WERROR=ON \
     -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option >/dev/null
-cmake --build "$top/build-fuzz" -j"$jobs" --target picture_fuzzer data_file_fuzzer data_file_disk_fuzzer recording_fuzzer
+cmake --build "$top/build-fuzz" -j"$jobs" --target picture_fuzzer data_file_fuzzer data_file_disk_fuzzer recording_fuzzer recording_replay_fuzzer
 (cd "$top/build-fuzz" && ctest --output-on-failure -j4 -R '^fuzz_')
 
 # The Debian package, built as Debian builds packages (no test libraries, Debian's flags),

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace machine::core::host_process {
 namespace {
@@ -38,11 +39,22 @@ int play_in_fresh_processes(size_t shared_size, int (*play)(void* shared),
         why = "no memory to share";
         return -1;
     }
-    struct sigaction action {};
+    struct sigaction action {}, before[std::size(ends)];
     action.sa_handler = pass_on;
     sigemptyset(&action.sa_mask);
-    for (int signal : ends)
-        sigaction(signal, &action, nullptr);
+    for (size_t i = 0; i < std::size(ends); ++i)
+        sigaction(ends[i], &action, &before[i]);
+    // The ends are this process's own again once its plays are over, and the block goes.
+    struct Restore {
+        struct sigaction* before;
+        void* shared;
+        size_t size;
+        ~Restore() {
+            for (size_t i = 0; i < std::size(ends); ++i)
+                sigaction(ends[i], &before[i], nullptr);
+            ::munmap(shared, size);
+        }
+    } restore{before, shared, shared_size};
     pid_t first = ::getpid();
     for (;;) {
         std::fflush(nullptr);

@@ -10,6 +10,9 @@
 
 #include "machine/core/core.h"
 #include "machine/core/frame_hash_file.h"
+#include "machine/core/host_files.h"
+#include "machine/core/recording.h"
+#include "machine/core/text.h"
 #include "machine/core/png.h"
 #include "machine/core/render.h"
 #include "machine/core/terminal.h"
@@ -87,17 +90,51 @@ void check(uint64_t retrace, uint32_t hash) {
     }
 }
 
-bool read_all(const std::string& path, std::string& text) {
-    // zlib reads plain files as they are, and gzip files unpacked.
-    gzFile in = gzopen(path.c_str(), "rb");
-    if (!in) return false;
+// A file of hashes, as large as a recording may be, unpacked or not: more than any replay
+// a recording allows has hashes for (8.7 MB of gzip unpacked to 3.9 GB).
+constexpr size_t largest_hashes = core::recording::largest_recording;
+
+// The file's text: a plain file as it is, a gzip file unpacked, neither past the bound.
+bool read_all(const std::string& path, std::string& text, std::string& error) {
+    std::string bytes;
+    core::host_files::Failure why;
+    if (!core::host_files::read_whole(path, largest_hashes, bytes, why)) {
+        error = "cannot read the frame hashes " + core::shown(path) + " (" + why.words + ")";
+        return false;
+    }
+    if (bytes.size() < 2 || uint8_t(bytes[0]) != 0x1f || uint8_t(bytes[1]) != 0x8b) {
+        text = std::move(bytes);
+        return true;
+    }
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) {
+        error = "cannot unpack the frame hashes " + core::shown(path);
+        return false;
+    }
+    z.next_in = reinterpret_cast<Bytef*>(bytes.data());
+    z.avail_in = uInt(bytes.size());
+    int result = Z_OK;
     char buffer[65536];
-    int n;
-    while ((n = gzread(in, buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(n));
-    bool ok = n == 0;
-    gzclose(in);
-    return ok;
+    while (result == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        result = inflate(&z, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) break;
+        text.append(buffer, sizeof buffer - z.avail_out);
+        if (text.size() > largest_hashes) {
+            inflateEnd(&z);
+            error = "the frame hashes " + core::shown(path) + " unpack to more than " +
+                    std::to_string(largest_hashes) + " bytes, more than any replay has hashes for";
+            return false;
+        }
+        if (result == Z_OK && z.avail_in == 0 && z.avail_out != 0) result = Z_BUF_ERROR;
+    }
+    inflateEnd(&z);
+    if (result != Z_STREAM_END) {
+        error = "the frame hashes " + core::shown(path) + " are not whole gzip";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -108,10 +145,7 @@ bool write_frame_hashes_to(const std::string& path) {
 
 bool check_frame_hashes_from(const std::string& path, std::string& error) {
     std::string text;
-    if (!read_all(path, text)) {
-        error = "cannot read the frame hashes " + path;
-        return false;
-    }
+    if (!read_all(path, text, error)) return false;
     std::istringstream in(text);
     std::string line;
     int number = 0;

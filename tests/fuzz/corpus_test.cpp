@@ -70,6 +70,17 @@ TEST(FuzzCorpus, RecordingsReadBackAsWritten) {
     }
 }
 
+// The second target's check plays each seed's game too, in a process of its own.
+TEST(FuzzCorpus, RecordingsPlayTheirGamesToTheirEndOrTheBound) {
+    std::vector<fs::path> files = corpus("recording");
+    ASSERT_FALSE(files.empty());
+    records_test::ScratchDirectory directory;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_EQ(check(fuzz::check_recording_replay, testsupport::read_file(file.string())), "");
+    }
+}
+
 // The check itself must see a save that goes wrong: here no write reaches the file, so
 // the table saved is not the one entered.
 TEST_P(DataFileTarget, SeesALostSave) {

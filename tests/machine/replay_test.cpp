@@ -262,6 +262,34 @@ TEST(RecordingReplay, ACheckOfFrameHashesNamesTheFirstRetraceThatDiffers) {
     EXPECT_EQ(check("not hashes\n").status, 2);
 }
 
+// A file of hashes to check is held to a recording's bounds, packed or not: a small gzip
+// that unpacks without end (8.7 MB became 3.9 GB) is refused as it unpacks, and a named
+// pipe without a writer is refused at once (it blocked the runner).
+TEST(RecordingReplay, HashesToCheckAreHeldToTheBoundsOfARecording) {
+    std::string dir = testsupport::scratch_directory();
+    ASSERT_EQ(std::system(("cd '" + dir + "' && (echo snarlwyrm frame-hashes 1; yes 00000000) | "
+                           "head -c 100000000 | gzip -1 > endless.gz && "
+                           "printf 'snarlwyrm frame-hashes 1\\n00000000\\n' | gzip | "
+                           "head -c 20 > cut.gz && mkfifo pipe")
+                              .c_str()),
+              0);
+    struct Case {
+        const char* file;
+        const char* says;
+    } cases[] = {
+        {"endless.gz", "unpack to more than 67108864 bytes"},
+        {"cut.gz", "are not whole gzip"},
+        {"pipe", "(Not a regular file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testsupport::Run r = replay(session(), {"--check-hashes", dir + "/" + c.file});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(r.exists("snarl.dat")) << "nothing was run";
+    }
+}
+
 TEST(RecordingReplay, ScriptsHaveFrameHashesAndShotsByRetraceToo) {
     testsupport::RunOptions o;
     o.script = "@500 move 160 100\n@2000 key esc\n";

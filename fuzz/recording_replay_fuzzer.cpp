@@ -1,0 +1,25 @@
+// libFuzzer entry: as recording_fuzzer.cpp, and the game of each recording set up played
+// as --replay plays it, up to a few seconds of machine time (its cost the -timeout's).
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/scratch.h"
+#include "fuzz/targets.h"
+
+// The replay puts its files in the current directory: a folder of its own while it runs.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::scratch::make();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::scratch::enter();
+    std::string fault = fuzz::check_recording_replay(data, size);
+    fuzz::scratch::leave();
+    if (!fault.empty()) {
+        std::fprintf(stderr, "recording: %s\n", fault.c_str());
+        fuzz::scratch::remove(); // an abort runs no atexit
+        std::abort();
+    }
+    return 0;
+}
