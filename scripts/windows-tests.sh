@@ -165,7 +165,7 @@ note "the save: old or new table only; an unreadable table left as it was"
 [ "$(cat "$work/version.txt")" = "$("$linux/snarlwyrm" --version)" ] ||
     fail "snarlwyrm.exe --version says \"$(cat "$work/version.txt")\", not the Linux game's"
 diff <(head -10 "$work/help.txt") <("$linux/snarlwyrm" --help | head -10) > /dev/null &&
-    grep -q 'APPDATA%\\Snarlwyrm' "$work/help.txt" ||
+    grep -qxF 'Scores, settings, screenshots and recordings are kept in %APPDATA%\Snarlwyrm.' "$work/help.txt" ||
     fail "snarlwyrm.exe --help is not the Linux game's lines with %APPDATA%\\Snarlwyrm ($work/help.txt)"
 
 # ---- 3. the window ------------------------------------------------------------------------
