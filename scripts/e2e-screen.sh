@@ -11,7 +11,10 @@
 #    window's frame hashes at every retrace: the game's picture is unchanged;
 #  - the notes setting in a window and in fullscreen;
 #  - the scales: whole multiples, every pixel the same size with borders round it, and
-#    scanlines over the sharp picture.
+#    scanlines over the sharp picture;
+#  - vsync: where the display gives none, said once on standard error; where it does (the
+#    software OpenGL of the virtual display says it does), at most a frame a refresh goes
+#    to the display while the game keeps its own 70 frames a second.
 #
 # usage: scripts/e2e-screen.sh [BUILD_DIR]   (default: ./build)
 # BUILD_DIR must hold snarlwyrm, snarlwyrm-headless, minimal_window (a second window) and
@@ -348,4 +351,67 @@ read -r crt_min crt_max <<< "$(blues raw-crt.png)"
     [ "$crt_min" -ge $((sharp_max * 55 / 100)) ] ||
     fail "scale = crt: down one blue the rows run from $crt_min to $crt_max (sharp: $sharp_max) (raw-crt.png)"
 note "scale = crt: down one blue, $crt_min to $crt_max where the sharp picture is $sharp_max throughout"
+# ---- 5. vsync ---------------------------------------------------------------------------
+# Where the display gives no vertical sync (the CPU's drawing into the window here), the game
+# says so once on standard error and shows frames as they are drawn; vsync = no says nothing.
+# OpenGL (Mesa's, in software here) gives it: then at most one frame a refresh of the
+# display goes to it, while the game keeps its own 70 frames a second.
+for vsync in yes no; do
+    settings "vsync = $vsync"
+    start_game
+    end_game
+    said=$(grep -c 'no vertical sync' game.err)
+    [ "$vsync" = no ] && want=0 || want=1
+    [ "$said" -eq $want ] || fail "vsync = $vsync with no vertical sync: said $said times: $(cat game.err)"
+done
+note "no vertical sync here: said once on standard error, and not at all with vsync = no"
+
+# mark: a line of the game's figures (SNARLWYRM_STATS); sets retraces, presented and seconds.
+marks=0
+mark() {
+    kill -USR1 "$game_pid"
+    marks=$((marks + 1))
+    local line=""
+    for _ in $(seq 300); do
+        line=$(grep '^snarlwyrm mark:' game.err | sed -n "${marks}p")
+        [ -n "$line" ] && break
+        sleep 0.01
+    done
+    [ -n "$line" ] || fail "the game printed no mark"
+    retraces=$(sed -E 's/.* retraces=([0-9]+) .*/\1/' <<< "$line")
+    presented=$(sed -E 's/.* frames_presented=([0-9]+) .*/\1/' <<< "$line")
+    seconds=$(sed -E 's/.* seconds=([0-9.]+) .*/\1/' <<< "$line")
+}
+# rates_in_play VSYNC: the game played 3 s; sets retrace_hz and frame_hz over them.
+rates_in_play() {
+    settings "vsync = $1"
+    marks=0
+    start_game SNARLWYRM_STATS=1 SDL_RENDER_DRIVER=opengl
+    click_at 120 188 # PLAY
+    sleep 1
+    mark
+    local r0=$retraces p0=$presented s0=$seconds
+    sleep 3
+    mark
+    read -r retrace_hz frame_hz <<< "$(awk -v r="$((retraces - r0))" -v p="$((presented - p0))" \
+        -v a="$s0" -v b="$seconds" 'BEGIN { printf "%.1f %.1f", r / (b - a), p / (b - a) }')"
+    x key Escape
+    sleep 0.3
+    x key Escape
+    deadline=$(($(date +%s) + 5))
+    until shot title3 && title_ok title3.png; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "the title is not back after the game (title3.png)"
+        sleep 0.1
+        point_at 160 100
+    done
+    end_game
+}
+rates_in_play yes
+grep -q 'no vertical sync' game.err && fail "OpenGL's vertical sync was not found"
+paced_retraces=$retrace_hz paced_frames=$frame_hz
+rates_in_play no
+awk -v r="$paced_retraces" -v f="$paced_frames" -v u="$frame_hz" -v ur="$retrace_hz" \
+    'BEGIN { exit !(r > 68.5 && r < 71.5 && f <= 61 && f > 40 && u > 64 && ur > 68.5) }' ||
+    fail "in play through OpenGL: $paced_retraces retraces and $paced_frames frames a second with vsync, $retrace_hz and $frame_hz without"
+note "in play through OpenGL: with vsync $paced_frames frames a second to a 60 Hz display, the game at $paced_retraces retraces a second; without, $frame_hz frames a second"
 note "passed ($shots screenshots)"

@@ -1,7 +1,7 @@
 // The player's settings: how fast the mouse and the pad steer, the sound's volume, the
-// window at the start, the picture's scale, the notes over it. The window keeps them in a
-// file (machine/sdl/settings_file.h), the page in its storage. None of them changes the
-// game's rules or numbers.
+// window at the start, the picture's scale, the notes over it, the display's vsync. The
+// window keeps them in a file (machine/sdl/settings_file.h), the page in its storage.
+// None of them changes the game's rules or numbers.
 #pragma once
 #include <cstdint>
 
@@ -46,6 +46,7 @@ struct Settings {
     PictureScale scale = PictureScale::sharp;
     NotesShown notes = NotesShown::fullscreen;
     int recordings_kept = 20;   // the window's recordings of the last sessions it keeps
+    bool vsync = true;          // frames shown at the display's refresh, never half of one
 };
 
 } // namespace machine::front

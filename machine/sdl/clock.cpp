@@ -4,6 +4,7 @@
 // precise sleep, never spinning; while the window is away it stands still.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -54,6 +55,17 @@ void wait_over(uint64_t target, bool woken) {
 }
 
 } // namespace
+
+uint64_t real_time_of(uint64_t machine_cycles) {
+    return machine_time.real_at(machine_cycles);
+}
+
+uint64_t real_cycles_of_steady(uint64_t steady_ns) {
+    auto start = uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(epoch().time_since_epoch()).count());
+    uint64_t ns = steady_ns > start ? steady_ns - start : 0;
+    return ns / 1000000000 * pit_input_hz + ns % 1000000000 * pit_input_hz / 1000000000;
+}
 
 uint64_t real_cycles() {
     auto ns = uint64_t(
@@ -147,7 +159,13 @@ void wait_for(uint64_t cycles, bool wake_on_input) {
         uint64_t now = real_cycles();
         uint64_t due = machine_time.real_at(cycles);
         if (now >= due) return wait_over(cycles, false);
-        uint64_t left = due - now;
+        // A frame that waits for its moment to go to the display is handed over in the
+        // sleep, at that moment.
+        uint64_t wake = std::min(due, present_waiting_frame());
+        now = real_cycles();
+        if (now >= due) return wait_over(cycles, false);
+        if (wake <= now) continue;
+        uint64_t left = wake - now;
         bool events = SDL_WasInit(SDL_INIT_VIDEO) != 0;
         if (events && left > coarse_cycles) {
             // Wake a millisecond early: the event wait is only as exact as that.
@@ -168,7 +186,7 @@ void wait_for(uint64_t cycles, bool wake_on_input) {
             pumped = true;
             continue;
         }
-        std::this_thread::sleep_until(time_of(due));
+        std::this_thread::sleep_until(time_of(wake));
     }
 }
 

@@ -7,6 +7,10 @@ namespace machine::sdl {
 
 // Real time on a steady clock, in timer input cycles since the program started.
 uint64_t real_cycles();
+// The real time at which machine time `machine_cycles` comes, and the real time of a
+// moment of the steady clock given in nanoseconds.
+uint64_t real_time_of(uint64_t machine_cycles);
+uint64_t real_cycles_of_steady(uint64_t steady_ns);
 // Machine time 0 is now.
 void start_clock();
 // Machine time as the audio thread may read it: real time less the offset; `held` while

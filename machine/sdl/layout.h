@@ -77,8 +77,7 @@ inline Rect whole_box_in(int source_w, int source_h, const Rect& area) {
 
 // Where a `source_w` x `source_h` picture goes in an area at a scale: whole multiples
 // for `integer`, else the 4:3 letterbox.
-inline Rect picture_place(front::PictureScale scale, int source_w, int source_h,
-                          const Rect& area) {
+inline Rect picture_place(front::PictureScale scale, int source_w, int source_h, const Rect& area) {
     if (scale == front::PictureScale::integer) return whole_box_in(source_w, source_h, area);
     return letterbox_in(area);
 }

@@ -30,9 +30,9 @@ struct Moment {
 bool for_the_player = true;
 uint32_t sound_switches_seen = 0;
 
-std::string title_shown;              // the title last given to the window
-SDL_Window* title_on = nullptr;       // that window
-uint32_t title_wait_serial = ~0u;     // the wait it was given for
+std::string title_shown;          // the title last given to the window
+SDL_Window* title_on = nullptr;   // that window
+uint32_t title_wait_serial = ~0u; // the wait it was given for
 
 } // namespace
 

@@ -137,7 +137,8 @@ void print_mark_if_asked() {
         "input_events_shown=%llu input_latency_total_ms=%.3f input_latency_max_ms=%.3f "
         "input_latency_total_least_ms=%.3f input_latency_max_least_ms=%.3f "
         "audio_underruns=%llu late_speaker_changes=%llu audio_samples=%llu "
-        "shortest_gap_ms=%.3f longest_gap_ms=%.3f peak_rss_kb=%ld still_seconds=%.3f away=%d\n",
+        "shortest_gap_ms=%.3f longest_gap_ms=%.3f peak_rss_kb=%ld still_seconds=%.3f away=%d "
+        "pacing=%s\n",
         asked, double(real_cycles() - program_start) / pit_input_hz,
         (unsigned long long)timer_ticks_delivered(), (unsigned long long)vga_retrace_count(),
         (unsigned long long)f.retraces_seen, (unsigned long long)f.frames_presented,
@@ -148,7 +149,7 @@ void print_mark_if_asked() {
         (unsigned long long)audio_late_changes(), (unsigned long long)audio_samples(),
         f.longest_gap ? milliseconds(double(f.shortest_gap)) : 0.0,
         milliseconds(double(f.longest_gap)), peak_kilobytes(),
-        double(f.still_cycles) / pit_input_hz, machine_away() ? 1 : 0);
+        double(f.still_cycles) / pit_input_hz, machine_away() ? 1 : 0, pacing_state());
     l.restart_max();
     f.shortest_gap = UINT64_MAX;
     f.longest_gap = 0;

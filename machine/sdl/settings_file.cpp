@@ -183,6 +183,11 @@ const Key keys[] = {
          "# Notes over the picture (paused, press a key, sound off, a screenshot saved, the\n"
          "# mouse speed): in fullscreen, where the title bar that says them is hidden;\n"
          "# always; or never. Never in the game's own picture or its screenshots.\n"},
+    {.name = "vsync",
+     .form = Form::yes_no,
+     .flag = &S::vsync,
+     .comment = "# Show each frame at one of the display's refreshes, never half of one (the game\n"
+                "# keeps its own 70 frames a second whatever the display's rate): yes or no.\n"},
 };
 
 // What a good value is, for the message about a bad one.

@@ -74,7 +74,7 @@ inline std::vector<RowMix> scanline_rows(int source, int output) {
     for (int j = 0; j < output; ++j) {
         double v = (j + 0.5) * source / output;
         int a = std::min(int(v), source - 1);
-        double f = v - a;             // 0 at the row's top, 1 at its bottom
+        double f = v - a;                  // 0 at the row's top, 1 at its bottom
         double edge = std::abs(2 * f - 1); // 0 in the middle, 1 at an edge
         double light = 1 - scanline_depth * edge * edge;
         int b = std::clamp(f < 0.5 ? a - 1 : a + 1, 0, source - 1);
@@ -155,9 +155,8 @@ class SharpScaler {
         }
         for (int j = 0; j < oh; ++j) {
             const RowMix& m = rows_mix_[size_t(j)];
-            bool forced = std::any_of(also.begin(), also.end(), [j](const RowBand& b) {
-                return j >= b.first && j < b.last;
-            });
+            bool forced = std::any_of(also.begin(), also.end(),
+                                      [j](const RowBand& b) { return j >= b.first && j < b.last; });
             if (!forced && !changed_[size_t(m.a)] && !(m.wb && changed_[size_t(m.b)])) continue;
             if (!bands_.empty() && bands_.back().last == j)
                 ++bands_.back().last;

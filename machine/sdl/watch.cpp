@@ -438,6 +438,7 @@ int run(const char* path, ProgramEntry entry) {
         return why.status();
     }
     notes_for_the_player(false); // the recording's waits are not the viewer's
+    pace_frames_by_retraces(false);
     // Each play, and each going back, starts from the program's first state.
     std::string failed;
     int status = core::host_process::play_in_fresh_processes(

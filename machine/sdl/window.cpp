@@ -25,13 +25,14 @@
 #include "machine/host.h"
 #include "machine/mouse.h"
 #include "machine/sdl/clock.h"
+#include "machine/sdl/display_server.h"
+#include "machine/sdl/frame_pacer.h"
 #include "machine/sdl/frame_renderer.h"
 #include "machine/sdl/note_image.h"
 #include "machine/sdl/input.h"
 #include "machine/sdl/pads.h"
 #include "machine/sdl/run_figures.h"
 #include "machine/sdl/window.h"
-#include "machine/sdl/window_extent.h"
 #include "machine/sdl/window_icon.h"
 #include "machine/timer.h"
 #include "machine/video.h"
@@ -144,6 +145,69 @@ bool fullscreen() {
     return SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
+// With the display's vsync, frames go to it at most one a refresh, each at its moment
+// (frame_pacer.h); a frame drawn before its moment waits for it.
+FramePacer pacer;
+bool paced = false;
+bool by_retraces = true; // the game's frames, drawn for its retraces; else as they come
+bool frame_waiting = false;
+bool vsync_said = false;
+
+// The display's refresh period. A display of 59.94 Hz says 60: the period is taken a
+// thousandth longer, so that where the refreshes' times are not known frames never come
+// faster than the refreshes.
+uint64_t refresh_period() {
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0)
+        return 0;
+    return uint64_t(pit_input_hz) * 1001 / (uint64_t(mode.refresh_rate) * 1000);
+}
+
+void start_pacing() {
+    paced = renderer.vsync();
+    frame_waiting = false;
+    pacer = FramePacer{};
+    pacer.set_period(refresh_period());
+    // SDL's drivers that draw nowhere (asked for by name) have no display to tear.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool drawn_nowhere = driver && (std::strcmp(driver, "offscreen") == 0 ||
+                                    std::strcmp(driver, "dummy") == 0);
+    if (window_settings().vsync && !paced && !vsync_said && !drawn_nowhere) {
+        vsync_said = true;
+        core::terminal_message("snarlwyrm: no vertical sync here: frames are shown as drawn\n");
+    }
+}
+
+// Whether the frame drawn may go to the display now: else it waits for its moment. The
+// game's frames are drawn for its retraces (the one that began this period, and the next);
+// a recording's go as they come, where a refresh has none yet.
+bool moment_has_come() {
+    if (!paced) return true;
+    uint64_t now = real_cycles();
+    if (!by_retraces) return pacer.refresh_free(now);
+    uint64_t ns = 0, count = 0;
+    if (last_refresh(window, ns, count)) pacer.refresh_seen(real_cycles_of_steady(ns));
+    uint64_t retrace = core::retrace_index_at(host::clock_cycles());
+    uint64_t at = pacer.present_at(now, real_time_of(core::retrace_start_cycles(retrace)),
+                                   real_time_of(core::retrace_start_cycles(retrace + 1)));
+    if (at <= now) return true;
+    frame_waiting = true;
+    return false;
+}
+
+// To the display; `newest` is the frame drawn last (else the one shown, again).
+void hand_over(const core::Picture& p, bool newest) {
+    uint64_t start = real_cycles();
+    renderer.present(p.rgb.data(), p.width, p.height);
+    uint64_t end = real_cycles();
+    if (!paced) return;
+    if (newest) frame_waiting = false;
+    uint64_t retrace = core::retrace_index_at(host::clock_cycles());
+    pacer.presented(start, end,
+                    by_retraces ? real_time_of(core::retrace_start_cycles(retrace)) : start);
+}
+
 // The note over the picture as it should be now.
 void take_note() {
     renderer.set_note(note_over_picture(fullscreen()), draw_note);
@@ -156,7 +220,7 @@ void show(uint64_t period) {
     check_server_size();
     if (dirty) renderer.redraw_all();
     take_note();
-    renderer.present(picture.rgb.data(), picture.width, picture.height);
+    hand_over(picture, true);
     note_gap(real_cycles());
     std::swap(picture, shown);
     dirty = false;
@@ -170,7 +234,7 @@ void show_again() {
     if (!window || shown.rgb.empty()) return;
     if (dirty) renderer.redraw_all();
     take_note();
-    renderer.present(shown.rgb.data(), shown.width, shown.height);
+    hand_over(shown, false);
     dirty = false;
 }
 
@@ -255,7 +319,7 @@ void open_window() {
     window = SDL_CreateWindow(window_title(waiting()).c_str(), SDL_WINDOWPOS_CENTERED,
                               SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window || !renderer.create(window)) {
+    if (!window || !renderer.create(window, settings.vsync)) {
         core::terminal_message("snarlwyrm: cannot open the window (%s)\n", SDL_GetError());
         if (window) SDL_DestroyWindow(window);
         window = nullptr;
@@ -263,6 +327,7 @@ void open_window() {
     }
     SDL_SetWindowMinimumSize(window, 320, 240);
     renderer.set_scale(settings.scale);
+    start_pacing();
     set_window_icon(window);
     opened_once = true;
     dirty = true;
@@ -309,7 +374,7 @@ void present_frame() {
     bool graphics = core::current_mode() == mode_vga_256;
     if (graphics && !dirty && !drawn_differs()) {
         ++figures().frames_unchanged;
-        if (note_changed()) show_again();
+        if (note_changed() && moment_has_come()) show_again();
         latency().shown(now);
         return;
     }
@@ -317,8 +382,9 @@ void present_frame() {
     if (!dirty && picture.width == shown.width && picture.height == shown.height &&
         picture.rgb == shown.rgb) {
         ++figures().frames_unchanged;
-        if (note_changed()) show_again();
+        if (note_changed() && moment_has_come()) show_again();
     } else {
+        if (!moment_has_come()) return;
         show(ending);
         ++figures().frames_presented;
     }
@@ -331,6 +397,7 @@ void present_if_drawn(bool frame_wait) {
     uint64_t period = core::retrace_index_at(host::clock_cycles());
     if (presented_in_period == period) return;
     if (dirty || (frame_wait ? drawn_differs() : pointer_moved())) {
+        if (!moment_has_come()) return;
         core::latch_shown_frame();
         core::render(picture, core::blink_phase());
         show(period);
@@ -338,6 +405,30 @@ void present_if_drawn(bool frame_wait) {
         ++figures().frames_presented_at_once;
     }
     latency().shown(now);
+}
+
+uint64_t present_waiting_frame() {
+    if (!frame_waiting || !window) return UINT64_MAX;
+    uint64_t retrace = core::retrace_index_at(host::clock_cycles());
+    uint64_t now = real_cycles();
+    uint64_t at = pacer.present_at(now, real_time_of(core::retrace_start_cycles(retrace)),
+                                   real_time_of(core::retrace_start_cycles(retrace + 1)));
+    if (at > now) return at;
+    // The newest frame there is: the game sleeps, its picture drawn.
+    if (core::current_mode() == mode_vga_256) core::latch_shown_frame();
+    core::render(picture, core::blink_phase());
+    show(retrace);
+    ++figures().frames_presented;
+    latency().shown(now);
+    return UINT64_MAX;
+}
+
+void pace_frames_by_retraces(bool on) {
+    by_retraces = on;
+}
+
+const char* pacing_state() {
+    return !paced ? "none" : pacer.phase_known() ? "refreshes" : "periods";
 }
 
 bool window_minimised() {
@@ -353,6 +444,10 @@ void redraw_if_needed() {
 
 void window_event(const SDL_WindowEvent& event) {
     switch (event.event) {
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: // another display, another rate
+        if (window) pacer.set_period(refresh_period());
+        dirty = true;
+        break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESTORED:

@@ -37,6 +37,16 @@ void present_frame();
 // A sleep that waits for input (a menu polling the mouse wakes a thousand times a
 // second) only looks at the pointer; the rest of its picture is shown at the retrace.
 void present_if_drawn(bool frame_wait);
+// With the display's vsync, a frame drawn waits for its moment to go to the display
+// (frame_pacer.h): handed over when that has come; the real time of the next moment to
+// look again (UINT64_MAX when no frame waits).
+uint64_t present_waiting_frame();
+// The frames are a recording's, watched at its own pace: they go to the display as they
+// come, where a refresh has none yet.
+void pace_frames_by_retraces(bool on);
+// For SNARLWYRM_STATS: "none" (no vsync), "periods" (the refreshes' times not known) or
+// "refreshes".
+const char* pacing_state();
 // Draw the next frame even if it is unchanged (the window was uncovered or resized).
 void invalidate_window();
 void window_event(const SDL_WindowEvent& event);

@@ -6,10 +6,12 @@
 started=$(date +%s.%N)
 # The game's settings file of this run alone, never the player's. These scripts steer by
 # counts meant as mickeys: at the default window (three times the picture) that is mouse
-# speed 3. A script that tests the settings writes its own.
+# speed 3. The virtual display has no vertical sync, which the game would say at every
+# start on standard error (scripts/e2e-screen.sh tests that it does). A script that tests
+# the settings writes its own.
 export XDG_CONFIG_HOME="$PWD/config"
 mkdir -p "$XDG_CONFIG_HOME/snarlwyrm"
-echo 'mouse_speed = 3' > "$XDG_CONFIG_HOME/snarlwyrm/settings.ini"
+printf 'mouse_speed = 3\nvsync = no\n' > "$XDG_CONFIG_HOME/snarlwyrm/settings.ini"
 # The window keeps its sessions' recordings in the data folder: this run's, never the player's.
 export XDG_DATA_HOME="$PWD/data"
 # The game built with the sanitizers leaves out of its leak report the blocks that system

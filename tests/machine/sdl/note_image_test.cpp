@@ -53,7 +53,8 @@ TEST(NoteImage, AMessageTooLongIsCutInTheMiddleToFitThePicture) {
     EXPECT_EQ(fit_note("Screenshot saved: ~/shots/snarlwyrm-0001.png", 21),
               "Screensho...-0001.png");
     EXPECT_EQ(fit_note("Screenshot saved: ~/shots/snarlwyrm-0001.png", 21).size(), 21u);
-    const std::string text = "Screenshot saved: /home/player/.local/share/snarlwyrm/snarlwyrm-0001.png";
+    const std::string text =
+        "Screenshot saved: /home/player/.local/share/snarlwyrm/snarlwyrm-0001.png";
     NoteImage n = draw_note(text, 1, 320);
     EXPECT_LE(n.width, 320);
     EXPECT_GT(n.width, 320 - 8) << "as much of it as fits";

@@ -34,7 +34,8 @@ TEST(Settings, EveryKeyIsRead) {
                        "recordings_kept = 0\n"
                        "window_size = 1280x960\n"
                        "scale = Integer\n"
-                       "notes = always",
+                       "notes = always\n"
+                       "vsync = no",
                        problems);
     EXPECT_TRUE(problems.empty()) << problems.front();
     EXPECT_DOUBLE_EQ(s.mouse_speed, 0.35);
@@ -47,6 +48,7 @@ TEST(Settings, EveryKeyIsRead) {
     EXPECT_EQ(s.window_height, 960);
     EXPECT_EQ(s.scale, machine::front::PictureScale::integer);
     EXPECT_EQ(s.notes, machine::front::NotesShown::always);
+    EXPECT_FALSE(s.vsync);
     for (auto [line, scale] : {std::pair{"scale = crt", machine::front::PictureScale::crt},
                                std::pair{"scale = SHARP", machine::front::PictureScale::sharp}})
         EXPECT_EQ(parse(std::string("scale = integer\n") + line, problems).scale, scale) << line;
@@ -81,6 +83,7 @@ TEST(Settings, EachBadLineIsNamedAndItsKeyKeepsTheDefault) {
         {"scale = crt2", "scale: \"crt2\" is not sharp, integer or crt; using sharp"},
         {"notes = sometimes",
          "notes: \"sometimes\" is not fullscreen, always or never; using fullscreen"},
+        {"vsync = 60", "vsync: \"60\" is not yes or no; using yes"},
         {"speed = 2", "unknown setting \"speed\"; ignored"},
         {"mouse_speed 2", "\"mouse_speed 2\" is not a setting (KEY = VALUE); ignored"},
     };
@@ -95,6 +98,7 @@ TEST(Settings, EachBadLineIsNamedAndItsKeyKeepsTheDefault) {
         EXPECT_EQ(s.window_width, 0) << c.line;
         EXPECT_EQ(s.scale, d.scale) << c.line;
         EXPECT_EQ(s.notes, d.notes) << c.line;
+        EXPECT_EQ(s.vsync, d.vsync) << c.line;
         if (volume_line) {
             EXPECT_EQ(s.volume, 100) << "the bad value's key has its default";
             EXPECT_TRUE(s.fullscreen) << "the lines after a bad one are still read";
@@ -117,7 +121,7 @@ TEST(Settings, TheFileWrittenFirstReadsBackAsTheDefaults) {
     std::string text = machine::sdl::default_settings_text();
     for (const char* key : {"mouse_speed = 1\n", "pad_speed = 1\n", "pad_dead_zone = 0.2\n",
                             "volume = 100\n", "fullscreen = no\n", "window_size = auto\n",
-                            "scale = sharp\n", "notes = fullscreen\n"})
+                            "scale = sharp\n", "notes = fullscreen\n", "vsync = yes\n"})
         EXPECT_NE(text.find(key), std::string::npos) << key;
     EXPECT_NE(text.find("# How fast the mouse"), std::string::npos);
     std::vector<std::string> problems;

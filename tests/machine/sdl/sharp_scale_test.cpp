@@ -166,8 +166,8 @@ TEST(SharpScale, RowsAskedForAreWrittenAgainUnchanged) {
     SharpScaler s;
     s.scale(src.data(), sw, sh, window.data(), ow, oh, ow * 4);
     std::fill(window.begin() + 10 * ow, window.begin() + 30 * ow, 0x123456); // a note
-    auto bands = s.scale_changes(src.data(), sw, sh, window.data(), ow, oh, ow * 4, false,
-                                 {{10, 30}});
+    auto bands =
+        s.scale_changes(src.data(), sw, sh, window.data(), ow, oh, ow * 4, false, {{10, 30}});
     ASSERT_EQ(bands.size(), 1u);
     EXPECT_EQ(bands[0].first, 10);
     EXPECT_EQ(bands[0].last, 30);
