@@ -105,8 +105,10 @@ bool write_whole(const std::string& path, std::string_view bytes, Target target,
 bool update_whole(const std::string& path, size_t largest, int wait_ms, const Change& change,
                   Failure& why) {
     // Another program may put a new file in the name's place between the open and the
-    // lock, or make the first one between the look and the placing: then again.
-    for (int tries = 0; tries < 100; ++tries) {
+    // lock, or make the first one between the look and the placing: then again. Each time
+    // is another's change made whole; one saving in a loop can win the lock a hundred
+    // times in a row (it takes it again at once, while this one waits its millisecond).
+    for (int tries = 0; tries < 1000; ++tries) {
         int handle = open(path, Access::read, Links::follow, why);
         if (handle < 0 && why.error != ENOENT) return false;
         if (handle < 0) {
