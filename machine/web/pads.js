@@ -9,15 +9,20 @@ var Pads = {
     [12, 'up'], [13, 'down'], [14, 'left'], [15, 'right']],
   pads: {},
   timer: 0,
-  // A pad is looked for twice a second; once one is there, at every 8 ms.
+  // A pad is looked for twice a second; once one is there, at every 8 ms, from before the
+  // game is ready too, so that a press just after it is not missed for half a second.
   watch: function () {
     var polling = Pads.poll();
     Pads.timer = setTimeout(Pads.watch, polling ? 8 : 500);
   },
   poll: function () {
     if (!navigator.getGamepads) return false;
-    if (!Page.listening()) return Pads.afterTheEnd();
     var list = navigator.getGamepads() || [];
+    if (!Page.listening()) {
+      if (Page.ended) return Pads.afterTheEnd();
+      for (var j = 0; j < list.length; ++j) if (list[j] && list[j].connected) return true;
+      return false;
+    }
     var any = false, sent = false, touched = false;
     for (var i = 0; i < list.length; ++i) {
       var pad = list[i];

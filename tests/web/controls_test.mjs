@@ -227,7 +227,7 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
   // A pressed anew plays again, as "Play again" does.
   await Promise.all([page.waitForNavigation(), tap(page, 'a')]);
   await waitForScreen(page, 'title', 'the title after A played again');
-  await sleep(300);
+  // At once: the page looks at a pad it has from before the game is ready.
   await tap(page, 'right'); // SCORES
   await tap(page, 'a');
   await waitForScreen(page, 'text', 'the table from SCORES');
