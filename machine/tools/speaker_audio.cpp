@@ -161,19 +161,24 @@ double pitch_between(const std::vector<double>& crossings, double from, double t
     return audio_rate / mean;
 }
 
-// A held note's pitch in the file, about where the alignment puts it: the window of the
-// same length within `search` samples of there where the periods are the most even,
-// that is, one tone (the device may have cut a note shorter or held it longer, and a
-// window over its neighbour measures neither); 0 where no window holds an even tone.
-double held_pitch(const std::vector<double>& crossings, double from, double to, double search) {
-    constexpr double even = 0.05;
-    double best_spread = even, pitch = 0;
+// Whether a held note sounds in the file about where the alignment puts it: some window
+// of the same length within `search` samples of there holds one even tone (its periods
+// alike) at `hz` within `allowed` of it. The game's quick alternations of two notes look
+// alike a note earlier or later, and the device's pace may move a note by more than that,
+// so the note is looked for as far as twice its own length. `even` says whether any window
+// there held an even tone (a note the stream skipped past a stall has none).
+bool held_note_heard(const std::vector<double>& crossings, double from, double to,
+                     double search, double hz, double allowed, bool& even) {
+    constexpr double evenness = 0.05;
+    even = false;
     for (double s = -search; s <= search; s += bin_samples / 4.0) {
         double spread = 0;
-        double hz = pitch_between(crossings, from + s, to + s, &spread);
-        if (hz > 0 && spread <= best_spread) best_spread = spread, pitch = hz;
+        double heard = pitch_between(crossings, from + s, to + s, &spread);
+        if (heard == 0 || spread > evenness) continue;
+        even = true;
+        if (std::abs(heard - hz) <= allowed) return true;
     }
-    return pitch;
+    return false;
 }
 
 } // namespace
@@ -289,7 +294,13 @@ int main(int argc, char** argv) {
         offset = here;
         std::fill(offsets.begin() + g.from, offsets.begin() + g.from + g.count, offset);
         if (!ok) unexplained.push_back(k);
-        if (!ok) std::fill(found.begin() + g.from, found.begin() + g.from + g.count, false);
+        // A tenth that differs, and the tenths beside it, where the stream was thrown off
+        // its pace too: no note there has a known place.
+        if (!ok) {
+            long from = std::max<long>(0, g.from - segment_bins);
+            long to = std::min<long>(ref_n, g.from + g.count + segment_bins);
+            std::fill(found.begin() + from, found.begin() + to, false);
+        }
         if (!ok) {
             if (unexplained.size() <= 10)
                 std::printf("speaker_audio: at %.2f s of the log: %ld crossings differ of %ld\n",
@@ -307,8 +318,9 @@ int main(int argc, char** argv) {
                 segments - bad_segments, segments, moves, 100 * crossings_off, offset - first_offset);
     bool sound_ok = bad_segments * 20 <= segments * retimed_in_20 && most_in_a_row <= retimed_in_a_row;
 
-    // The held notes' pitch, from the middle half of each, found in the file within 3 ms of
-// where its tenth of a second is (a note in a tenth that differs has no known place).
+    // The held notes' pitch, from the middle half of each, looked for in the file as far as
+// twice the note's length from where its tenth of a second is (a note in or beside a
+// tenth that differs has no known place).
     int notes = 0, bad_notes = 0, unheard = 0, unplaced = 0;
     for (size_t i = 0; i + 1 < changes.size(); ++i) {
         int hz = changes[i].hz;
@@ -325,18 +337,18 @@ int main(int argc, char** argv) {
         double quarter = (end - start) / 4;
         double ref_hz = pitch_between(ref_crossings, start + quarter, end - quarter);
         if (ref_hz == 0) continue; // too few waves to measure, in the reference too
-        double file_hz = held_pitch(file_crossings, start + quarter + shift, end - quarter + shift,
-                                    3.0 * bin_samples);
+        double search = std::max(2 * (end - start), 3.0 * bin_samples);
+        bool even = false;
+        bool heard = held_note_heard(file_crossings, start + quarter + shift, end - quarter + shift,
+                                     search, hz + 0.5, (pitch_within + 1.0 / hz) * hz, even);
         ++notes;
-        double allowed = pitch_within + 1.0 / hz;
-        if (file_hz == 0) {
+        if (!heard && !even) {
             ++unheard; // no even tone there: the stream skipped it past a stall
-            continue;
-        }
-        if (std::abs(file_hz - (hz + 0.5)) > allowed * hz) {
+        } else if (!heard) {
             if (++bad_notes <= 10)
-                std::printf("speaker_audio: the note of %d Hz at %.3f s of the log sounds at %.1f Hz\n",
-                            hz, changes[i].seconds, file_hz);
+                std::printf("speaker_audio: the note of %d Hz at %.3f s of the log is not heard "
+                            "at its pitch\n",
+                            hz, changes[i].seconds);
         }
     }
     std::printf("speaker_audio: %d of %d held notes at the log's pitch, %d not heard (%d more in "
