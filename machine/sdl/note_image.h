@@ -24,7 +24,7 @@ struct NoteImage {
 
 constexpr int note_glyph_w = 8, note_glyph_h = 16;
 constexpr uint32_t note_ink = 0xFFF0F0F0;     // the letters
-constexpr uint32_t note_backing = 0xC8101018; // the box behind them: dark, a little see-through
+constexpr uint32_t note_backing = 0xE0101018; // the box behind them: dark, a little see-through
 constexpr int note_pad_x = 4, note_pad_y = 2; // around the text, in glyph pixels
 
 // The size of a glyph pixel for a picture `picture_h` output pixels tall: one up to about
