@@ -22,9 +22,16 @@
 #include "machine/web/watch_codes.h"
 #include "machine/web/web.h"
 
-// The page's side (watch.js).
-EM_JS(int, page_watch_size, (), { return Page.watchBytes ? Page.watchBytes.length : -1; });
-EM_JS(void, page_watch_copy, (char* to), { HEAPU8.set(Page.watchBytes, to); });
+// The page's side (watch.js): the recording's size, or no_recording when the page watches
+// none, or not_had when it could not have the one asked for (and has said why).
+EM_JS(int, page_watch_size, (), {
+    return Page.watchBytes ? Page.watchBytes.length : Page.watchFailed ? -2 : -1;
+});
+// The bytes into the module's memory; the page then lets its own copy go.
+EM_JS(void, page_watch_copy, (char* to), {
+    HEAPU8.set(Page.watchBytes, to);
+    Page.watchBytes = new Uint8Array(0);
+});
 EM_JS(double, page_watch_at, (), { return Page.watchStart.at; });
 EM_JS(int, page_watch_speed, (), { return Page.watchStart.speed; });
 EM_JS(int, page_watch_paused, (), { return Page.watchStart.paused ? 1 : 0; });
@@ -38,6 +45,7 @@ namespace {
 
 namespace session = core::session;
 
+constexpr int no_recording = -1, not_had = -2;
 constexpr double stall_ms = 250;
 // Running ahead of the page's clock, the browser still gets a turn this often.
 constexpr double turn_ms = 30;
@@ -190,11 +198,12 @@ uint64_t audio_clock(bool& held) {
 } // namespace
 
 bool requested() {
-    return page_watch_size() >= 0;
+    return page_watch_size() != no_recording;
 }
 
 int run(ProgramEntry entry) {
     session::Problem why;
+    if (page_watch_size() == not_had) return session::refused_status; // the page has said why
     if (!read(why)) {
         say("this recording cannot be watched: " + why.about("it"));
         return why.status();

@@ -4,14 +4,25 @@
 // speed, ten seconds back and ahead, end), a bar for the time, and the window's keys
 // (Space, + and -, Left and Right, Esc). Going back starts the page afresh at the moment
 // asked for (?watch...&at=CYCLES), since only a game that has not run yet is as it was at
-// the start: a dropped recording waits in the tab's session storage meanwhile. Runs after
+// the start: a dropped recording waits in the page's IndexedDB meanwhile. A recording is
+// at most the format's 64 MiB, dropped or fetched; a fetch is read with that bound as it
+// arrives, must end on this site (a redirect elsewhere is refused), and is given up, with
+// a message, when the server sends nothing for a while or far too little. Runs after
 // page.js (a --pre-js), in its scope.
 'use strict';
 
 var Watch = {
   cyclesPerSecond: 1193182,
   skipCycles: 10 * 1193182,
-  sessionKey: 'snarlwyrm-watch',
+  // The format's bound on a recording (machine/core/recording.h).
+  largest: 64 * 1024 * 1024,
+  // A fetch is given up after this long without a byte, or when after slowAfterMs it has
+  // come at fewer bytes a second than this (window.snarlwyrmWatchLimits, set before the
+  // page loads, changes them: the tests do).
+  limits: { stallMs: 15000, slowAfterMs: 20000, leastBytesPerSecond: 4096 },
+  // Where a dropped recording waits while the page starts afresh.
+  database: 'snarlwyrm-watch',
+  droppedKey: 'dropped',
   params: new URLSearchParams(location.search),
   bar: null,
   shownAt: 0,
@@ -29,28 +40,54 @@ var Watch = {
     if (Watch.params.has('frame-hashes')) p.set('frame-hashes', '');
     location.replace(location.pathname + '?' + p.toString());
   },
-  // A recording from the player's computer: kept for the tab, then watched from the start.
+  // The database of the dropped recording: one store, one entry.
+  openDatabase: function () {
+    return new Promise(function (resolve, reject) {
+      var request = indexedDB.open(Watch.database, 1);
+      request.onupgradeneeded = function () { request.result.createObjectStore('recordings'); };
+      request.onsuccess = function () { resolve(request.result); };
+      request.onerror = function () { reject(request.error); };
+    });
+  },
+  keepDropped: function (bytes) {
+    return Watch.openDatabase().then(function (db) {
+      return new Promise(function (resolve, reject) {
+        var t = db.transaction('recordings', 'readwrite');
+        t.objectStore('recordings').put(bytes, Watch.droppedKey);
+        t.oncomplete = function () { db.close(); resolve(); };
+        t.onerror = t.onabort = function () { db.close(); reject(t.error); };
+      });
+    });
+  },
+  dropped: function () {
+    return Watch.openDatabase().then(function (db) {
+      return new Promise(function (resolve, reject) {
+        var request = db.transaction('recordings').objectStore('recordings').get(Watch.droppedKey);
+        request.onsuccess = function () { db.close(); resolve(request.result || null); };
+        request.onerror = function () { db.close(); reject(request.error); };
+      });
+    });
+  },
+  // A recording from the player's computer: kept for the page, then watched from the start.
   open: function (file) {
     if (!file) return;
-    var reader = new FileReader();
-    reader.onload = function () {
-      var bytes = new Uint8Array(reader.result);
-      var text = '';
-      for (var i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-      try {
-        sessionStorage.setItem(Watch.sessionKey, text);
-      } catch (error) {
-        // Full, or no storage at all for the page (its site data blocked).
-        Watch.message(error && error.name === 'QuotaExceededError'
-          ? 'This recording is too large for the page to keep (' + bytes.length + ' bytes).'
-          : 'The page cannot keep this recording to play it: the browser refuses it the storage (' +
-            (error && error.name ? error.name : 'error') + ').');
-        return;
-      }
+    if (file.size > Watch.largest) {
+      Watch.message('This file is larger than a recording may be (' + file.size + ' bytes; at most ' +
+        Watch.largest + ').');
+      return;
+    }
+    file.arrayBuffer().then(function (buffer) {
+      return Watch.keepDropped(buffer);
+    }).then(function () {
       Watch.params = new URLSearchParams('watch=');
       Watch.restart(0, 0, false);
-    };
-    reader.readAsArrayBuffer(file);
+    }, function (error) {
+      // Full, or no storage at all for the page (its site data blocked).
+      Watch.message(error && error.name === 'QuotaExceededError'
+        ? 'This recording is too large for the page to keep (' + file.size + ' bytes).'
+        : 'The page cannot keep this recording to play it: the browser refuses it the storage (' +
+          (error && error.name ? error.name : 'error') + ').');
+    });
   },
   message: function (text) {
     var note = document.getElementById('note');
@@ -59,7 +96,71 @@ var Watch = {
     note.hidden = false;
   },
 
-  // Before the module runs: the recording's bytes, from the address or the tab.
+  // A recording named in the address, fetched with the bounds above: its bytes, or a
+  // rejection saying why it cannot be had.
+  fetchRecording: function (href) {
+    var limits = Object.assign({}, Watch.limits, window.snarlwyrmWatchLimits || {});
+    var controller = new AbortController();
+    var started = performance.now(), last = started, received = 0, why = null;
+    var watchdog = setInterval(function () {
+      var now = performance.now();
+      if (now - last > limits.stallMs) {
+        why = 'the server sent nothing for ' + Math.round((now - last) / 1000) + ' s';
+      } else if (now - started > limits.slowAfterMs &&
+                 received / ((now - started) / 1000) < limits.leastBytesPerSecond) {
+        why = 'the server sends it too slowly (' + received + ' bytes in ' +
+          Math.round((now - started) / 1000) + ' s)';
+      }
+      if (why) controller.abort();
+    }, 100);
+    var tooLarge = function (bytes) {
+      return new Error('it is larger than a recording may be (' + bytes + ' bytes; at most ' + Watch.largest + ')');
+    };
+    return fetch(href, { signal: controller.signal, credentials: 'same-origin' }).then(function (response) {
+      var ended = new URL(response.url || href);
+      if (ended.origin !== location.origin) {
+        controller.abort();
+        throw new Error('it is sent from ' + ended.origin + ', not from this site');
+      }
+      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+      var length = Number(response.headers.get('Content-Length'));
+      if (!response.headers.get('Content-Encoding') && length > Watch.largest) throw tooLarge(length);
+      var reader = response.body.getReader();
+      var chunks = [];
+      var pump = function () {
+        return reader.read().then(function (part) {
+          if (part.done) return;
+          received += part.value.length;
+          last = performance.now();
+          if (received > Watch.largest) {
+            reader.cancel();
+            throw tooLarge('more than ' + Watch.largest);
+          }
+          chunks.push(part.value);
+          return pump();
+        });
+      };
+      return pump().then(function () {
+        var bytes = new Uint8Array(received);
+        var at = 0;
+        chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
+        return bytes;
+      });
+    }).catch(function (error) {
+      throw why ? new Error(why) : error;
+    }).finally(function () {
+      clearInterval(watchdog);
+    });
+  },
+  // The page could not have the recording: why, instead of playing it.
+  failed: function (text) {
+    Page.watchBytes = null;
+    Page.watchFailed = true;
+    Page.errors.push(text); // what the page says when the program has ended
+    Watch.message(text);
+  },
+
+  // Before the module runs: the recording's bytes, from the address or the page's store.
   load: function () {
     var source = Watch.params.get('watch');
     var at = Number(Watch.params.get('at') || 0);
@@ -68,31 +169,28 @@ var Watch = {
       speed: Math.min(3, Math.max(0, Number(Watch.params.get('speed') || 0) | 0)),
       paused: Watch.params.get('paused') === '1',
     };
+    addRunDependency('snarlwyrm-watch');
+    var done = function () { removeRunDependency('snarlwyrm-watch'); };
     if (!source) {
-      var kept = sessionStorage.getItem(Watch.sessionKey);
-      Page.watchBytes = new Uint8Array(kept ? kept.length : 0);
-      for (var i = 0; kept && i < kept.length; i++) Page.watchBytes[i] = kept.charCodeAt(i);
-      if (!kept) Watch.message('There is no recording to watch: drop one on the page.');
+      Watch.dropped().then(function (kept) {
+        if (kept) Page.watchBytes = new Uint8Array(kept);
+        else Watch.failed('There is no recording to watch: drop one on the page.');
+      }, function (error) {
+        Watch.failed('The page cannot read the recording it kept (' + (error && error.name ? error.name : 'error') + ').');
+      }).then(done);
       return;
     }
     var url = new URL(source, location.href);
     if (url.origin !== location.origin) {
-      Page.watchBytes = new Uint8Array(0);
-      Watch.message('Only a recording on this site can be watched from the address.');
+      Watch.failed('Only a recording on this site can be watched from the address.');
+      done();
       return;
     }
-    addRunDependency('snarlwyrm-watch');
-    fetch(url.href).then(function (response) {
-      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-      return response.arrayBuffer();
-    }).then(function (buffer) {
-      Page.watchBytes = new Uint8Array(buffer);
+    Watch.fetchRecording(url.href).then(function (bytes) {
+      Page.watchBytes = bytes;
     }, function (error) {
-      Page.watchBytes = new Uint8Array(0);
-      Watch.message('The recording ' + source + ' cannot be fetched (' + error.message + ').');
-    }).then(function () {
-      removeRunDependency('snarlwyrm-watch');
-    });
+      Watch.failed('The recording ' + source + ' cannot be fetched (' + error.message + ').');
+    }).then(done);
   },
 
   // ---- while it plays ----------------------------------------------------------------
@@ -202,9 +300,11 @@ Page.watchState = function () {
     length: Module._snarl_watch_length(),
     speed: Module._snarl_watch_speed(),
     state: Names.nameOf(Names.WatchState, Module._snarl_watch_state()),
+    heapBytes: HEAP8.length, // the module's memory, for the figures
   };
 };
 Page.watchBytes = null;
+Page.watchFailed = false;
 Page.watchStart = { at: 0, speed: 0, paused: false };
 Watch.setUpOpening();
 if (Watch.watching()) {

@@ -70,6 +70,23 @@ try {
   console.log(`a page recording: header ${headerBytes} bytes (the title picture in stored blocks), then ` +
     `${Math.round((text.length - headerBytes) / minutes)} bytes a minute of play with the mouse always moving ` +
     `(${text.length} bytes in all over ${minutes.toFixed(2)} minutes)`);
+
+  // The largest recording the bounds allow: 64 MiB of one motion repeated ('='), some 67
+  // million events.
+  const options = fs.readFileSync(path.join(golden, 'title-options.rec'), 'utf8');
+  const head = options.slice(0, options.indexOf('\nevents\n') + 8);
+  const line = 'r m 1 ' + '='.repeat(65000) + '\n';
+  const lines = Math.floor((64 * 1024 * 1024 - head.length) / line.length);
+  fs.writeFileSync(path.join(work, 'recordings', 'largest.rec'), head + line.repeat(lines));
+  const bytes = fs.statSync(path.join(work, 'recordings', 'largest.rec')).size;
+  await page.goto(`${server.url}?watch=recordings/largest.rec&speed=3`);
+  const watching = await waitFor('the largest recording playing', async () => {
+    const s = await state();
+    return s && s.now > 2 * second ? s : null;
+  }, 120000);
+  const js = await page.evaluate(() => (performance.memory ? performance.memory.usedJSHeapSize : 0));
+  console.log(`the largest recording (${bytes} bytes, ${(watching.length / second / 86400).toFixed(1)} days): ` +
+    `the page's module holds ${(watching.heapBytes / 1048576).toFixed(0)} MiB, its scripts ${(js / 1048576).toFixed(0)} MiB`);
 } finally {
   await browser.close();
   await server.close();

@@ -51,9 +51,10 @@ function accepted(header) {
   return taken;
 }
 
-// Serves the files of `dir` on 127.0.0.1 at `port` (0: a free one); resolves to
-// { url, close, bytesSent, setRoot }.
-export function serve(dir, port = 0) {
+// Serves the files of `dir` on 127.0.0.1 at `port` (0: a free one), and the paths of
+// `routes` (a path's handler, given the request and the response) as they answer; resolves
+// to { url, close, bytesSent, setRoot }.
+export function serve(dir, port = 0, routes = {}) {
   let root = path.resolve(dir);
   let bytesSent = 0;
   const server = http.createServer((request, response) => {
@@ -62,6 +63,10 @@ export function serve(dir, port = 0) {
       name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     } catch {
       response.writeHead(400).end();
+      return;
+    }
+    if (Object.hasOwn(routes, name)) {
+      routes[name](request, response);
       return;
     }
     const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);

@@ -24,7 +24,7 @@ const golden = path.join(process.env.SNARLWYRM_SOURCE_DIR || '', 'tests', 'golde
 const retraceCycles = 1193182 / 70.086;
 const gapCycles = 31 * 60 * 1193182; // more than 2^31
 
-let work, site, server, browser, page;
+let work, site, server, elsewhere, browser, page;
 let failed = false;
 
 const goldenHashes = (name) => zlib.gunzipSync(fs.readFileSync(path.join(golden, `${name}.hashes.gz`))).toString();
@@ -91,7 +91,34 @@ before(async () => {
   // The title left alone for 31 minutes before the first move: a step of more cycles than
   // 32 bits hold.
   fs.writeFileSync(path.join(site, 'recordings', 'gap.rec'), options.replace(/\nevents\n\+(\d+) /, (m, n) => `\nevents\n+${Number(n) + gapCycles} `));
-  server = await serve(site);
+  // Another site (another port), which lets any page read what it sends; and on the
+  // page's own site a recording that moves there, one that never ends, one sent a byte a
+  // second, and one that is not there.
+  elsewhere = await serve(path.join(golden), 0, {
+    '/title-options.rec': (request, response) => {
+      response.writeHead(200, { 'Access-Control-Allow-Origin': '*' });
+      response.end(fs.readFileSync(path.join(golden, 'title-options.rec')));
+    },
+  });
+  const endless = Buffer.from('# ' + 'x'.repeat(65000) + '\n');
+  server = await serve(site, 0, {
+    '/recordings/moved.rec': (request, response) => {
+      response.writeHead(302, { Location: `${elsewhere.url}title-options.rec` }).end();
+    },
+    '/recordings/endless.rec': (request, response) => {
+      response.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+      response.write(fs.readFileSync(path.join(golden, 'title-options.rec')).toString().split('\nevents\n')[0] + '\n');
+      const more = () => { while (response.write(endless)); };
+      response.on('drain', more);
+      request.on('close', () => response.destroy());
+      more();
+    },
+    '/recordings/slow.rec': (request, response) => {
+      response.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+      const timer = setInterval(() => response.write('#'), 1000);
+      request.on('close', () => { clearInterval(timer); response.destroy(); });
+    },
+  });
   browser = await launch();
   page = await (await browser.newContext({ viewport: { width: 960, height: 800 } })).newPage();
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
@@ -100,6 +127,7 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) await server.close();
+  if (elsewhere) await elsewhere.close();
   if (work && !failed) fs.rmSync(work, { recursive: true, force: true });
   else if (work) console.log(`watch test: frames kept in ${work}`);
 });
@@ -252,7 +280,7 @@ step('a dropped recording the page cannot keep says why: too large, or the stora
   for (const [error, said] of [['QuotaExceededError', /too large for the page to keep \(22 bytes\)/], ['SecurityError', /refuses it the storage \(SecurityError\)/]]) {
     const context = await browser.newContext();
     await context.addInitScript((name) => {
-      Storage.prototype.setItem = function () { throw new DOMException('refused', name); };
+      IDBObjectStore.prototype.put = function () { throw new DOMException('refused', name); };
     }, error);
     const p = await context.newPage();
     await p.goto(server.url);
@@ -262,4 +290,45 @@ step('a dropped recording the page cannot keep says why: too large, or the stora
       async () => `it says "${await p.textContent('#note')}"`);
     await context.close();
   }
+});
+
+// A recording named in the address is fetched as a recording is read: it must end on this
+// site, be no larger than the format allows as it arrives, come in time, and where it
+// cannot be had the page says why (where it said "it is cut short in its header").
+step('a fetch that moves to another site, never ends, crawls or finds nothing is refused with its reason', async () => {
+  await page.addInitScript(() => {
+    window.snarlwyrmWatchLimits = { stallMs: 1500, slowAfterMs: 2000, leastBytesPerSecond: 1000 };
+  });
+  const cases = [
+    ['moved', /sent from http:\/\/127\.0\.0\.1:\d+, not from this site/],
+    ['endless', /larger than a recording may be/],
+    ['slow', /the server sends it too slowly/],
+    ['none', /cannot be fetched \(404 Not Found\)/],
+  ];
+  for (const [name, says] of cases) {
+    await page.goto(`${server.url}?watch=recordings/${name}.rec`);
+    const s = await ended();
+    assert.equal(s.exitStatus, 2, `${name}: ${await note()}`);
+    assert.match(await note(), says, name);
+    assert.doesNotMatch(await note(), /cut short in its header/, name);
+  }
+});
+
+// A recording of any size the format allows can be opened (more than the tab's session
+// storage held, some 5 MB): this one is 7 MB.
+step('a recording of 7 MB opened with the button plays', async () => {
+  const options = fs.readFileSync(path.join(golden, 'title-options.rec'), 'utf8');
+  const at = options.indexOf('\nevents\n') + 8;
+  const padding = ('# ' + 'x'.repeat(65000) + '\n').repeat(110);
+  const file = path.join(work, 'large.rec');
+  fs.writeFileSync(file, options.slice(0, at) + padding + options.slice(at));
+  assert.ok(fs.statSync(file).size > 7e6);
+  await page.goto(server.url);
+  await waitFor('the page', async () => page.evaluate(() => window.snarlwyrm.ready), 10000);
+  await page.setInputFiles('#watch-file', file);
+  await waitFor('the recording playing', settled(async () => page.evaluate(() =>
+    window.snarlwyrm.ready && location.search.startsWith('?watch') && window.snarlwyrm.watchState().now > 0)), 15000);
+  assert.equal(Math.round((await watchState()).length / 1193182), 6);
+  await page.keyboard.press('Escape');
+  assert.equal((await ended()).exitStatus, 0);
 });
