@@ -212,19 +212,24 @@ int main(int argc, char** argv) {
     std::vector<int> file_bins = per_bin(file_crossings, file.size());
 
     // Where the sound starts in the file: the offset at which the file's crossings, ten
-    // milliseconds at a time, follow the reference's most closely (their correlation),
-    // then to the millisecond by the least difference.
+    // milliseconds at a time, follow those of the reference's first three seconds of
+    // sound most closely (their correlation; a device stalled later holds the rest
+    // apart), then to the millisecond by the least difference.
     long ref_n = long(ref_bins.size()), file_n = long(file_bins.size());
     std::vector<double> ref_tens(size_t(ref_n / 10 + 1)), file_tens(size_t(file_n / 10 + 1));
     for (long i = 0; i < ref_n; ++i)
         ref_tens[size_t(i / 10)] += ref_bins[size_t(i)];
     for (long i = 0; i < file_n; ++i)
         file_tens[size_t(i / 10)] += file_bins[size_t(i)];
+    long first_sound = 0;
+    while (first_sound < long(ref_tens.size()) && ref_tens[size_t(first_sound)] == 0)
+        ++first_sound;
+    long first_tens = std::min<long>(long(ref_tens.size()), first_sound + 300);
     long tens = 0;
     double best_correlation = -1;
     for (long o = -long(ref_tens.size()) / 2; o < long(file_tens.size()); ++o) {
         double product = 0, file_energy = 0;
-        for (long i = 0; i < long(ref_tens.size()); ++i) {
+        for (long i = first_sound; i < first_tens; ++i) {
             long j = i + o;
             double f = j >= 0 && j < long(file_tens.size()) ? file_tens[size_t(j)] : 0;
             product += ref_tens[size_t(i)] * f;
