@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,8 +178,12 @@ HallProcess::HallProcess(std::vector<std::string> args, bool worker_only,
         argv.insert(argv.end(), {"--listen", "127.0.0.1:0", "--port-file", port_file});
     }
     argv.insert(argv.end(), args.begin(), args.end());
+    pid_t test = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
+        // A test that dies takes its servers with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != test) ::_exit(127);
         std::vector<char*> a;
         for (std::string& s : argv)
             a.push_back(s.data());
