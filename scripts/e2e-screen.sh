@@ -92,6 +92,11 @@ pointer_moved_to_centre() {
     point_at 160 100
 }
 
+# Through OpenGL, Mesa's in software here. Built with the sanitizers, the game is then
+# slowed to a crawl by the full stacks the leak check takes at every allocation (Mesa
+# allocates without end): its leaks are checked in the runs that draw by the CPU.
+opengl=(SDL_RENDER_DRIVER=opengl "LSAN_OPTIONS=" "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+
 # ---- 1. fullscreen with no window manager ---------------------------------------------
 # SDL takes the window for the desktop's size at once; nobody makes it so, and the picture
 # must keep the window's own scale (not a quarter of it). Drawn by the CPU into the
@@ -99,7 +104,7 @@ pointer_moved_to_centre() {
 settings
 for renderer in surface opengl; do
     rm -f snarlwyrm-0*.png
-    if [ $renderer = opengl ]; then start_game SDL_RENDER_DRIVER=opengl; else start_game; fi
+    if [ $renderer = opengl ]; then start_game "${opengl[@]}"; else start_game; fi
     geometry="${win_w}x$win_h+$win_x+$win_y"
     x key alt+Return
     x key F12
@@ -386,7 +391,7 @@ mark() {
 rates_in_play() {
     settings "vsync = $1"
     marks=0
-    start_game SNARLWYRM_STATS=1 SDL_RENDER_DRIVER=opengl
+    start_game SNARLWYRM_STATS=1 "${opengl[@]}"
     click_at 120 188 # PLAY
     sleep 1
     mark
