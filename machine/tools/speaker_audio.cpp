@@ -292,7 +292,6 @@ int main(int argc, char** argv) {
                             g.from / 1000.0, by);
                 size_t explained = size_t(std::abs(by) / segment_bins + 1);
                 unexplained.resize(unexplained.size() > explained ? unexplained.size() - explained : 0);
-                in_a_row = 0;
                 here = moved, least = d, ok = true;
             }
         }
@@ -311,10 +310,12 @@ int main(int argc, char** argv) {
                 std::printf("speaker_audio: at %.2f s of the log: %ld crossings differ of %ld\n",
                             g.from / 1000.0, least, g.total);
         }
-        in_a_row = ok ? 0 : in_a_row + 1;
+    }
+    // The tenths that differ with no move to explain them, and the most of them in a row.
+    bad_segments = int(unexplained.size());
+    for (size_t i = 0; i < unexplained.size(); ++i) {
+        in_a_row = i > 0 && unexplained[i] == unexplained[i - 1] + 1 ? in_a_row + 1 : 1;
         most_in_a_row = std::max(most_in_a_row, in_a_row);
-        // What a move explains is counted when the move comes; before, every one counts.
-        bad_segments = int(unexplained.size());
     }
     double crossings_off = double(file_crossings.size()) / double(ref_crossings.size()) - 1;
     std::printf("speaker_audio: %d of %d tenths of a second hold the log's sound, %d moves, the "
