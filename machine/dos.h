@@ -58,6 +58,10 @@ bool dos_delete_file(const char* name);
 // not be stored (a page's storage full).
 enum class LockMode { shared, exclusive };
 int dos_open_locked(const char* name, LockMode mode);
+// How long (in waits of a millisecond) another program's lock is waited for: a save holds
+// it for a few, so one held this long is held by a program that has stopped in the middle.
+// The page waits as long for another tab's hold.
+constexpr int dos_lock_wait_ms = 10000;
 // Whether a handle of dos_open_locked holds its lock: false on a file system that takes
 // no locks, where games saving at the same moment may lose each other's entries.
 bool dos_locked(int handle);

@@ -93,9 +93,8 @@ std::vector<LockedHandle> locked_handles;
 int open_locked(const char* name, LockMode mode, bool& locked);
 int lock_named_file(const char* name, LockMode mode, bool& locked_here);
 
-// A save holds the lock for a few milliseconds; one held for this long is held by a
-// program that has stopped in the middle (a program ended lets go at once).
-constexpr int lock_wait_ms = 10000;
+// A program that has ended lets go at once.
+constexpr int lock_wait_ms = dos_lock_wait_ms;
 
 } // namespace
 

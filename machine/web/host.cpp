@@ -17,8 +17,17 @@ EM_ASYNC_JS(void, page_sleep, (double ms, int wake_on_input),
 
 // The other tabs' hold on the scores (page.js): taken with the store read in, and let go
 // with this tab's files stored.
-EM_ASYNC_JS(void, page_hold_store, (int exclusive), { await Page.holdStore(exclusive != 0); });
-EM_ASYNC_JS(void, page_release_store, (), { await Page.releaseStore(); });
+// 1 when held or stored, else 0 with the reason in `why`.
+EM_ASYNC_JS(int, page_hold_store, (int exclusive, int wait_ms, char* why, int room), {
+    var reason = await Page.holdStore(exclusive != 0, wait_ms);
+    if (reason) stringToUTF8(reason, why, room);
+    return reason ? 0 : 1;
+});
+EM_ASYNC_JS(int, page_release_store, (char* why, int room), {
+    var reason = await Page.releaseStore();
+    if (reason) stringToUTF8(reason, why, room);
+    return reason ? 0 : 1;
+});
 
 namespace machine::web {
 
@@ -135,14 +144,19 @@ void PageHost::mouse_position_set(int, int) {
     web::driver_placed_pointer();
 }
 
-bool PageHost::shared_files_held(bool exclusive, std::string&) {
-    page_hold_store(exclusive ? 1 : 0);
-    return true;
+// Another tab's hold is waited for as long as the window waits for another game's lock.
+bool PageHost::shared_files_held(bool exclusive, std::string& why) {
+    char reason[200] = "";
+    if (page_hold_store(exclusive ? 1 : 0, dos_lock_wait_ms, reason, sizeof reason)) return true;
+    why = reason;
+    return false;
 }
 
-bool PageHost::shared_files_released(std::string&) {
-    page_release_store();
-    return true;
+bool PageHost::shared_files_released(std::string& why) {
+    char reason[200] = "";
+    if (page_release_store(reason, sizeof reason)) return true;
+    why = reason;
+    return false;
 }
 
 } // namespace machine::web

@@ -161,30 +161,42 @@ var Store = {
     done = done || function () {};
     var record = { saved: Date.now(), bytes: bytes };
     Store.savedAt[file] = record.saved;
+    var journalRefused = 'the browser has no localStorage for the page';
     try {
       var text = '';
       for (var i = 0; i < bytes.length; i += 0x8000) {
         text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
       }
       localStorage.setItem(Store.journalKey(file), JSON.stringify({ saved: record.saved, data: btoa(text) }));
+      journalRefused = '';
     } catch (error) {
-      // No localStorage: IndexedDB alone keeps it.
+      // No localStorage, or it is full: IndexedDB alone keeps it.
+      journalRefused = Store.refusal(error);
     }
+    // Neither copy: why, in the system's words.
+    var failed = function (error) {
+      Store.errors++;
+      console.warn('snarlwyrm: ' + file + ' could not be kept in IndexedDB (' + (error ? error.name : 'aborted') + ')');
+      done(journalRefused && Store.refusal(error));
+    };
     try {
       var tx = Store.db.transaction('files', 'readwrite');
       tx.objectStore('files').put(record, file);
-      tx.oncomplete = function () { done(); };
+      tx.oncomplete = function () { done(''); };
       tx.onerror = tx.onabort = function (event) {
         if (event && event.preventDefault) event.preventDefault();
-        Store.errors++;
-        console.warn('snarlwyrm: ' + file + ' could not be kept (' + (tx.error ? tx.error.name : 'aborted') + ')');
-        done();
+        failed(tx.error);
       };
     } catch (error) {
-      Store.errors++;
-      console.warn('snarlwyrm: ' + file + ' could not be kept (' + error.name + ')');
-      done();
+      failed(error);
     }
+    return journalRefused;
+  },
+  // The words for a storage's refusal.
+  refusal: function (error) {
+    var name = error && error.name ? error.name : 'aborted';
+    return name === 'QuotaExceededError' ? 'The browser\'s storage for the page is full (' + name + ')'
+      : 'The browser did not keep it (' + name + ')';
   },
 
   // ---- every tab of the page shares the store ----------------------------------------
@@ -222,20 +234,25 @@ var Store = {
       }
     });
   },
+  // Keeps every file of the game's; `done` with '' once all are kept, or the reason one
+  // was not. Returns what localStorage said at once (the page that is closing hears no
+  // more).
   putOut: function (done) {
-    var left = 1;
-    var one = function () {
-      if (--left === 0) done();
+    var left = 1, why = '', now = '';
+    var one = function (reason) {
+      if (reason && !why) why = reason;
+      if (--left === 0) done(why);
     };
     if (Store.kept) {
       Store.files.forEach(function (file) {
         if (!FS.analyzePath(GAME_DIR + '/' + file).exists) return;
         ++left;
         Store.remember(file);
-        Store.keep(file, FS.readFile(GAME_DIR + '/' + file), one);
+        now = Store.keep(file, FS.readFile(GAME_DIR + '/' + file), one) || now;
       });
     }
-    one();
+    one('');
+    return now;
   },
 };
 
@@ -243,39 +260,55 @@ var Store = {
 Store.holding = null;
 Store.releasing = null;
 
-Page.holdStore = function (exclusive) {
+// The game's hold on the scores (host.cpp): '' once it is held with the other tabs' files
+// brought in, or the reason it is not: another tab held them for longer than `waitMs`,
+// as long as the window waits for another game's lock on the file.
+Page.holdStore = function (exclusive, waitMs) {
   Store.exclusive = exclusive;
   if (Store.leaving) {
     Store.bringInNow();
-    return Promise.resolve();
+    return Promise.resolve('');
   }
   return new Promise(function (held) {
-    var settled = false;
-    var give = function () {
+    var settled = false, timer = 0;
+    var give = function (why) {
       if (settled) return;
       settled = true;
+      clearTimeout(timer);
       Store.holding = null;
-      held();
+      held(why || '');
     };
     Store.holding = give;
     if (!navigator.locks) return Store.bringIn(give);
-    navigator.locks.request(Store.lockName(), { mode: exclusive ? 'exclusive' : 'shared' }, function () {
-      if (settled) return undefined; // the page closed meanwhile: let go at once
+    var abort = typeof AbortController !== 'undefined' ? new AbortController() : null;
+    if (waitMs > 0) {
+      timer = setTimeout(function () {
+        if (abort) abort.abort();
+        console.warn('snarlwyrm: the scores were held by another tab for too long');
+        give('Held by another tab of the game for too long');
+      }, waitMs);
+    }
+    var options = { mode: exclusive ? 'exclusive' : 'shared' };
+    if (abort) options.signal = abort.signal;
+    navigator.locks.request(Store.lockName(), options, function () {
+      if (settled) return undefined; // the page closed, or gave up, meanwhile: let go at once
       return new Promise(function (letGo) {
         Store.release = letGo;
         Store.bringIn(give);
       });
     }).catch(function (error) {
+      if (settled) return; // given up already
       console.warn('snarlwyrm: the scores are not locked (' + error + ')');
       Store.bringIn(give);
     });
   });
 };
 
+// The game lets go of the scores: '' once its files are kept, or the reason they were not.
 Page.releaseStore = function () {
   return new Promise(function (done) {
     var finished = false;
-    var finish = function () {
+    var finish = function (why) {
       if (finished) return;
       finished = true;
       Store.releasing = null;
@@ -284,11 +317,11 @@ Page.releaseStore = function () {
       if (letGo) letGo();
       // A save: the recording kept is brought up to it, once the game is asleep again.
       if (Store.exclusive && !Store.leaving && Page.tableSaved) setTimeout(Page.tableSaved, 0);
-      done();
+      done(why || '');
     };
     Store.releasing = finish;
-    Store.putOut(finish); // localStorage has the files when this returns
-    if (Store.leaving) finish();
+    var now = Store.putOut(finish); // localStorage has the files when this returns
+    if (Store.leaving) finish(now);
   });
 };
 
@@ -299,7 +332,7 @@ Store.leave = function () {
     Store.bringInNow();
     Store.holding();
   }
-  if (Store.releasing) Store.releasing();
+  if (Store.releasing) Store.releasing('');
 };
 
 (function () {

@@ -654,3 +654,57 @@ test('the picture\'s look is chosen in the settings and kept', async () => {
   assert.deepEqual(thrown, []);
   await context.close();
 });
+
+// ---- a save that does not reach the storage says so --------------------------------------
+
+// A game that scores, the name typed and both fields ended: the table as it is then.
+async function aNameEntered(page) {
+  await typingAName(page);
+  await page.keyboard.press('Enter');
+  await sleep(150);
+  await page.keyboard.press('Enter');
+  return waitFor('the table after the entry', async () => {
+    const t = await screenText(page);
+    return /Press \[Esc\]/.test(t) ? t : null;
+  }, 20000, async () => JSON.stringify(await screenText(page)));
+}
+
+test('a table the page\'s storage refuses to keep says so under the table', async () => {
+  // The storage fills up once the game has loaded: IndexedDB aborts its writes and
+  // localStorage throws at every one.
+  const full = () => {
+    window.fillStorage = () => {
+      const full = () => new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      Storage.prototype.setItem = function () { throw full(); };
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function () {
+        const request = put.apply(this, arguments);
+        this.transaction.abort();
+        return request;
+      };
+    };
+  };
+  const { context, page, thrown } = await open(null, { init: full });
+  await title(page);
+  await page.evaluate(() => window.fillStorage());
+  const table = await aNameEntered(page);
+  assert.match(table, /The table could not be saved\./, table);
+  assert.deepEqual(thrown, []);
+  await context.close();
+});
+
+test('a save waits for another tab\'s hold on the scores only so long, then says it could not save', async () => {
+  const { context, page, thrown } = await open();
+  await title(page);
+  // Another tab of the page takes the scores' lock and never lets it go.
+  const other = await context.newPage();
+  await other.goto(server.url);
+  await other.evaluate(() => { navigator.locks.request('snarlwyrm-scores', () => new Promise(() => {})); });
+  const started = Date.now();
+  const table = await aNameEntered(page);
+  const waited = Date.now() - started;
+  assert.match(table, /The table could not be saved\./, table);
+  assert.ok(waited < 30000, `the save gave up after ${waited} ms`);
+  assert.deepEqual(thrown, []);
+  await context.close();
+});
