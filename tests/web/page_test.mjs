@@ -708,3 +708,27 @@ test('a save waits for another tab\'s hold on the scores only so long, then says
   assert.deepEqual(thrown, []);
   await context.close();
 });
+
+test('outside play the keyboard reaches every control of the panel with Tab, each with a ring that shows it', async () => {
+  const { context, page, thrown } = await open();
+  await title(page);
+  const wanted = await page.evaluate(() => [...document.querySelectorAll('#panel button, #panel input, #panel select, #panel a[href], #panel summary')]
+    .filter((e) => e.getClientRects().length > 0 && e.type !== 'file').map((e) => e.id || e.tagName));
+  const reached = new Set();
+  for (let i = 0; i < 40 && reached.size < wanted.length; ++i) {
+    await page.keyboard.press('Tab');
+    const at = await page.evaluate(() => {
+      const e = document.activeElement;
+      if (!e || !e.closest('#panel')) return null;
+      const style = getComputedStyle(e);
+      return { name: e.id || e.tagName, ring: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 };
+    });
+    if (!at) continue;
+    assert.ok(at.ring, `${at.name} has the focus with no ring to show it`);
+    reached.add(at.name);
+  }
+  assert.deepEqual([...reached].sort(), [...wanted].sort(), 'Tab reaches every control of the panel');
+  assert.equal((await stats(page)).ended, false, 'the keys moved the focus, not the game');
+  assert.deepEqual(thrown, []);
+  await context.close();
+});
