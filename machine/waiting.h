@@ -11,6 +11,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 
 namespace machine {
 
@@ -59,6 +61,41 @@ inline uint32_t sound_switches() {
 }
 inline bool sound_switched_on() {
     return sound_state::on.load();
+}
+
+// The high-score table's new entry while the player makes it (its score, level, the name
+// and date so far), from the moment it is put in the table until its save is over: a
+// front end whose program may be ended without warning (a page in the background) keeps
+// it apart. Like the waits, a mark that changes nothing the game or a recording sees.
+struct EntrySoFar {
+    bool present = false;
+    uint32_t score = 0;
+    int16_t level = 0;
+    char name[4] = {}; // code page 437 bytes, as the table holds them
+    char date[9] = {};
+};
+namespace entry_state {
+inline std::mutex guard;
+inline EntrySoFar current;
+} // namespace entry_state
+inline void mark_entry(uint32_t score, int16_t level, const char* name, const char* date) {
+    std::lock_guard<std::mutex> hold(entry_state::guard);
+    EntrySoFar& e = entry_state::current;
+    e.present = true;
+    e.score = score;
+    e.level = level;
+    std::strncpy(e.name, name, sizeof e.name - 1);
+    e.name[sizeof e.name - 1] = 0;
+    std::strncpy(e.date, date, sizeof e.date - 1);
+    e.date[sizeof e.date - 1] = 0;
+}
+inline void entry_saved() {
+    std::lock_guard<std::mutex> hold(entry_state::guard);
+    entry_state::current = EntrySoFar{};
+}
+inline EntrySoFar entry_so_far() {
+    std::lock_guard<std::mutex> hold(entry_state::guard);
+    return entry_state::current;
 }
 
 // Marks a wait for its lifetime (through exceptions too); waits nest.

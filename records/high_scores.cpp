@@ -26,6 +26,27 @@ constexpr int date_column = 32;
 constexpr int name_length = 3;
 constexpr int date_length = 8;
 
+// The entry being made (its place in the table), told to the machine as it changes.
+int entry_place = -1;
+void mark_entry() {
+    if (entry_place < 0) return;
+    machine::mark_entry(high_scores.scores[entry_place], high_scores.levels[entry_place],
+                        high_scores.names[entry_place], high_scores.dates[entry_place]);
+}
+// From the entry's making to the end of its save, however that ends.
+struct EntryMarked {
+    explicit EntryMarked(int place) {
+        entry_place = place;
+        mark_entry();
+    }
+    ~EntryMarked() {
+        entry_place = -1;
+        machine::entry_saved();
+    }
+    EntryMarked(const EntryMarked&) = delete;
+    EntryMarked& operator=(const EntryMarked&) = delete;
+};
+
 void draw_table_screen() {
     set_video_mode(1);
     machine::console_text_background(brown);
@@ -59,6 +80,7 @@ void edit_field(char* slot, int length, int column, int row) {
         if (c == machine::key_enter || c == machine::key_esc) break;
         console_printf("%c", c);
         slot[pos] = char(c);
+        mark_entry();
         pos = (pos + 1) % length;
         machine::console_goto(column + pos, row);
     }
@@ -164,6 +186,7 @@ void enter_high_score(int place) {
     high_scores.scores[place] = score;
     high_scores.levels[place] = level;
     std::memcpy(high_scores.names[place], "   ", name_length + 1);
+    EntryMarked marked(place);
 
     machine::console_text_colour(red);
     machine::console_text_background(light_grey);
@@ -184,6 +207,7 @@ void enter_high_score(int place) {
     machine::console_text_colour(white);
     HighScoreTable shown = high_scores;
     int saved_at = save_high_score_entry(place);
+    machine::entry_saved();
     if (std::memcmp(&shown, &high_scores, sizeof shown) != 0) show_merged_table(saved_at);
     if (saved_at < 0) show_not_saved();
     wait_for_esc();

@@ -5,6 +5,7 @@
 #include <emscripten/em_macros.h>
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include "machine/core/core.h"
@@ -78,6 +79,23 @@ EMSCRIPTEN_KEEPALIVE int snarl_mouse_state() {
 // particular, 1 a key after a game, 2 the name in the table, 3 the date, 4 the pause.
 EMSCRIPTEN_KEEPALIVE int snarl_waiting() {
     return int(machine::waiting());
+}
+
+// The high-score table's new entry while the player makes it, for the page to keep apart
+// (store.js): 0 when there is none, else 19 bytes laid out as the table file lays out an
+// entry's fields: the score (4 bytes, little-endian), the level (2), the name (4) and the
+// date (9), each text with its zero byte.
+EMSCRIPTEN_KEEPALIVE const uint8_t* snarl_entry_so_far() {
+    static uint8_t bytes[19];
+    machine::EntrySoFar e = machine::entry_so_far();
+    if (!e.present) return nullptr;
+    for (int j = 0; j < 4; ++j)
+        bytes[j] = uint8_t(e.score >> (8 * j));
+    bytes[4] = uint8_t(uint16_t(e.level));
+    bytes[5] = uint8_t(uint16_t(e.level) >> 8);
+    std::memcpy(bytes + 6, e.name, sizeof e.name);
+    std::memcpy(bytes + 10, e.date, sizeof e.date);
+    return bytes;
 }
 
 // The page is going away (its tab closed, the browser leaving it): as when the window

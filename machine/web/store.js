@@ -13,6 +13,14 @@
 // for nothing. The lock and the IndexedDB copy are let go, the other tabs' latest files
 // come from localStorage, and the game's save ends with its files in localStorage, all
 // before the pagehide is over (page.js runs the rest of the game there).
+//
+// A name being typed into the table is kept apart from the table, under this tab's own
+// key (entryKey), as the page goes to the background (a phone may end a hidden tab with
+// no pagehide) and as it closes: a tab that closes writes no table over the one another
+// tab saved in the same instant, only its entry. While the tab lives it holds a lock of
+// its own; an entry whose tab is gone is put into the table, where the game's ordering
+// puts it, when the page next opens. The tab's own entry goes once the game has saved it
+// into the table, so that the finished name replaces the one kept so far.
 'use strict';
 
 var Store = {
@@ -35,6 +43,182 @@ var Store = {
 
   journalKey: function (file) {
     return Store.name() + '/' + file;
+  },
+
+  // ---- the entry being made, kept apart ------------------------------------------------
+  tab: Date.now().toString(36) + '-' + Math.random().toString(36).slice(2, 10),
+  entryPrefix: function () {
+    return Store.name() + '/snarl.dat/entry/';
+  },
+  entryKey: function () {
+    return Store.entryPrefix() + Store.tab;
+  },
+  tabLock: function (tab) {
+    return Store.name() + '-tab-' + tab;
+  },
+  // The entry the game is making now (its 19 bytes, see program.cpp), or null.
+  entryNow: function () {
+    if (!Page.ready || !Module._snarl_entry_so_far) return null;
+    var ptr = Module._snarl_entry_so_far();
+    return ptr ? HEAPU8.slice(ptr, ptr + 19) : null;
+  },
+  // Keeps the entry being made under this tab's key (localStorage, and IndexedDB, whose
+  // copy reaches the disk sooner): true when there was one.
+  keepEntry: function () {
+    var entry = Store.entryNow();
+    if (!entry || !Store.kept) return false;
+    var record = { saved: Date.now(), data: btoa(String.fromCharCode.apply(null, entry)) };
+    try {
+      localStorage.setItem(Store.entryKey(), JSON.stringify(record));
+    } catch (error) {
+      console.warn('snarlwyrm: the name being typed could not be kept (' + error.name + ')');
+    }
+    try {
+      var tx = Store.db.transaction('files', 'readwrite');
+      tx.objectStore('files').put(record, 'entry/' + Store.tab);
+      tx.onerror = tx.onabort = function (event) {
+        if (event && event.preventDefault) event.preventDefault();
+      };
+    } catch (error) {
+      // localStorage alone keeps it
+    }
+    return true;
+  },
+  // The game has saved its entry into the table: the copy kept apart goes.
+  dropEntry: function () {
+    try {
+      localStorage.removeItem(Store.entryKey());
+    } catch (error) {
+      // none kept there
+    }
+    try {
+      Store.db.transaction('files', 'readwrite').objectStore('files').delete('entry/' + Store.tab);
+    } catch (error) {
+      // none kept there
+    }
+  },
+  // The table's bytes with an entry's (19 bytes) put in at its place, as the game puts
+  // in a new one (records/high_scores.cpp): after every entry of as many points or more,
+  // the entries below it moved down with their name and date padded on the left, the
+  // last one dropped. Unchanged when twenty better games are there.
+  withEntry: function (table, entry) {
+    var t = new Uint8Array(380);
+    t.set(table.subarray(0, 380));
+    var d = new DataView(t.buffer);
+    var points = new DataView(entry.buffer, entry.byteOffset).getUint32(0, true);
+    var place = 0;
+    while (place < 20 && d.getUint32(80 + 4 * place, true) >= points) ++place;
+    if (place === 20) return t;
+    var padded = function (from, to, size) {
+      var text = [];
+      for (var i = 0; i < size - 1 && t[from + i]; ++i) text.push(t[from + i]);
+      while (text.length < size - 1) text.unshift(32);
+      text.push(0);
+      t.set(text, to);
+    };
+    for (var k = 19; k > place; --k) {
+      padded(4 * (k - 1), 4 * k, 4);
+      d.setUint32(80 + 4 * k, d.getUint32(80 + 4 * (k - 1), true), true);
+      d.setInt16(160 + 2 * k, d.getInt16(160 + 2 * (k - 1), true), true);
+      padded(200 + 9 * (k - 1), 200 + 9 * k, 9);
+    }
+    d.setUint32(80 + 4 * place, points, true);
+    t.set(entry.subarray(4, 6), 160 + 2 * place);
+    t.set(entry.subarray(6, 10), 4 * place);
+    t.set(entry.subarray(10, 19), 200 + 9 * place);
+    return t;
+  },
+  // Entries kept apart by tabs that are gone (none holds its lock), from localStorage and
+  // IndexedDB: { tab: bytes }.
+  leftEntries: function (db, callback) {
+    var found = {};
+    var take = function (key, record) {
+      var tab = key.slice(key.lastIndexOf('/') + 1);
+      if (tab === Store.tab || !record || typeof record.data !== 'string') return;
+      try {
+        var raw = atob(record.data);
+        if (raw.length !== 19) return;
+        var bytes = new Uint8Array(19);
+        for (var i = 0; i < 19; ++i) bytes[i] = raw.charCodeAt(i);
+        if (!found[tab] || record.saved > found[tab].saved) found[tab] = { saved: record.saved, bytes: bytes };
+      } catch (error) {
+        // not an entry of ours
+      }
+    };
+    try {
+      var prefix = Store.entryPrefix();
+      for (var i = 0; i < localStorage.length; ++i) {
+        var key = localStorage.key(i);
+        if (key && key.indexOf(prefix) === 0) take(key, JSON.parse(localStorage.getItem(key)));
+      }
+    } catch (error) {
+      // no localStorage
+    }
+    var held = function (names) {
+      Object.keys(found).forEach(function (tab) {
+        if (names.indexOf(Store.tabLock(tab)) >= 0) delete found[tab];
+      });
+      callback(found);
+    };
+    var living = function () {
+      if (!navigator.locks || !navigator.locks.query) return held([]);
+      navigator.locks.query().then(function (state) {
+        held((state.held || []).map(function (l) { return l.name; }));
+      }, function () { held([]); });
+    };
+    try {
+      var tx = db.transaction('files', 'readonly');
+      var cursor = tx.objectStore('files').openCursor(IDBKeyRange.bound('entry/', 'entry/\uffff'));
+      cursor.onsuccess = function () {
+        var c = cursor.result;
+        if (!c) return;
+        take(String(c.key), c.value);
+        c.continue();
+      };
+      tx.oncomplete = living;
+      tx.onerror = tx.onabort = function (event) {
+        if (event && event.preventDefault) event.preventDefault();
+        living();
+      };
+    } catch (error) {
+      living();
+    }
+  },
+  // At the page's start, under the scores' lock alone: the entries of tabs that are gone
+  // put into the table kept, and then no longer kept apart.
+  takeInLeft: function (db, done) {
+    var work = function (finished) {
+      Store.leftEntries(db, function (left) {
+        var tabs = Object.keys(left);
+        if (!tabs.length) return finished();
+        Store.read(db, function (records) {
+          var kept = Store.newer(records['snarl.dat'], Store.journal('snarl.dat'));
+          if (!kept || kept.bytes.length < 380) return finished(); // the game makes its table first
+          var table = kept.bytes;
+          tabs.sort(function (a, b) { return left[a].saved - left[b].saved; });
+          tabs.forEach(function (tab) { table = Store.withEntry(table, left[tab].bytes); });
+          Store.db = db;
+          Store.keep('snarl.dat', table, function () {
+            var tx = db.transaction('files', 'readwrite');
+            tabs.forEach(function (tab) {
+              try { localStorage.removeItem(Store.entryPrefix() + tab); } catch (error) { /* gone */ }
+              tx.objectStore('files').delete('entry/' + tab);
+            });
+            tx.oncomplete = tx.onerror = tx.onabort = function (event) {
+              if (event && event.preventDefault) event.preventDefault();
+              finished();
+            };
+          });
+        });
+      });
+    };
+    if (!navigator.locks) return work(done);
+    navigator.locks.request(Store.lockName(), function () {
+      return new Promise(function (letGo) { work(letGo); });
+    }).then(done, function (error) {
+      console.warn('snarlwyrm: the scores are not locked (' + error + ')');
+      work(done);
+    });
   },
 
   // Opens the database and puts the kept files in the game's directory; the game waits.
@@ -72,14 +256,21 @@ var Store = {
     };
     request.onsuccess = function () {
       var db = request.result;
-      Store.read(db, function (records) {
+      // This tab's lock, held as long as it lives: its entry kept apart is its own.
+      try {
+        navigator.locks.request(Store.tabLock(Store.tab), function () { return new Promise(function () {}); })
+          .catch(function () {});
+      } catch (error) {
+        // no locks: an entry kept apart is taken in by the next start
+      }
+      Store.takeInLeft(db, function () { Store.read(db, function (records) {
         Store.files.forEach(function (file) {
           var kept = Store.newer(records[file], Store.journal(file));
           if (kept) Store.put(file, kept);
           Store.remember(file);
         });
         done(db);
-      });
+      }); });
     };
   },
 
@@ -145,7 +336,7 @@ var Store = {
 
   // Between the game's steps: keeps whatever file the game has written since.
   check: function () {
-    if (!Store.kept) return;
+    if (!Store.kept || Store.leaving) return; // a closing page's saves keep their own
     for (var i = 0; i < Store.files.length; ++i) {
       var file = Store.files[i];
       var now = Store.stamp(file), last = Store.stamps[file];
@@ -159,8 +350,15 @@ var Store = {
   // Keeps `bytes` as `file`; `done` once IndexedDB has committed it (or failed).
   keep: function (file, bytes, done) {
     done = done || function () {};
+    // Closing with an entry made: the entry alone, under this tab's key, so that a table
+    // another tab saves in this same instant is not written over (the next start puts it in).
+    if (Store.leaving && file === 'snarl.dat' && Store.keepEntry()) {
+      done('');
+      return '';
+    }
     var record = { saved: Date.now(), bytes: bytes };
     Store.savedAt[file] = record.saved;
+    var dropping = Store.saving && file === 'snarl.dat';
     var journalRefused = 'the browser has no localStorage for the page';
     try {
       var text = '';
@@ -169,6 +367,7 @@ var Store = {
       }
       localStorage.setItem(Store.journalKey(file), JSON.stringify({ saved: record.saved, data: btoa(text) }));
       journalRefused = '';
+      if (dropping) localStorage.removeItem(Store.entryKey());
     } catch (error) {
       // No localStorage, or it is full: IndexedDB alone keeps it.
       journalRefused = Store.refusal(error);
@@ -182,7 +381,11 @@ var Store = {
     try {
       var tx = Store.db.transaction('files', 'readwrite');
       tx.objectStore('files').put(record, file);
-      tx.oncomplete = function () { done(''); };
+      if (dropping) tx.objectStore('files').delete('entry/' + Store.tab);
+      tx.oncomplete = function () {
+        if (dropping && journalRefused) Store.dropEntry();
+        done('');
+      };
       tx.onerror = tx.onabort = function (event) {
         if (event && event.preventDefault) event.preventDefault();
         failed(tx.error);
@@ -320,7 +523,10 @@ Page.releaseStore = function () {
       done(why || '');
     };
     Store.releasing = finish;
+    // A save: the entry it put into the table is kept apart no longer, in the same writes.
+    Store.saving = Store.exclusive && !Store.leaving;
     var now = Store.putOut(finish); // localStorage has the files when this returns
+    Store.saving = false;
     if (Store.leaving) finish(now);
   });
 };
@@ -337,5 +543,9 @@ Store.leave = function () {
 
 (function () {
   Module.preRun = (Module.preRun || []).concat([Store.open]);
+  // A phone may end a hidden tab without a pagehide: the name typed so far is kept.
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden && !Store.leaving) Store.keepEntry();
+  });
   Page.watchers.push(Store.check);
 })();

@@ -12,6 +12,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { spawn } from 'node:child_process';
+import { chromium } from 'playwright-core';
 import {
   clickAt, colourAt, differing, fireUntilScored, frame, launch, pagePoint, pointAt, screenText, serve, sleep, stats, waitFor,
 } from './harness.mjs';
@@ -268,6 +270,167 @@ for (const rate of [4, 6]) {
     await context.close();
   });
 }
+
+// ---- a hidden tab that is ended, a tab closed beside another's save ------------------------
+
+// A browser of its own on a profile folder that outlives it, started here so that it can
+// be killed outright (SIGKILL: no close, no pagehide, as a phone ends a tab it hid).
+async function ownBrowser(profile) {
+  const child = spawn(process.env.CHROMIUM || '/usr/bin/chromium', [
+    '--headless', '--no-sandbox', '--remote-debugging-port=0', `--user-data-dir=${profile}`, '--no-first-run',
+    '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', 'about:blank',
+  ], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const ws = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stderr.on('data', (d) => {
+      text += d;
+      const m = /DevTools listening on (ws:\S+)/.exec(text);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`chromium ended (${code}): ${text}`)));
+  });
+  child.stderr.resume();
+  const browser = await chromium.connectOverCDP(ws);
+  const context = browser.contexts()[0];
+  const kill = async () => {
+    const gone = new Promise((resolve) => child.once('exit', resolve));
+    process.kill(child.pid, 'SIGKILL');
+    await gone;
+  };
+  return { browser, context, kill };
+}
+
+// Whether any file of the profile holds `text` (the storage has it on disk).
+function onDisk(profile, text) {
+  const needle = Buffer.from(text, 'latin1');
+  const look = (dir) => fs.readdirSync(dir, { withFileTypes: true }).some((e) => {
+    const f = path.join(dir, e.name);
+    if (e.isDirectory()) return look(f);
+    try { return fs.readFileSync(f).includes(needle); } catch { return false; }
+  });
+  return look(profile);
+}
+
+// The page sent to the background and back. Headless Chromium keeps every page visible
+// (another tab in front, a frozen page, a window minimised all leave it so), so the page's
+// document says it is hidden and tells its listeners, as a browser does when its tab goes
+// behind another: the page's own handlers run as they would.
+const visibility = (hidden) => {
+  for (const [name, value] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']]) {
+    Object.defineProperty(document, name, { configurable: true, get: () => value });
+  }
+  document.dispatchEvent(new Event('visibilitychange'));
+};
+async function hide(page) {
+  await page.evaluate(visibility, true);
+  await waitFor('the page away', async () => (await stats(page)).here === false, 3000);
+}
+async function show(page) {
+  await page.evaluate(visibility, false);
+  await waitFor('the page back', async () => (await stats(page)).here === true, 3000);
+}
+
+// The table's rows with a name, from the page's table screen.
+async function tableRows(page) {
+  await tableRow(page);
+  return (await screenText(page)).split('\n').slice(3, 23);
+}
+
+test('a name being typed is kept when a hidden tab is ended without a pagehide, and is in the table at the next visit', async () => {
+  const profile = fs.mkdtempSync(path.join(work, 'profile-'));
+  let own = await ownBrowser(profile);
+  try {
+    const page = await own.context.newPage();
+    const thrown = [];
+    page.on('pageerror', (e) => thrown.push(e.message));
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.goto(server.url);
+    await typingAName(page);
+    await hide(page);
+    const kept = await waitFor('the entry kept apart', async () => page.evaluate(() => {
+      const key = Object.keys(localStorage).find((k) => /\/snarl\.dat\/entry\//.test(k));
+      return key ? JSON.parse(localStorage.getItem(key)).data : null;
+    }), 3000);
+    assert.deepEqual(thrown, []);
+    // The storage has it on disk (IndexedDB's log, or localStorage's once it commits).
+    await waitFor('the entry on disk', async () => onDisk(profile, kept), 20000);
+    await own.kill();
+    own = await ownBrowser(profile);
+    const again = await own.context.newPage();
+    again.on('pageerror', (e) => thrown.push(e.message));
+    await again.setViewportSize({ width: 1280, height: 800 });
+    await again.goto(server.url);
+    const rows = await tableRows(again);
+    assert.match(rows[0], /^ 1\. XY +[1-9][0-9]* +1 /, 'the entry is there with its name as typed so far');
+    assert.equal(rows.filter((r) => /XY/.test(r)).length, 1, rows.join('\n'));
+    assert.equal(await again.evaluate(() => Object.keys(localStorage).filter((k) => /\/entry\//.test(k)).length), 0,
+      'once in the table, the entry is kept apart no longer');
+    // A second visit finds it once still.
+    await again.reload();
+    assert.equal((await tableRows(again)).filter((r) => /XY/.test(r)).length, 1);
+    assert.deepEqual(thrown, []);
+  } finally {
+    await own.kill();
+  }
+});
+
+test('a name hidden halfway, then finished back on the tab, is in the table once, as finished', async () => {
+  const { context, page, thrown } = await open();
+  await typingAName(page);
+  await hide(page);
+  await waitFor('the entry kept apart', async () => page.evaluate(() => Object.keys(localStorage).some((k) => /\/entry\//.test(k))), 3000);
+  await show(page);
+  await page.keyboard.type('Z');
+  await page.keyboard.press('Enter');
+  await sleep(150);
+  await page.keyboard.press('Enter');
+  await waitFor('the table after the entry', async () => /Press \[Esc\]/.test(await screenText(page)), 20000);
+  await page.keyboard.press('Escape');
+  // A tab that ends now leaves nothing apart, and the next one finds the one entry.
+  await page.close();
+  const again = await context.newPage();
+  again.on('pageerror', (e) => thrown.push(e.message));
+  await again.goto(server.url);
+  const rows = await tableRows(again);
+  assert.match(rows[0], /^ 1\. XYZ +[1-9][0-9]* +1 /, rows.join('\n'));
+  assert.equal(rows.filter((r) => /XY/.test(r)).length, 1, rows.join('\n'));
+  assert.deepEqual(thrown, []);
+  await context.close();
+});
+
+test('a tab closed with a name typed beside another tab saving its entry in the same moment: both entries kept', async () => {
+  const { context, page: closing, thrown } = await open();
+  const saving = await context.newPage();
+  saving.on('pageerror', (e) => thrown.push(e.message));
+  await saving.goto(server.url);
+  await closing.bringToFront();
+  await typingAName(closing);
+  await hide(closing);
+  await saving.bringToFront();
+  // The other tab: its entry typed, its date field ended at the moment the first closes.
+  await title(saving);
+  await startGame(saving);
+  await sleep(500);
+  await score(saving);
+  await saving.keyboard.press('Escape');
+  await hintSays(saving, 'the key awaited after a game', /Press a key/);
+  await saving.keyboard.press('Space');
+  await hintSays(saving, 'the name field', /Type your initials/);
+  await saving.keyboard.type('QW', { delay: 60 });
+  await saving.keyboard.press('Enter');
+  await hintSays(saving, 'the date field', /Enter keeps the date/);
+  await Promise.all([saving.keyboard.press('Enter'), closing.close({ runBeforeUnload: true })]);
+  await waitFor('the other tab\'s table', async () => /Press \[Esc\]/.test(await screenText(saving)), 20000);
+  await saving.close();
+  const again = await context.newPage();
+  again.on('pageerror', (e) => thrown.push(e.message));
+  await again.goto(server.url);
+  const rows = await tableRows(again);
+  assert.equal(rows.filter((r) => /XY/.test(r)).length, 1, rows.join('\n'));
+  assert.equal(rows.filter((r) => /QW/.test(r)).length, 1, rows.join('\n'));
+  assert.deepEqual(thrown, []);
+  await context.close();
+});
 
 test('without storage, or with the storage refused, the game plays and says once that scores are not kept', async () => {
   const cases = [
