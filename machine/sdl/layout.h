@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "machine/front/picture_scale.h"
 #include "machine/front/settings.h"
 
 namespace machine::sdl {
@@ -40,36 +41,10 @@ inline Rect letterbox_in(const Rect& area) {
     return r;
 }
 
-// Whole multiples of a source pixel across and down, every pixel the same size: the
-// tallest that fits, and across it the multiple whose shape comes nearest the pixel's at
-// 4:3 (1.2 times as tall as wide for 320 x 200), within a quarter of it either way;
-// {0, 0} when not even one fits.
-struct Multiples {
-    int x = 0, y = 0;
-};
-
-inline Multiples whole_multiples(int source_w, int source_h, int out_w, int out_h) {
-    if (source_w <= 0 || source_h <= 0) return {};
-    double shape = 3.0 * source_w / (4.0 * source_h); // a pixel's height over its width
-    for (int y = out_h / source_h; y >= 1; --y) {
-        Multiples best;
-        double miss = 0;
-        for (int x : {int(y / shape), int(y / shape) + 1}) {
-            if (x < 1 || int64_t(x) * source_w > out_w) continue;
-            double ratio = double(y) / x / shape;
-            if (ratio > 1.25 || ratio < 1 / 1.25) continue;
-            double m = std::abs(double(y) / x - shape);
-            if (!best.x || m < miss) best = {x, y}, miss = m;
-        }
-        if (best.x) return best;
-    }
-    return {};
-}
-
-// The picture at whole multiples, centred in an area (letterboxed at 4:3 where not even
-// one fits).
+// The picture at whole multiples (machine/front/picture_scale.h, the page's too), centred
+// in an area (letterboxed at 4:3 where not even one fits).
 inline Rect whole_box_in(int source_w, int source_h, const Rect& area) {
-    Multiples m = whole_multiples(source_w, source_h, area.w, area.h);
+    front::WholeMultiples m = front::whole_multiples(source_w, source_h, area.w, area.h);
     if (!m.x) return letterbox_in(area);
     int w = source_w * m.x, h = source_h * m.y;
     return {area.x + (area.w - w) / 2, area.y + (area.h - h) / 2, w, h};

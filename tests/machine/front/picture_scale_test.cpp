@@ -22,6 +22,13 @@ TEST(PictureScale, WholeMultiplesAreTheTallestNearestTheShape) {
         {960, 600, 320, 200, 3, 3},   // square pixels, within a quarter of the shape
         {1440, 1080, 640, 400, 2, 2}, // the text screens at the same box
         {300, 180, 320, 200, 0, 0},   // smaller than the picture
+        {960, 720, 320, 200, 3, 3},   // 4 rows would be 800 tall; 3 across fits beside 3
+        {1920, 1080, 320, 200, 4, 5}, // 1280 x 1000: 1.25
+        {3840, 2160, 320, 200, 8, 10},
+        {400, 1000, 320, 200, 1, 1},  // narrow and tall: as wide as fits
+        {320, 240, 320, 200, 1, 1},   // the window's smallest
+        {1920, 1080, 640, 400, 2, 2}, // the text screens from their own 640 x 400
+        {319, 240, 320, 200, 0, 0},   // one pixel too narrow for one
     };
     for (const Case& c : cases) {
         auto m = whole_multiples(c.source_w, c.source_h, c.out_w, c.out_h);

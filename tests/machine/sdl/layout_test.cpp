@@ -141,30 +141,6 @@ TEST(Layout, EveryScreenPixelsWindowPointMapsBackToIt) {
 
 using machine::front::PictureScale;
 using machine::sdl::picture_place;
-using machine::sdl::whole_multiples;
-
-// Whole multiples: every pixel the same size, the tallest that fits, and across it the
-// multiple nearest the 1.2 : 1 shape that 320 x 200 has at 4:3.
-TEST(Layout, WholeMultiplesAreTheTallestThatFitShapedNearest4By3) {
-    const struct {
-        int source_w, source_h, out_w, out_h, x, y;
-    } cases[] = {
-        {320, 200, 960, 720, 3, 3},   // 4 rows would be 800 tall; 3 across fits beside 3
-        {320, 200, 1920, 1080, 4, 5}, // 1280 x 1000: 1.25
-        {320, 200, 1920, 1200, 5, 6}, // 1600 x 1200: exactly 4:3
-        {320, 200, 2560, 1440, 6, 7}, // 1920 x 1400: 1.17
-        {320, 200, 3840, 2160, 8, 10},
-        {320, 200, 400, 1000, 1, 1},  // narrow and tall: as wide as fits
-        {320, 200, 320, 240, 1, 1},   // the smallest window
-        {640, 400, 1920, 1080, 2, 2}, // the text screens from their own 640 x 400
-        {320, 200, 319, 240, 0, 0},   // not even one
-    };
-    for (const auto& c : cases) {
-        auto m = whole_multiples(c.source_w, c.source_h, c.out_w, c.out_h);
-        EXPECT_EQ(m.x, c.x) << c.source_w << " into " << c.out_w << "x" << c.out_h;
-        EXPECT_EQ(m.y, c.y) << c.source_h << " into " << c.out_w << "x" << c.out_h;
-    }
-}
 
 TEST(Layout, EachScaleGoesWhereItsPictureIs) {
     Rect area{0, 40, 1920, 1080}; // below a bar of 40
