@@ -9,7 +9,8 @@
 # recording to the same table. Then a golden session watched (--watch, each play a fresh
 # process) from a folder whose name is not ASCII, in the Windows window and in the Linux
 # one, their sound through SDL's disk audio driver: each file holds the runner's speaker
-# log for the session (speaker_audio), the same tones at the same pitch.
+# log's held notes for the session in their order and at their pitch (speaker_audio),
+# where a slow host's stalls of the device lost or held some.
 #
 # usage: scripts/e2e-windows.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 # SNARLWYRM_WINE_PREFIX names a Wine prefix to use (default: a new one in the scratch
@@ -190,7 +191,7 @@ note "$golden watched in both windows from \"$recordings\""
 for side in windows linux; do
     "$SPEAKER_AUDIO" speaker/speaker.log "watch-$side.raw" > "sound-$side.txt" ||
         fail "the $side window's sound is not the runner's speaker log for $golden: $(cat "sound-$side.txt")"
-    note "the $side window's sound: $(grep -E 'tenths|held notes' "sound-$side.txt" | sed 's/^speaker_audio: //' | paste -sd';')"
+    note "the $side window's sound: $(grep -E 'held notes|not heard' "sound-$side.txt" | sed 's/^speaker_audio: //' | paste -sd';')"
 done
 wineserver -k 2> /dev/null
 wineserver -w 2> /dev/null

@@ -2,8 +2,9 @@
 # The Windows build (scripts/windows.sh) played under Wine, checked against the Linux
 # build's headless runner:
 # 1. the golden sessions replayed by snarlwyrm-headless.exe with --check-hashes, retrace by
-#    retrace, and their standard output and error, snarl.dat and speaker log byte for byte
-#    the Linux runner's;
+#    retrace, and their standard output and error, snarl.dat, speaker log and the
+#    speaker's sound as the window's voice renders it (--speaker-audio) byte for byte the
+#    Linux runner's;
 # 2. the high-score table's save on Wine's file system: runs killed from outside halfway
 #    through writing the new table, with it whole beside the old one, and just after it
 #    took the old one's place, leave the old table, the old, and the new; the next start
@@ -48,16 +49,16 @@ for name in title-options name-entry insect-wave; do
             run=(wine "$win/snarlwyrm-headless.exe")
         fi
         (cd "$d" && "${run[@]}" --replay "$golden/$name.rec" --check-hashes "$golden/$name.hashes.gz" \
-            --speaker-log speaker.log > out.txt 2> err.txt; echo $? > status)
+            --speaker-log speaker.log --speaker-audio speaker.raw > out.txt 2> err.txt; echo $? > status)
     done
     l=$work/golden/$name/linux w=$work/golden/$name/windows
     [ "$(cat "$w/status")" = 0 ] || { fail "$name under Wine: status $(cat "$w/status"): $(head -3 "$w/err.txt")"; continue; }
     [ "$(cat "$l/status")" = 0 ] || { fail "$name on Linux: status $(cat "$l/status")"; continue; }
     same=1
-    for f in out.txt err.txt snarl.dat speaker.log; do
+    for f in out.txt err.txt snarl.dat speaker.log speaker.raw; do
         cmp -s "$l/$f" "$w/$f" || { fail "$name: $f differs from the Linux runner's ($l/$f, $w/$f)"; same=0; }
     done
-    [ $same = 1 ] && note "$name: every retrace's screen, the output, snarl.dat and the speaker's $(wc -l < "$w/speaker.log") changes as on Linux"
+    [ $same = 1 ] && note "$name: every retrace's screen, the output, snarl.dat, the speaker's $(wc -l < "$w/speaker.log") changes and its $(($(stat -c %s "$w/speaker.raw") / 4)) samples as on Linux"
 done
 
 # ---- 2. the table's save, killed ---------------------------------------------------------

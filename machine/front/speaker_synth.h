@@ -249,4 +249,26 @@ class SpeakerStream {
     std::atomic<uint64_t> late_{0};
 };
 
+// The speaker as a device that takes each buffer exactly when its samples are due would
+// play it: every change from machine time 0 through the stream and the voice above, in
+// the window's buffers, up to `end_cycles`. It is the window's sound where nothing
+// stalls, computed with no clock but the machine's, so the same session gives the same
+// samples from every build of the game.
+inline std::vector<float> render_on_time(const std::vector<SpeakerChange>& changes,
+                                         uint64_t end_cycles, int buffer_samples = 480) {
+    SpeakerStream stream(buffer_samples);
+    for (const SpeakerChange& c : changes)
+        stream.push(c);
+    std::vector<float> out;
+    double buffer_cycles = buffer_samples * SpeakerStream::cycles_per_sample;
+    for (uint64_t k = 0; double(k) * buffer_cycles < double(end_cycles); ++k) {
+        // Each callback at the moment its first sample is due, to the nearest cycle.
+        auto now = uint64_t(std::llround(stream.delay_cycles() + double(k) * buffer_cycles));
+        size_t at = out.size();
+        out.resize(at + size_t(buffer_samples));
+        stream.fill(out.data() + at, buffer_samples, now);
+    }
+    return out;
+}
+
 } // namespace machine::front

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/core/input_event.h"
@@ -40,6 +41,9 @@ struct State {
     FILE* speaker_log = nullptr;
     bool keep_speaker_log = false; // tests read it from memory
     std::string speaker_lines;
+    // --speaker-audio: every change, for the window's voice at the end of the run.
+    bool keep_speaker_changes = false;
+    std::vector<std::pair<uint64_t, uint32_t>> speaker_changes; // cycles, divisor
     bool mode_was_set = false;
     // The mouse driver's own placements of its pointer (reset, function 4), the last one.
     int pointer_placements = 0;

@@ -82,6 +82,7 @@ void RunnerHost::video_mode_set(uint8_t) {
 
 void RunnerHost::speaker_changed(uint64_t cycles, uint32_t divisor) {
     auto& s = state();
+    if (s.keep_speaker_changes) s.speaker_changes.emplace_back(cycles, divisor);
     if (!s.speaker_log && !s.keep_speaker_log) return;
     char line[64];
     int n = std::snprintf(line, sizeof line, "%" PRIu64 " %u\n",

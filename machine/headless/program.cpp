@@ -18,6 +18,7 @@
 #include "machine/core/terminal.h"
 #include "machine/core/text.h"
 #include "machine/dos.h"
+#include "machine/front/speaker_synth.h"
 #include "machine/headless/headless.h"
 #include "machine/headless/replay.h"
 #include "machine/headless/script.h"
@@ -30,13 +31,14 @@ namespace machine {
 namespace {
 
 const char usage_text[] =
-    "usage: snarlwyrm-headless [--script FILE] [--speaker-log FILE]\n"
+    "usage: snarlwyrm-headless [--script FILE] [--speaker-log FILE] [--speaker-audio FILE]\n"
                  "       [--date YYYY-MM-DDTHH:MM:SS] [--machine KEY=VALUE]...\n"
                  "       [--max-seconds N] [--frame-hashes FILE] [--check-hashes FILE]\n"
                  "       [--shot-at RETRACE FILE]... [--text-at RETRACE FILE]...\n"
                  "       [--pause-in-save writing|written|placed] [-- GAME-ARGUMENTS]\n"
                  "   or: snarlwyrm-headless --replay FILE [--overwrite] [--summary FILE]\n"
-                 "       [--speaker-log FILE] [--max-seconds N] [--frame-hashes FILE]\n"
+                 "       [--speaker-log FILE] [--speaker-audio FILE] [--max-seconds N]\n"
+                 "       [--frame-hashes FILE]\n"
                  "       [--check-hashes FILE] [--shot-at RETRACE FILE]... [--text-at RETRACE FILE]...\n"
                  "   or: snarlwyrm-headless --help | --version\n";
 
@@ -44,6 +46,8 @@ const char help_text[] =
     "\nThe game on a machine with a virtual clock, in the current directory.\n"
     "  --script FILE          timed input (@MS or +MS, then a command)\n"
     "  --speaker-log FILE     every change of the speaker, MICROSECONDS HZ\n"
+    "  --speaker-audio FILE   the speaker as the window plays it on a device that\n"
+    "                         keeps time: 48 kHz mono 32-bit floats\n"
     "  --date D, --machine K=V  the calendar at the start; a probe's answer\n"
     "  --max-seconds N        stop after N seconds of virtual time (status 124)\n"
     "  --frame-hashes FILE    the screen's hash at every retrace\n"
@@ -134,6 +138,7 @@ int run_runner(int argc, char** argv, ProgramEntry entry, TableReader read_table
     s.limit = uint64_t(600) * pit_input_hz;
     const char* script = nullptr;
     const char* speaker_log = nullptr;
+    const char* speaker_audio = nullptr;
     const char* replay = nullptr;
     const char* summary = nullptr;
     bool overwrite = false, settings_given = false, limit_given = false;
@@ -163,6 +168,8 @@ int run_runner(int argc, char** argv, ProgramEntry entry, TableReader read_table
             summary = argv[++i];
         } else if (opt == "--speaker-log" && has_value) {
             speaker_log = argv[++i];
+        } else if (opt == "--speaker-audio" && has_value) {
+            speaker_audio = argv[++i];
         } else if (opt == "--date" && has_value) {
             int64_t seconds;
             if (!parse_date(argv[++i], seconds)) return usage("bad --date");
@@ -252,6 +259,12 @@ int run_runner(int argc, char** argv, ProgramEntry entry, TableReader read_table
         s.speaker_log = core::host_system::open_output(speaker_log, false);
         if (!s.speaker_log) return usage("cannot write the speaker log");
     }
+    std::FILE* audio = nullptr;
+    if (speaker_audio) {
+        audio = core::host_system::open_output(speaker_audio, false);
+        if (!audio) return usage("cannot write the speaker's sound");
+        s.keep_speaker_changes = true;
+    }
 
     std::vector<char*> game_args;
     static char program_name[] = "snarlwyrm";
@@ -269,6 +282,18 @@ int run_runner(int argc, char** argv, ProgramEntry entry, TableReader read_table
     }
     if (s.mode_was_set && core::current_mode() != mode_vga_256) core::terminal_notice();
     if (s.speaker_log) std::fclose(s.speaker_log);
+    bool audio_failed = false;
+    if (audio) {
+        std::vector<front::SpeakerChange> changes;
+        for (auto [cycles, divisor] : s.speaker_changes)
+            changes.push_back({cycles, divisor});
+        std::vector<float> samples = front::render_on_time(changes, s.now);
+        bool written = std::fwrite(samples.data(), sizeof(float), samples.size(), audio) == samples.size();
+        audio_failed = std::fclose(audio) != 0 || !written;
+        if (audio_failed)
+            core::terminal_message("snarlwyrm-headless: cannot write the speaker's sound %s\n",
+                                   core::shown(speaker_audio).c_str());
+    }
     bool hashes_held = headless::finish_frame_hashes();
     headless::ReplayEnd end;
     if (s.stop_status) {
@@ -282,6 +307,7 @@ int run_runner(int argc, char** argv, ProgramEntry entry, TableReader read_table
         }
     }
     status = finish_summary(status, end);
+    if (audio_failed && status == 0) status = 1;
     core::terminal().finish();
     return status;
 }

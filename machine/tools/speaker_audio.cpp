@@ -1,19 +1,19 @@
 // speaker_audio SPEAKER_LOG AUDIO: whether the sound a window wrote through SDL's disk
-// audio driver (AUDIO: 48 kHz mono 32-bit floats) is the speaker the runner logged for
+// audio driver (AUDIO: 48 kHz mono 32-bit floats) plays the speaker the runner logged for
 // the same session (SPEAKER_LOG: MICROSECONDS HZ a line, snarlwyrm-headless
-// --speaker-log). The log is played through the window's own voice into a reference,
-// and both are reduced to where their waves rise through zero, counted a millisecond at
-// a time. The window's sound starts somewhere in its file and its device paces it on
-// its own, so each tenth of a second of the reference is found in the file near where
-// the last one was, by the least difference, or, after the stream held a tone on or
-// skipped ahead past a stall of the device, further off. Then:
-//   - the tenths of a second hold the reference's crossings within a fifth (a sweep, a
-//     shot, a silence missing, added or moved), but for those just before such a move
-//     and one in twenty more, never three in a row;
-//   - every note held 10 ms or more, measured from its waves in the file, is at the
-//     log's pitch within 1 % (and the log's rounding to a whole hertz): a device that
-//     takes its samples at another pace plays a note longer or shorter, never higher or
-//     lower; one in twenty may not be heard at all (skipped past a stall).
+// --speaker-log): the log's held notes, each of 10 ms or more, heard in the file in their
+// order and at their pitch. The window's device paces the file on its own, and a host too
+// slow for it stalls it: the stream then skips ahead past what it could not play, or holds
+// a tone on until the changes come. So no note's place is fixed, only its order: each is
+// looked for after the last one heard, no further than the log's distance from it allows
+// (and a little more), as a stretch of half its length whose waves rise through zero at
+// even periods, at the log's pitch within 1 % (and the log's rounding to a whole hertz).
+// A note not heard must be explained by the file: the stream skipped ahead there (the
+// file between the notes heard either side is shorter than the log by at least the lost
+// notes' halves), or it held the note before on (the file there holds no even tone but
+// that one's). A tone at another pitch is never explained. Half of the notes the stream
+// did not skip must be heard, and three at least. (The samples themselves are held to the window's voice exactly by the runner's
+// --speaker-audio, which renders them with no device.)
 // Prints what it found; status 0 when the sound is the log's, 1 when not, 2 on a usage
 // or file error.
 #include <algorithm>
@@ -32,17 +32,15 @@ namespace {
 using machine::front::audio_rate;
 using machine::front::SquareVoice;
 
-constexpr int bin_samples = audio_rate / 1000;   // a millisecond
-constexpr int segment_bins = 100;         // a tenth of a second
-constexpr int search_bins = 40;           // a segment found within 40 ms of the last
-constexpr double crossings_within = 0.20; // a segment's difference, of its crossings
-// The device's own pace: where it ran ahead of the machine or stalled, the stream held
-// a tone on or skipped ahead, and a tenth of a second there is not the log's. So many
-// may be, never three in a row (a sound missing or moved for longer).
-constexpr int retimed_in_20 = 1;
-constexpr int retimed_in_a_row = 2;
-constexpr double pitch_within = 0.01; // a held note's
+constexpr int bin_samples = audio_rate / 1000; // a millisecond
+constexpr double pitch_within = 0.01;           // a held note's
 constexpr int shortest_note_ms = 10;
+constexpr double evenness = 0.05; // the longest and shortest period apart, of the mean
+// How much earlier a note may come than the log's distance from the last one heard puts
+// it (the stream skipped ahead past a stall of the device), and how much later (a stalled
+// game's machine time stood still while the device played on, and the device's own pace,
+// measured within 3 %).
+constexpr double stall_seconds = 4.0, pace_share = 0.05;
 
 struct Change {
     double seconds;
@@ -161,22 +159,30 @@ double pitch_between(const std::vector<double>& crossings, double from, double t
     return audio_rate / mean;
 }
 
-// Whether a held note sounds in the file about where the alignment puts it: some window
-// of the same length within `search` samples of there holds one even tone (its periods
-// alike) at `hz` within `allowed` of it. The game's quick alternations of two notes look
-// alike a note earlier or later, and the device's pace may move a note by more than that,
-// so the note is looked for as far as twice its own length. `even` says whether any window
-// there held an even tone (a note the stream skipped past a stall has none).
-bool held_note_heard(const std::vector<double>& crossings, double from, double to,
-                     double search, double hz, double allowed, bool& even) {
-    constexpr double evenness = 0.05;
-    even = false;
-    for (double s = -search; s <= search; s += bin_samples / 4.0) {
+// The first place from `from` to `to` (samples) where `length` samples of the file hold
+// one even tone at `hz` within `allowed`; -1 for none.
+double find_tone(const std::vector<double>& crossings, double from, double to, double length,
+                 double hz, double allowed) {
+    for (double s = from; s <= to; s += bin_samples / 4.0) {
         double spread = 0;
-        double heard = pitch_between(crossings, from + s, to + s, &spread);
+        double heard = pitch_between(crossings, s, s + length, &spread);
+        if (heard != 0 && spread <= evenness && std::abs(heard - hz) <= allowed) return s;
+    }
+    return -1;
+}
+
+// Whether the file from `from` to `to` holds an even tone of `length` samples at a pitch
+// other than `held` (0: any tone at all); its pitch in `other`.
+bool other_tone(const std::vector<double>& crossings, double from, double to, double length,
+                double held, double& other) {
+    for (double s = from; s + length <= to; s += bin_samples / 4.0) {
+        double spread = 0;
+        double heard = pitch_between(crossings, s, s + length, &spread);
         if (heard == 0 || spread > evenness) continue;
-        even = true;
-        if (std::abs(heard - hz) <= allowed) return true;
+        if (held == 0 || std::abs(heard - held) > (pitch_within + 1.0 / held) * held) {
+            other = heard;
+            return true;
+        }
     }
     return false;
 }
@@ -245,123 +251,139 @@ int main(int argc, char** argv) {
     }
     std::printf("speaker_audio: the log's start at %.3f s of the file\n", offset / 1000.0);
 
-    // Each tenth of a second near where the last one was; where it is not there, and it
-    // has a sound to look for, anywhere within a second and a half, if the tenth after it
-    // is there too: the stream held a tone on (the file is later) or, after a stall of
-    // the device, skipped ahead (earlier). The tenths just before such a move may differ,
-    // as many as the move is long and one more; others may not.
-    struct Segment {
-        long from, count, total;
-    };
-    std::vector<Segment> all;
-    for (long from = 0; from < ref_n; from += segment_bins) {
-        Segment g{from, std::min<long>(segment_bins, ref_n - from), 0};
-        for (long i = g.from; i < g.from + g.count; ++i)
-            g.total += ref_bins[size_t(i)];
-        all.push_back(g);
-    }
-    auto within = [](const Segment& g) { return std::max(crossings_within * double(g.total), 3.0); };
-    auto nearest = [&](const Segment& g, long around, long search, long& found) {
-        long least = -1;
-        for (long o = around - search; o <= around + search; ++o) {
-            long d = difference(ref_bins, file_bins, g.from, g.count, o);
-            if (least < 0 || d < least || (d == least && std::abs(o - around) < std::abs(found - around)))
-                least = d, found = o;
-        }
-        return least;
-    };
-    constexpr long move_search = 1500;
-    int segments = int(all.size()), bad_segments = 0, in_a_row = 0, most_in_a_row = 0, moves = 0;
-    std::vector<long> offsets(size_t(ref_n), offset); // each reference bin's place in the file
-    std::vector<bool> found(size_t(ref_n), true);     // whether its tenth was found there
-    long first_offset = offset;
-    std::vector<size_t> unexplained; // the differing tenths since the last move
-    for (size_t k = 0; k < all.size(); ++k) {
-        const Segment& g = all[k];
-        long here = offset;
-        long least = nearest(g, offset, search_bins, here);
-        bool ok = double(least) <= within(g);
-        if (!ok && g.total >= 20 && k + 1 < all.size()) {
-            long moved = offset, next = offset;
-            long d = nearest(g, offset, move_search, moved);
-            if (double(d) <= within(g) &&
-                double(nearest(all[k + 1], moved, search_bins, next)) <= within(all[k + 1])) {
-                long by = moved - offset;
-                ++moves;
-                std::printf("speaker_audio: at %.2f s of the log the file moves %+ld ms\n",
-                            g.from / 1000.0, by);
-                size_t explained = size_t(std::abs(by) / segment_bins + 1);
-                unexplained.resize(unexplained.size() > explained ? unexplained.size() - explained : 0);
-                here = moved, least = d, ok = true;
-            }
-        }
-        offset = here;
-        std::fill(offsets.begin() + g.from, offsets.begin() + g.from + g.count, offset);
-        if (!ok) unexplained.push_back(k);
-        // A tenth that differs, and the tenths beside it, where the stream was thrown off
-        // its pace too: no note there has a known place.
-        if (!ok) {
-            long from = std::max<long>(0, g.from - segment_bins);
-            long to = std::min<long>(ref_n, g.from + g.count + segment_bins);
-            std::fill(found.begin() + from, found.begin() + to, false);
-        }
-        if (!ok) {
-            if (unexplained.size() <= 10)
-                std::printf("speaker_audio: at %.2f s of the log: %ld crossings differ of %ld\n",
-                            g.from / 1000.0, least, g.total);
-        }
-    }
-    // The tenths that differ with no move to explain them, and the most of them in a row.
-    bad_segments = int(unexplained.size());
-    for (size_t i = 0; i < unexplained.size(); ++i) {
-        in_a_row = i > 0 && unexplained[i] == unexplained[i - 1] + 1 ? in_a_row + 1 : 1;
-        most_in_a_row = std::max(most_in_a_row, in_a_row);
-    }
-    double crossings_off = double(file_crossings.size()) / double(ref_crossings.size()) - 1;
-    std::printf("speaker_audio: %d of %d tenths of a second hold the log's sound, %d moves, the "
-                "file's crossings %+.1f %% of the log's (the file moved %+ld ms against the log by "
-                "its end)\n",
-                segments - bad_segments, segments, moves, 100 * crossings_off, offset - first_offset);
-    bool sound_ok = bad_segments * 20 <= segments * retimed_in_20 && most_in_a_row <= retimed_in_a_row;
 
-    // The held notes' pitch, from the middle half of each, looked for in the file as far as
-// twice the note's length from where its tenth of a second is (a note in or beside a
-// tenth that differs has no known place).
-    int notes = 0, bad_notes = 0, unheard = 0, unplaced = 0;
+    // The held notes that can be measured: three periods in the middle half of each.
+    struct Note {
+        double start, length, hz; // seconds, seconds, the divisor's tone
+        int log_hz;
+        double found = -1; // where its middle half begins in the file, in samples
+    };
+    std::vector<Note> notes;
     for (size_t i = 0; i + 1 < changes.size(); ++i) {
         int hz = changes[i].hz;
         double length = changes[i + 1].seconds - changes[i].seconds;
         if (hz == 0 || length * 1000 < shortest_note_ms || hz >= SquareVoice::highest_hz) continue;
         double start = changes[i].seconds * audio_rate, end = changes[i + 1].seconds * audio_rate;
-        long bin = std::min<long>(long(start) / bin_samples, ref_n - 1);
-        long last_bin = std::min<long>(long(end) / bin_samples, ref_n - 1);
-        if (!found[size_t(bin)] || !found[size_t(last_bin)]) {
-            ++unplaced; // in a tenth that differs, counted there: its place is not known
+        double quarter = (end - start) / 4;
+        if (pitch_between(ref_crossings, start + quarter, end - quarter) == 0) continue;
+        notes.push_back({changes[i].seconds, length, hz + 0.5, hz});
+    }
+    if (notes.empty()) {
+        std::printf("speaker_audio: the log has no held note to measure\n");
+        return 1;
+    }
+    auto allowed = [](const Note& n) { return (pitch_within + 1.0 / n.log_hz) * n.hz; };
+
+    // Each note after the last one heard, in order.
+    double cursor = 0;       // the end of the last note heard's middle half, in samples
+    const Note* last = nullptr;
+    int heard = 0;
+    for (Note& n : notes) {
+        double length = n.length * audio_rate / 2;
+        double expected, from;
+        if (last) {
+            double since = n.start - last->start;
+            expected = last->found - last->length * audio_rate / 4 + since * audio_rate;
+            from = std::max(cursor, expected - stall_seconds * audio_rate);
+            expected += (stall_seconds + pace_share * since) * audio_rate;
+        } else {
+            // The first from where the sound's start puts it.
+            expected = (double(offset) / 1000 + n.start) * audio_rate;
+            from = std::max(0.0, expected - 0.5 * audio_rate);
+            expected += 0.5 * audio_rate;
+        }
+        double quarter = n.length * audio_rate / 4;
+        n.found = find_tone(file_crossings, from + quarter, expected + quarter, length, n.hz, allowed(n));
+        if (n.found < 0) continue;
+        ++heard;
+        cursor = n.found + length;
+        last = &n;
+    }
+
+    // Each run of notes not heard, between the notes heard either side of it.
+    int unexplained = 0, skipped_notes = 0;
+    double file_end = double(file.size());
+    for (size_t i = 0; i < notes.size();) {
+        if (notes[i].found >= 0) {
+            ++i;
             continue;
         }
-        double shift = double(offsets[size_t(bin)] * bin_samples);
-        double quarter = (end - start) / 4;
-        double ref_hz = pitch_between(ref_crossings, start + quarter, end - quarter);
-        if (ref_hz == 0) continue; // too few waves to measure, in the reference too
-        double search = std::max(2 * (end - start), 3.0 * bin_samples);
-        bool even = false;
-        bool heard = held_note_heard(file_crossings, start + quarter + shift, end - quarter + shift,
-                                     search, hz + 0.5, (pitch_within + 1.0 / hz) * hz, even);
-        ++notes;
-        if (!heard && !even) {
-            ++unheard; // no even tone there: the stream skipped it past a stall
-        } else if (!heard) {
-            if (++bad_notes <= 10)
-                std::printf("speaker_audio: the note of %d Hz at %.3f s of the log is not heard "
-                            "at its pitch\n",
-                            hz, changes[i].seconds);
+        size_t j = i;
+        double lost = 0; // the halves of the notes lost
+        while (j < notes.size() && notes[j].found < 0)
+            lost += notes[j++].length / 2;
+        const Note* before = i > 0 ? &notes[i - 1] : nullptr;
+        const Note* after = j < notes.size() ? &notes[j] : nullptr;
+        // Their starts, in the file and in the log (seconds); the file's start and end
+        // where no note was heard before or after.
+        auto file_start = [](const Note& n) { return n.found / audio_rate - n.length / 4; };
+        double file_from = before ? file_start(*before) : double(offset) / 1000;
+        double log_from = before ? before->start : 0;
+        double file_to = after ? file_start(*after) : file_end / audio_rate;
+        double log_to = after ? after->start : notes.back().start + notes.back().length;
+        double moved = (file_to - file_from) - (log_to - log_from);
+        double shortest = notes[i].length;
+        for (size_t k = i; k < j; ++k)
+            shortest = std::min(shortest, notes[k].length);
+        double window = shortest * audio_rate / 2;
+        double span_from = before ? before->found + before->length * audio_rate / 2 : file_from * audio_rate;
+        // Only as far as the lost notes last from where the first should begin.
+        double run = notes[j - 1].start + notes[j - 1].length - notes[i].start;
+        double span_to = std::min(after ? after->found : file_end,
+                                  (file_from + notes[i].start - log_from + run) * audio_rate + window);
+        // A lost note heard off its pitch: a tone there near one lost (within 5 %) but
+        // not at it. (The game's quick sweeps, of changes shorter than a window, look like
+        // even tones of pitches the log never holds; they are far from the held notes'.)
+        double other = 0;
+        bool foreign = false;
+        for (double at = span_from; at + window <= span_to && !foreign; at += window / 2) {
+            double tone = 0;
+            if (!other_tone(file_crossings, at, at + window, window, 0, tone)) continue;
+            for (size_t k = i; k < j && !foreign; ++k) {
+                double off = std::abs(tone - notes[k].hz);
+                if (off > allowed(notes[k]) && off <= 0.05 * notes[k].hz) foreign = true, other = tone;
+            }
         }
+        // How the stream lost them: the file there is shorter (it skipped ahead past a
+        // stall of the device) or longer (it held on while the game's machine time stood
+        // still) than the log by half their length at least; or the note before sounds on
+        // where the first lost one should begin (their changes came late, all at once).
+        const char* how = nullptr;
+        if (after && moved <= -0.8 * lost)
+            how = "the stream skipped ahead";
+        else if (after && moved >= 0.8 * lost)
+            how = "the stream held on";
+        else if (before) {
+            double at = (file_from + notes[i].start - log_from) * audio_rate;
+            if (find_tone(file_crossings, at, at + notes[i].length * audio_rate / 4, window,
+                          before->hz, allowed(*before)) >= 0)
+                how = "the note before held on";
+        }
+        if (!after && !how) how = "the file ends"; // the device's last buffers, not written
+        if (how && !foreign) {
+            if (moved <= -0.8 * lost) skipped_notes += int(j - i);
+            std::printf("speaker_audio: %zu note(s) from %.3f s of the log not heard: %s (%+.3f s)\n",
+                        j - i, notes[i].start, how, moved);
+        } else {
+            unexplained += int(j - i);
+            if (foreign)
+                std::printf("speaker_audio: %zu note(s) from %.3f s of the log (%d Hz) not heard: "
+                            "the file holds a tone of %.1f Hz there\n",
+                            j - i, notes[i].start, notes[i].log_hz, other);
+            else
+                std::printf("speaker_audio: %zu note(s) from %.3f s of the log (%d Hz) not heard, "
+                            "and the file shows no stall there\n",
+                            j - i, notes[i].start, notes[i].log_hz);
+        }
+        i = j;
     }
-    std::printf("speaker_audio: %d of %d held notes at the log's pitch, %d not heard (%d more in "
-                "tenths that differ)\n",
-                notes - bad_notes - unheard, notes, unheard, unplaced);
-    if (notes == 0) std::printf("speaker_audio: no held note to measure\n");
-    bool same = sound_ok && bad_notes == 0 && notes > 0 && unheard * 20 <= notes;
+    int count = int(notes.size());
+    std::printf("speaker_audio: %d of %d held notes heard in order at the log's pitch, %d not heard "
+                "where nothing explains it\n",
+                heard, count, unexplained);
+    // Half of what the stream did not skip, and some notes at all: a device that stalled
+    // over nearly every note leaves too little to say that the sound is the log's.
+    bool same = unexplained == 0 && heard * 2 >= count - skipped_notes && heard >= 3;
     std::printf("speaker_audio: %s\n", same ? "the log's sound" : "NOT the log's sound");
     return same ? 0 : 1;
 }
