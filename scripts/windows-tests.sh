@@ -96,11 +96,20 @@ play "$d/second" BBB "$d/first/snarl.dat"
 old=$d/first/snarl.dat new=$d/second/snarl.dat
 [ -s "$old" ] && [ -s "$new" ] && ! cmp -s "$old" "$new" ||
     fail "two games did not give two tables ($d): the kills would prove nothing"
-# Runs killed from outside at three moments of the save, where the runner holds it
-# still (--pause-in-save): halfway through writing the table's new bytes and with them
-# whole beside the old table, the old table must be there as it was; just after the new
-# file took its place, the new one. A table written over in place would be torn at the
-# first moment.
+# Runs killed from outside at moments of the save where the runner holds it still
+# (--pause-in-save): halfway through writing the table's new bytes; with them whole beside
+# the old table; with them synced too, at the one rename that gives them the table's name;
+# at the rename after the old table stepped aside to a name of its own (Windows renames no
+# file over an open one, and the saving game holds the table open for its lock); just
+# after the new file took its place. What a player finds at the next start must be the old
+# table up to the rename and the new one after it. A table written over in place would be
+# torn at the first moment; one deleted before the new file takes its name would be gone.
+quit_at_title() { # the next start in DIR: the title, then QUIT
+    mkdir -p "$1"
+    cp "$linux/SNARL14.PIC" "$1/"
+    printf '@1500 move 280 188\n+10 press left\n+120 release left\n' > "$1/session.txt"
+    (cd "$1" && exec wine "$win/snarlwyrm-headless.exe" --script session.txt --max-seconds 60 -- -notest > out.txt 2> err.txt)
+}
 killed() { # killed STEP EXPECTED: a run killed at STEP leaves the EXPECTED table
     local k=$d/killed-$1 deadline
     mkdir -p "$k"
@@ -120,25 +129,28 @@ killed() { # killed STEP EXPECTED: a run killed at STEP leaves the EXPECTED tabl
     wait $pid 2> /dev/null
     wineserver -w 2> /dev/null
     local left found
-    left=$(find "$k" -maxdepth 1 -name '.snarl.dat.snarlwyrm-*.tmp' | wc -l)
-    if cmp -s "$k/snarl.dat" "$old"; then found=old; elif cmp -s "$k/snarl.dat" "$new"; then found=new; else found=another; fi
+    left=$(find "$k" -maxdepth 1 -name '.snarl.dat.snarlwyrm-*' | wc -l)
+    # Held in the middle of a save, the new file (and an old table aside) are there beside
+    # the table; before the rename there must be some of them.
+    [ "$2" = new ] || [ "$left" -gt 0 ] || { fail "a run killed at '$1' left no new file: it was not in the middle of a save ($k)"; return; }
+    # The next start: what a killed save left is cleared or put back.
+    mkdir -p "$k/next"
+    find "$k" -maxdepth 1 -type f -name '*snarl.dat*' -exec cp {} "$k/next/" \;
+    quit_at_title "$k/next"
+    if cmp -s "$k/next/snarl.dat" "$old"; then found=old; elif cmp -s "$k/next/snarl.dat" "$new"; then found=new;
+    elif [ -e "$k/next/snarl.dat" ]; then found="neither old nor new"; else found=no; fi
     if [ "$found" != "$2" ]; then
-        fail "a run killed at '$1' left the $found table, not the $2 ($k)"
+        fail "a run killed at '$1' left a table $found at the next start, not the $2 ($k)"
         return
     fi
-    note "killed at '$1': the $found table, $left new file(s) left beside it"
-    # Held in the middle of a save, the new file is there beside the table; the next
-    # start clears it.
-    [ "$2" = new ] && return
-    [ "$left" -gt 0 ] || { fail "a run killed at '$1' left no new file: it was not in the middle of a save ($k)"; return; }
-    mkdir -p "$k/next"
-    cp "$k"/snarl.dat "$k"/.snarl.dat.snarlwyrm-*.tmp "$k/next/"
-    play "$k/next" CCC
-    [ -z "$(find "$k/next" -maxdepth 1 -name '.snarl.dat.snarlwyrm-*.tmp')" ] ||
-        fail "the next start left the killed save's new file ($k/next)"
+    [ -z "$(find "$k/next" -maxdepth 1 -name '.snarl.dat.*')" ] ||
+        { fail "the next start left the killed save's files ($k/next)"; return; }
+    note "killed at '$1': the $found table at the next start, $left file(s) of the save cleared"
 }
 killed writing old
 killed written old
+killed naming old
+killed aside old
 killed placed new
 # Windows renames no file over an open one, so the old table steps aside to a name of its
 # own before the new one takes its place: a run ended between the two left the old table

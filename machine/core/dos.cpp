@@ -131,6 +131,10 @@ void fail_locks_with(int error) {
 }
 void pause_saves_at(SavePause step) {
     save_pause = step;
+    void (*hold)(bool) = [](bool aside) {
+        if (aside == (save_pause == SavePause::aside)) hold_save(aside ? "aside" : "naming");
+    };
+    files::hold_before_naming(step == SavePause::naming || step == SavePause::aside ? hold : nullptr);
 }
 } // namespace core
 

@@ -46,9 +46,12 @@ void fail_next_folder_sync();
 void fail_locks_with(int error);
 // Where a save of a file is held still, for a test to end the program there from outside:
 // `writing` halfway through the first write to a file being written, `written` with the
-// new file whole beside the old one, `placed` just after it took the old one's place. The
-// program says so on standard error ("paused in the save: STEP") and waits for its end.
-enum class SavePause { none, writing, written, placed };
+// new file whole beside the old one, `naming` with it synced too, at the rename that gives
+// it the old one's name, `aside` there where the old one stepped aside first (Windows,
+// where another program holds the old file open), `placed` just after it took the old
+// one's place. The program says so on standard error ("paused in the save: STEP") and
+// waits for its end.
+enum class SavePause { none, writing, written, naming, aside, placed };
 void pause_saves_at(SavePause step);
 
 } // namespace machine::core

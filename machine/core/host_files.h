@@ -162,6 +162,11 @@ void fail_locks_with(int error);
 // The next `count` writes fail with this error, writing nothing (ENOSPC: a full disk,
 // EIO: a failing one).
 void fail_writes_with(int count, int error);
+// Called in `place` with the new file whole and synced beside the old one, just before
+// the rename that gives it the old one's name, on every way there: `aside` where the old
+// file has stepped aside to a name of its own first (Windows, where a program holds it
+// open). A test that ends the program there finds the old file or the new. nullptr: none.
+void hold_before_naming(void (*hold)(bool aside));
 void reset();
 
 } // namespace machine::core::host_files

@@ -24,6 +24,7 @@ constexpr bool make_durable = true;
 
 bool folder_sync_fails = false;
 int locks_fail_with = 0;
+void (*before_naming)(bool aside) = nullptr;
 int writes_to_fail = 0, writes_fail_with = 0;
 
 bool failed(Failure& why, int error, const char* words = nullptr) {
@@ -281,6 +282,7 @@ Placed place(Staged& staged, bool only_where_none, Failure& why) {
     Staged s = staged;
     staged = Staged{};
     bool ok = sync_fd(s.handle) || failed(why, errno);
+    if (ok && before_naming) before_naming(false);
     if (ok && !only_where_none) {
         ok = ::rename(s.path.c_str(), s.target.c_str()) == 0 || failed(why, errno);
     } else if (ok) {
@@ -343,6 +345,10 @@ int remove_leftovers(const std::string& name, int64_t largest, Links links) {
     }
     ::closedir(dir);
     return removed;
+}
+
+void hold_before_naming(void (*hold)(bool aside)) {
+    before_naming = hold;
 }
 
 void fail_next_folder_sync() {

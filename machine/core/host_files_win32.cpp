@@ -19,6 +19,7 @@ namespace {
 
 bool folder_sync_fails = false;
 int locks_fail_with = 0;
+void (*before_naming)(bool aside) = nullptr;
 int writes_to_fail = 0, writes_fail_with = 0;
 
 // The open files: handle n is files[n - first_handle]. Handles start above the DOS
@@ -509,6 +510,7 @@ bool place_beside_open_file(const std::string& target, const std::wstring& from)
     std::wstring to = wide(target);
     std::wstring aside = wide(folder + aside_name(target.substr(folder.size())));
     if (!::MoveFileExW(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+    if (before_naming) before_naming(true);
     if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
         DWORD e = ::GetLastError();
         ::MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
@@ -531,6 +533,7 @@ Placed place(Staged& staged, bool only_where_none, Failure& why) {
     // the name without a file.
     DWORD flags = MOVEFILE_WRITE_THROUGH | (only_where_none ? 0 : MOVEFILE_REPLACE_EXISTING);
     std::wstring from = wide(s.path), to = wide(s.target);
+    if (ok && before_naming) before_naming(false);
     ok = ok && (::MoveFileExW(from.c_str(), to.c_str(), flags) ||
                 (!only_where_none && ::GetLastError() == ERROR_ACCESS_DENIED &&
                  place_beside_open_file(s.target, from)) ||
@@ -606,6 +609,10 @@ int remove_leftovers(const std::string& name, int64_t largest, Links links) {
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return removed;
+}
+
+void hold_before_naming(void (*hold)(bool aside)) {
+    before_naming = hold;
 }
 
 void fail_next_folder_sync() {

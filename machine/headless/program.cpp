@@ -35,7 +35,7 @@ const char usage_text[] =
                  "       [--date YYYY-MM-DDTHH:MM:SS] [--machine KEY=VALUE]...\n"
                  "       [--max-seconds N] [--frame-hashes FILE] [--check-hashes FILE]\n"
                  "       [--shot-at RETRACE FILE]... [--text-at RETRACE FILE]...\n"
-                 "       [--pause-in-save writing|written|placed] [-- GAME-ARGUMENTS]\n"
+                 "       [--pause-in-save writing|written|naming|aside|placed] [-- GAME-ARGUMENTS]\n"
                  "   or: snarlwyrm-headless --replay FILE [--overwrite] [--summary FILE]\n"
                  "       [--speaker-log FILE] [--speaker-audio FILE] [--max-seconds N]\n"
                  "       [--frame-hashes FILE]\n"
@@ -55,7 +55,9 @@ const char help_text[] =
     "  --shot-at, --text-at R FILE  the screen at retrace R, as PNG or text\n"
     "  --pause-in-save STEP   hold the first save still (for a test that ends the\n"
     "                         program there): halfway through writing, with the new\n"
-    "                         file whole beside the old, or just after it took its place\n"
+    "                         file whole beside the old, at the rename that names it\n"
+    "                         (aside: after the old one stepped aside, on Windows),\n"
+    "                         or just after it took its place\n"
     "  --replay FILE          a recorded session again: its files put here (status 2\n"
     "                         where others are in the way, unless --overwrite), its\n"
     "                         input; status 3 where the game parts from it\n"
@@ -196,6 +198,10 @@ int run_runner(int argc, char** argv, ProgramEntry entry, TableReader read_table
                 core::pause_saves_at(core::SavePause::writing);
             else if (step == "written")
                 core::pause_saves_at(core::SavePause::written);
+            else if (step == "naming")
+                core::pause_saves_at(core::SavePause::naming);
+            else if (step == "aside")
+                core::pause_saves_at(core::SavePause::aside);
             else if (step == "placed")
                 core::pause_saves_at(core::SavePause::placed);
             else
