@@ -186,8 +186,14 @@ bool moment_has_come() {
     if (!paced) return true;
     uint64_t now = real_cycles();
     if (!by_retraces) return pacer.refresh_free(now);
-    uint64_t ns = 0, count = 0;
-    if (last_refresh(window, ns, count)) pacer.refresh_seen(real_cycles_of_steady(ns));
+    if (frame_waiting) return false; // it goes at its moment, the newest frame then
+    // The display's last refresh, asked at most twice a refresh.
+    static uint64_t asked_at = 0;
+    if (now - asked_at >= pacer.period() / 2) {
+        asked_at = now;
+        uint64_t ns = 0, count = 0;
+        if (last_refresh(window, ns, count)) pacer.refresh_seen(real_cycles_of_steady(ns));
+    }
     uint64_t retrace = core::retrace_index_at(host::clock_cycles());
     uint64_t at = pacer.present_at(now, real_time_of(core::retrace_start_cycles(retrace)),
                                    real_time_of(core::retrace_start_cycles(retrace + 1)));
