@@ -65,7 +65,8 @@ class HallServer {
     // Serves until stop().
     void run();
     void stop();
-    // Called whenever a new recording is queued (to wake the workers in this process).
+    // Called whenever a new recording is queued (to wake the workers in this process); set it
+    // before run(), as the request threads call it.
     void on_queued(std::function<void()> f) { on_queued_ = std::move(f); }
 
   private:

@@ -42,7 +42,6 @@ TEST(HallThreads, WorkersDecideWhileTheHallIsRead) {
     limits.posts_burst = limits.posts_per_second = 1e9;
     hall::HallServer server(db, "", limits);
     int port = server.bind("127.0.0.1", 0);
-    std::thread serving([&] { server.run(); });
     int made = 0;
     hall::WorkerOptions options;
     options.count = 3;
@@ -57,8 +56,12 @@ TEST(HallThreads, WorkersDecideWhileTheHallIsRead) {
                               return v;
                           },
                           options);
-    server.on_queued([&] { workers.wake(); });
+    server.on_queued([&] { workers.wake(); }); // before it serves: request threads call it
+    std::thread serving([&] { server.run(); });
     workers.start();
+    // Senders, each reading the hall after each recording, and readers of its first pages
+    // all the while: the pages kept in memory are filled and dropped as the entries change.
+    std::atomic<int> sending{4};
     std::vector<std::thread> clients;
     for (int c = 0; c < 4; ++c)
         clients.emplace_back([&, c] {
@@ -67,6 +70,12 @@ TEST(HallThreads, WorkersDecideWhileTheHallIsRead) {
                      "snarlwyrm recording 1\n" + std::string(size_t(c * 100 + i + 1), '#'));
                 get(port, "/api/hall");
             }
+            --sending;
+        });
+    for (int r = 0; r < 4; ++r)
+        clients.emplace_back([&, r] {
+            for (int i = 0; sending > 0 || (workers.decided() < 40 && i < 2000); ++i)
+                get(port, "/api/hall?page=" + std::to_string(1 + (r + i) % 2));
         });
     for (auto& c : clients)
         c.join();
