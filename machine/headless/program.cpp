@@ -223,9 +223,11 @@ int run_runner(int argc, char** argv, ProgramEntry entry, TableReader read_table
         if (script || settings_given || !args.empty())
             return usage("--replay takes no --script, --date, --machine or game arguments");
         if (summary) {
-            // Its file can be written, before anything else is done.
-            FILE* out = std::fopen(summary, "we");
-            if (!out || std::fclose(out) != 0) return usage("cannot write the summary");
+            // Its file can be written, before anything else is done (empty until the end).
+            core::host_files::Failure why;
+            if (!core::host_files::write_whole(summary, "", core::host_files::Target::the_name,
+                                               why))
+                return usage(("cannot write the summary (" + why.words + ")").c_str());
             headless::summarize_to(summary, read_table);
         }
         uint64_t limit = s.limit;

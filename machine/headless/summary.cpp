@@ -107,13 +107,12 @@ bool write_summary(int status, const ReplayEnd& end, std::string& error) {
                 ", \"date\": " + core::json_string(cp437_text(a.entry.date)) + "}";
     }
     json += added.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    FILE* out = std::fopen(summary.path.c_str(), "we");
-    bool ok = out && std::fwrite(json.data(), 1, json.size(), out) == json.size();
-    if (out) ok = std::fclose(out) == 0 && ok;
-    if (!ok)
-        error = "cannot write the summary " + core::shown(summary.path) + " (" +
-                std::strerror(errno) + ")";
-    return ok;
+    // Whole or not at all, in the name's place (a link there is replaced, never followed).
+    core::host_files::Failure why;
+    if (core::host_files::write_whole(summary.path, json, core::host_files::Target::the_name, why))
+        return true;
+    error = "cannot write the summary " + core::shown(summary.path) + " (" + why.words + ")";
+    return false;
 }
 
 } // namespace machine::headless
