@@ -25,7 +25,7 @@ if [ "${1:-}" != --inside ]; then
     . "$top/scripts/lib/outer.sh"
     need_build "${1:-}"
     need_game
-    need_tools Xvfb xdotool import convert compare timeout cmp awk gzip pgrep
+    need_tools Xvfb xdotool import convert compare timeout cmp awk gzip
     run_inside 240
     exit
 fi
@@ -242,7 +242,7 @@ note "parted: $(cat game.err)"
 watch insect-wave
 find_watch_window
 until_title 'watching' 20
-play_pid=$(pgrep -P "$game_pid" | head -1)
+play_pid=$(awk -v parent="$game_pid" '$4 == parent { print $1 }' /proc/[0-9]*/stat 2> /dev/null | head -1)
 [ -n "$play_pid" ] || fail "the watcher started no play of its own"
 kill -TERM "$game_pid"
 finished "insect-wave, asked to end" 0
