@@ -70,7 +70,14 @@ int play_in_fresh_processes(size_t shared_size, int (*play)(void* shared),
                 std::signal(signal, SIG_DFL);
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (::getppid() != first) ::_exit(1);
-            int played = play(shared);
+            // The play ends here whatever happens in it: nothing of the first process's
+            // own work (what called this, its handlers at exit) goes on in this one.
+            int played = 1;
+            try {
+                played = play(shared);
+            } catch (...) {
+                std::fputs("snarlwyrm: the play ended by an exception\n", stderr);
+            }
             std::fflush(nullptr);
             ::_exit(played);
         }
