@@ -242,7 +242,12 @@ note "parted: $(cat game.err)"
 watch insect-wave
 find_watch_window
 until_title 'watching' 20
-play_pid=$(awk -v parent="$game_pid" '$4 == parent { print $1 }' /proc/[0-9]*/stat 2> /dev/null | head -1)
+# The play is the watcher's child (a process may end while the others are looked at).
+play_pid=""
+for stat in /proc/[0-9]*/stat; do
+    read -r pid _ _ ppid _ < "$stat" 2> /dev/null || continue
+    [ "$ppid" = "$game_pid" ] && { play_pid=$pid; break; }
+done
 [ -n "$play_pid" ] || fail "the watcher started no play of its own"
 kill -TERM "$game_pid"
 finished "insect-wave, asked to end" 0
