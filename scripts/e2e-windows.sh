@@ -166,6 +166,22 @@ click_at 280 188
 exited_in 15 || fail "QUIT did not end the second game"
 game_pid=""
 cmp -s kept.dat "$folder/snarl.dat" || fail "looking at the scores changed the table"
+# The window's own recording of that session (no SNARLWYRM_RECORD named one), kept in
+# %APPDATA%\Snarlwyrm\recordings, and nowhere else: not under a HOME of Unix's (C:\root),
+# nor in a folder named by %APPDATA% read in the ANSI code page.
+kept=$(find "$folder/recordings" -maxdepth 1 -name 'snarlwyrm-*.rec' 2> /dev/null)
+[ "$(printf '%s\n' "$kept" | grep -c .)" = 1 ] ||
+    fail "the second start's session is not the one recording in $appdata\\Snarlwyrm\\recordings: $(ls -A "$folder" "$folder/recordings" 2> /dev/null | paste -sd' ')"
+[ -z "$(find "$WINEPREFIX/drive_c" -path '*/.local/share/snarlwyrm*' 2> /dev/null)" ] ||
+    fail "recordings went under a HOME of Unix's: $(find "$WINEPREFIX/drive_c" -path '*/.local/share/snarlwyrm*' | head -3)"
+others=$(cd "$WINEPREFIX/drive_c/users" && ls -A | grep -vxF -e "$(id -un)" -e Public -e 'Spieler Ω')
+[ -z "$others" ] || fail "the game made folders beside %APPDATA%'s: $others"
+if [ -n "$kept" ]; then
+    mkdir kept-replayed
+    (cd kept-replayed && "$SNARLWYRM_HEADLESS_EXE" --replay "$kept" > out.txt 2> err.txt) ||
+        fail "the kept recording $(basename "$kept") does not replay on Linux: $(head -3 kept-replayed/err.txt)"
+    note "the session kept as $appdata\\Snarlwyrm\\recordings\\$(basename "$kept"), replayed on Linux"
+fi
 
 # ---- a golden session watched, and its sound ------------------------------------------
 golden=name-entry

@@ -24,6 +24,11 @@ std::string as_given(const std::string& path, const std::string& from);
 // XDG base directories decide (settings_path).
 std::string settings_file();
 
+// The folder of the window's own recordings of its sessions (session_recordings): on
+// Windows %APPDATA%\Snarlwyrm\recordings, elsewhere the XDG base directories' data
+// folder's snarlwyrm/recordings; "" where the system gives none. In UTF-8.
+std::string recordings_folder();
+
 // The lines of --help that say where the game keeps its files and what tells the rest.
 const char* where_kept();
 

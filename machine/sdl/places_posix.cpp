@@ -2,6 +2,10 @@
 // started it in the player's own folder, and the settings follow the XDG base directories.
 #include "machine/sdl/places.h"
 
+#include <cstdlib>
+
+#include "machine/sdl/session_recordings.h"
+
 namespace machine::sdl::places {
 
 bool enter_game_folder(std::string& from) {
@@ -16,6 +20,10 @@ std::string as_given(const std::string& path, const std::string& from) {
 
 std::string settings_file() {
     return {};
+}
+
+std::string recordings_folder() {
+    return session_recordings::folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
 const char* where_kept() {

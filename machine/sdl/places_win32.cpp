@@ -1,5 +1,6 @@
 // Where the window's game keeps its files on Windows: the player's own %APPDATA%\Snarlwyrm
-// (the roaming application data), made when it is not there; the title picture is the
+// (the roaming application data), made when it is not there, its sessions' recordings in
+// recordings\ there; the title picture is the
 // one beside the program, copied in when the folder's is missing or another.
 #include "machine/sdl/places.h"
 
@@ -110,6 +111,11 @@ bool enter_game_folder(std::string& from) {
 std::string settings_file() {
     std::string folder = game_folder();
     return folder.empty() ? std::string() : folder + "\\settings.ini";
+}
+
+std::string recordings_folder() {
+    std::string folder = game_folder();
+    return folder.empty() ? std::string() : folder + "\\recordings";
 }
 
 const char* where_kept() {

@@ -26,6 +26,7 @@
 #include "machine/front/settings.h"
 #include "machine/host.h"
 #include "machine/sdl/pads.h"
+#include "machine/sdl/places.h"
 #include "machine/sdl/recording.h"
 #include "machine/sdl/session_recordings.h"
 
@@ -95,10 +96,10 @@ void check_writes() {
 // A new file's path among the window's own recordings, "" for none (none kept, no folder).
 std::string own_recording_path() {
     own.keep = settings_before_start().recordings_kept;
-    own.folder = session_recordings::folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    own.folder = places::recordings_folder();
     if (own.keep <= 0 || own.folder.empty()) return "";
     std::error_code ec;
-    std::filesystem::create_directories(own.folder, ec);
+    std::filesystem::create_directories(session_recordings::as_path(own.folder), ec);
     if (ec) {
         core::terminal_message("snarlwyrm: cannot make %s (%s); this session is not kept\n",
                                core::shown(own.folder).c_str(), ec.message().c_str());
@@ -111,7 +112,10 @@ std::string own_recording_path() {
     std::time_t shifted = now + east;
     std::tm local = *std::gmtime(&shifted);
     std::string name = session_recordings::playing_name(local);
-    for (int n = 2; std::filesystem::exists(own.folder + "/" + name, ec) && n < 100; ++n)
+    auto taken = [&](const std::string& n) {
+        return std::filesystem::exists(session_recordings::as_path(own.folder + "/" + n), ec);
+    };
+    for (int n = 2; taken(name) && n < 100; ++n)
         name = session_recordings::playing_name(local).insert(27, "-" + std::to_string(n));
     own.name = name;
     return own.folder + "/" + name;
@@ -137,7 +141,8 @@ void finish_own_recording() {
     if (own.name.empty()) return;
     std::error_code ec;
     std::string ended = session_recordings::ended_name(own.name, best_score_entered());
-    std::filesystem::rename(own.folder + "/" + own.name, own.folder + "/" + ended, ec);
+    std::filesystem::rename(session_recordings::as_path(own.folder + "/" + own.name),
+                            session_recordings::as_path(own.folder + "/" + ended), ec);
     session_recordings::prune(own.folder, own.keep);
     own.name.clear();
 }

@@ -27,6 +27,10 @@ bool is_ours(const std::string& name) {
 
 } // namespace
 
+std::filesystem::path as_path(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 std::string folder(const char* xdg_data_home, const char* home) {
     // The base directory specification: a relative XDG_DATA_HOME is ignored.
     if (xdg_data_home && xdg_data_home[0] == '/')
@@ -52,14 +56,15 @@ std::string ended_name(const std::string& playing, uint32_t best_score) {
 void prune(const std::string& dir, int keep) {
     std::error_code ec;
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        std::string name = e.path().filename().string();
+    for (const auto& e : fs::directory_iterator(as_path(dir), ec)) {
+        std::u8string wide_name = e.path().filename().u8string();
+        std::string name(wide_name.begin(), wide_name.end());
         if (is_ours(name) && e.is_regular_file(ec)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     size_t keeping = size_t(std::max(0, keep));
     for (size_t i = 0; i + keeping < names.size(); ++i)
-        fs::remove(fs::path(dir) / names[i], ec);
+        fs::remove(as_path(dir) / as_path(names[i]), ec);
 }
 
 } // namespace machine::sdl::session_recordings

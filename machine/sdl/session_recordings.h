@@ -6,11 +6,16 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 namespace machine::sdl::session_recordings {
 
-// The folder, from the XDG base directories ("" where neither gives one).
+// A path in the game's UTF-8 as the system names it (std::filesystem takes a narrow
+// string on Windows for the ANSI code page).
+std::filesystem::path as_path(const std::string& utf8);
+// The folder, from the XDG base directories ("" where neither gives one); Windows has
+// its own (places::recordings_folder).
 std::string folder(const char* xdg_data_home, const char* home);
 // A session's name while it plays, from the local time it began.
 std::string playing_name(const std::tm& began);
