@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Checks that the Debian package is reproducible: the source as it is now (every file git
-# knows of or would add, changes included) copied into two folders of different names and
-# lengths, each packaged by scripts/package.sh in a build directory of its own, side by
-# side, must give two packages identical byte for byte. With DEB, a package already built
-# (the test command's, in build-package) stands for the first, and only one copy is built.
+# Checks that the Debian packages are reproducible, the game's (snarlwyrm) and the hall of
+# fame's (snarlwyrm-hall): the source as it is now (every file git knows of or would add,
+# changes included) copied into two folders of different names and lengths, each packaged
+# by scripts/package.sh in a build directory of its own, side by side, must give packages
+# identical byte for byte. With DEB, a game's package already built (the test command's, in
+# build-package) stands for the first, with the hall's package beside it, and only one copy
+# is built (with the page the first was built with, if any).
 #
 # usage: scripts/check-reproducible.sh [DEB]
-# Prints both packages' SHA-256; on a difference, which members differ and how (the file
-# list with dates, and the files themselves). The scratch directory is kept when they
-# differ.
+# Prints each package's SHA-256 from both builds; on a difference, which members differ and
+# how (the file list with dates, and the files themselves). The scratch directory is kept
+# when they differ.
 set -euo pipefail
 tag=check-reproducible
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,8 +34,11 @@ package_copy() { # package_copy SOURCE BUILD LOG: the copy's package, in BUILD
 }
 
 if [ $# -ge 1 ]; then
-    first=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-    [ -f "$first" ] || { echo "$tag: no package $1" >&2; exit 2; }
+    first=$(cd "$(dirname "$1")" && pwd)
+    [ -f "$1" ] || { echo "$tag: no package $1" >&2; exit 2; }
+    # The page the first was packaged with (package.sh's HALL_WEB), for the copy too.
+    web=$(sed -n 's/^SNARLWYRM_HALL_WEB:PATH=//p' "$first/CMakeCache.txt" 2> /dev/null || true)
+    if [ -n "$web" ]; then export HALL_WEB=$web; fi
     package_copy "$work/b/a-longer-folder-name/snarlwyrm" "$work/b/out/build" "$work/b.log"
 else
     jobs=$(((jobs + 1) / 2))
@@ -42,30 +47,49 @@ else
     package_copy "$work/b/a-longer-folder-name/snarlwyrm" "$work/b/out/build" "$work/b.log" &
     b=$!
     wait $a && wait $b || exit 1
-    first=$(ls "$work"/a/build/snarlwyrm_*.deb)
+    first=$work/a/build
 fi
-second=$(ls "$work"/b/out/build/snarlwyrm_*.deb)
-sum_first=$(sha256sum < "$first" | cut -d' ' -f1)
-sum_second=$(sha256sum < "$second" | cut -d' ' -f1)
-echo "$tag: $first: $(stat -c %s "$first") bytes, sha256 $sum_first"
-echo "$tag: $second: $(stat -c %s "$second") bytes, sha256 $sum_second"
-if cmp -s "$first" "$second"; then
-    echo "$tag: the two packages are identical (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
+second=$work/b/out/build
+
+# compare NAME: the package NAME_*.deb from both builds, byte for byte.
+compare() {
+    local name=$1 one two
+    one=$(ls "$first/${name}"_*.deb 2> /dev/null) ||
+        { echo "$tag: FAILED: no ${name}_*.deb in $first" >&2; return 1; }
+    two=$(ls "$second/${name}"_*.deb 2> /dev/null) ||
+        { echo "$tag: FAILED: no ${name}_*.deb in $second" >&2; return 1; }
+    echo "$tag: $one: $(stat -c %s "$one") bytes, sha256 $(sha256sum < "$one" | cut -d' ' -f1)"
+    echo "$tag: $two: $(stat -c %s "$two") bytes, sha256 $(sha256sum < "$two" | cut -d' ' -f1)"
+    if cmp -s "$one" "$two"; then
+        echo "$tag: the two packages of $name are identical"
+        return 0
+    fi
+    echo "$tag: FAILED: the two packages of $name differ" >&2
+    local n deb x
+    for n in 1 2; do
+        deb=$one
+        [ $n = 2 ] && deb=$two
+        x=$work/$name/x$n
+        mkdir -p "$x"
+        dpkg-deb --ctrl-tarfile "$deb" | tar -tv --full-time > "$x/control.txt"
+        dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time > "$x/data.txt"
+        dpkg-deb -x "$deb" "$x/files"
+        dpkg-deb -e "$deb" "$x/files/DEBIAN"
+    done
+    diff "$work/$name/x1/control.txt" "$work/$name/x2/control.txt" >&2 || true
+    diff "$work/$name/x1/data.txt" "$work/$name/x2/data.txt" >&2 || true
+    diff -r "$work/$name/x1/files" "$work/$name/x2/files" >&2 || true
+    return 1
+}
+
+status=0
+for name in snarlwyrm snarlwyrm-hall; do
+    compare "$name" || status=1
+done
+if [ $status = 0 ]; then
+    echo "$tag: both packages are the same from both copies (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
     rm -rf "$work"
     exit 0
 fi
-echo "$tag: FAILED: the two packages differ" >&2
-for n in 1 2; do
-    deb=$first
-    [ $n = 2 ] && deb=$second
-    mkdir -p "$work/x$n"
-    dpkg-deb --ctrl-tarfile "$deb" | tar -tv --full-time > "$work/x$n/control.txt"
-    dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time > "$work/x$n/data.txt"
-    dpkg-deb -x "$deb" "$work/x$n/files"
-    dpkg-deb -e "$deb" "$work/x$n/files/DEBIAN"
-done
-diff "$work/x1/control.txt" "$work/x2/control.txt" >&2 || true
-diff "$work/x1/data.txt" "$work/x2/data.txt" >&2 || true
-diff -r "$work/x1/files" "$work/x2/files" >&2 || true
 echo "$tag: the packages and their contents are kept in $work" >&2
 exit 1

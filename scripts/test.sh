@@ -37,7 +37,8 @@ cmake --build "$top/build-fuzz" -j"$jobs" --target picture_fuzzer data_file_fuzz
 # and lintian on it.
 echo "== package"
 "$top/scripts/package.sh"
-# Reproducible: the source copied elsewhere and packaged again gives the same bytes.
+# Reproducible: the source copied elsewhere and packaged again gives the same bytes, the
+# game's package and the hall's.
 "$top/scripts/check-reproducible.sh" "$top"/build-package/snarlwyrm_*.deb
 
 # The game for Windows, cross-built (its libraries once, from a cache kept outside the
