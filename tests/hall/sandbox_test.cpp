@@ -1,11 +1,15 @@
 // The runner's sandbox: a test build of the runner that misbehaves in one way at a time
 // is stopped by the limit for that way, and the real runner replays real sessions in it.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -41,7 +45,7 @@ TEST(Sandbox, EachLimitStopsItsMisbehaviour) {
         {"spin", [](hall::SandboxLimits& l) { l.cpu_seconds = 1; }, End::cpu_limit, 0, false},
         {"sleep", [](hall::SandboxLimits& l) { l.wall_seconds = 1; }, End::wall_limit, 0, false},
         {"socket", nullptr, End::system_call, 0, false},
-        {"fork", nullptr, End::system_call, 0, false},
+        {"fork", nullptr, End::system_call, 0, false}, // the filter (the limit: below)
         {"exec", nullptr, End::system_call, 0, false},
         {"big-file", [](hall::SandboxLimits& l) { l.file_bytes = 1 << 20; },
          End::file_size_limit, 0, false},
@@ -97,6 +101,59 @@ TEST(Sandbox, HasNoNetworkEvenWhereItsCallsAreAllowed) {
     ::close(listener);
     EXPECT_EQ(run.end, End::exited) << hall::end_name(run.end);
     EXPECT_EQ(run.status, ENETUNREACH) << std::strerror(run.status);
+}
+
+// The process limit on its own: with fork and clone let through the filter, RLIMIT_NPROC
+// refuses the second process. The kernel holds no process of root to RLIMIT_NPROC, so run
+// as root the sandbox is set up and run by a child that is the unprivileged user nobody.
+TEST(Sandbox, TheProcessLimitAloneStopsAFork) {
+    auto calls = hall::runner_system_calls();
+    calls.insert(calls.end(), {"fork", "vfork", "clone", "clone3"});
+    Scratch folder;
+    hall::SandboxLimits limits;
+    if (sanitized) limits.memory_bytes = 0;
+    if (::geteuid() != 0) {
+        hall::Sandbox sandbox(calls);
+        auto run = misbehave(sandbox, "fork", limits, folder);
+        EXPECT_EQ(run.end, End::exited) << hall::end_name(run.end) << " " << run.error;
+        EXPECT_EQ(run.status, EAGAIN) << std::strerror(run.status);
+        return;
+    }
+    const uid_t nobody = 65534;
+    std::printf("run as root, which RLIMIT_NPROC does not bind: the fork is tried as uid %u\n",
+                unsigned(nobody));
+    ASSERT_EQ(::chown(folder.path().c_str(), nobody, nobody), 0) << std::strerror(errno);
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(result[0]);
+        int out[3] = {-1, 0, 0};
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0 &&
+            ::setresuid(nobody, nobody, nobody) == 0) {
+            // A changed user leaves the process undumpable, its /proc/self root's: no maps.
+            ::prctl(PR_SET_DUMPABLE, 1);
+            hall::Sandbox sandbox(calls);
+            auto run = misbehave(sandbox, "fork", limits, folder);
+            out[0] = int(run.end);
+            out[1] = run.status;
+            out[2] = sandbox.namespaces();
+        }
+        ::_exit(::write(result[1], out, sizeof out) == sizeof out ? 0 : 1);
+    }
+    ::close(result[1]);
+    int out[3] = {-1, 0, 0};
+    ssize_t n = ::read(result[0], out, sizeof out);
+    ::close(result[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_EQ(n, ssize_t(sizeof out));
+    ASSERT_NE(out[0], -1) << "the child could not become uid " << nobody;
+    std::printf("as uid %u, %s namespaces of its own\n", unsigned(nobody),
+                out[2] ? "with" : "without");
+    EXPECT_EQ(End(out[0]), End::exited) << hall::end_name(End(out[0]));
+    EXPECT_EQ(out[1], EAGAIN) << std::strerror(out[1]);
 }
 
 TEST(Sandbox, WithoutNamespacesTheOtherLimitsStillHold) {
