@@ -70,6 +70,8 @@ TEST(Verify, WhatProvesNothingIsRefusedWithItsReason) {
     for (int k = 1; k < 2000; ++k)
         joined += "+1";
     std::string amplifier_line = "r m " + joined + " " + std::string(50000, '=') + "\n";
+    std::string picture = read_file(PICTURE_FILE);
+    picture.back() = char(picture.back() ^ 1); // one byte of the game's own picture changed
     std::string other_version = good;
     other_version.replace(other_version.find("\ngame 1.0.0\n"), 12, "\ngame 0.9.0\n");
     struct Case {
@@ -80,7 +82,13 @@ TEST(Verify, WhatProvesNothingIsRefusedWithItsReason) {
         {"cut short before its entry", good.substr(0, good.find("\n", good.size() * 3 / 4)) + "\n",
          "cut short"},
         {"another version", other_version, "made by version 0.9.0; this hall runs 1.0.0"},
-        {"another picture", golden("name-entry"), "SNARL14.PIC is not the game's own"},
+        {"another picture", with_file(good, "SNARL14.PIC", picture),
+         "SNARL14.PIC is not the game's own"},
+        // The golden as it was recorded, with the picture an earlier build of the art made
+        // (the goldens keep the files they were played with): a session of that build,
+        // though its version line says 1.0.0, is not one of this game's; the same inputs
+        // on this build draw another title. The hall takes this build's picture only.
+        {"an earlier build's picture", golden("name-entry"), "SNARL14.PIC is not the game's own"},
         {"an altered table", with_file(good, "snarl.dat", table_of_better_games()),
          "parted from the recording"},
         {"the hang", quick_head + "+300000000000000 key a\nr key b\nend 0\n",
