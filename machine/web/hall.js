@@ -54,7 +54,11 @@ var Hall = {
       .catch(function () { Hall.section.hidden = true; });
   },
 
-  say: function (text) { Hall.line.textContent = text; Hall.line.hidden = false; },
+  say: function (text) {
+    Hall.line.textContent = text;
+    Hall.line.hidden = false;
+    if (Hall.roomy && !Hall.roomy.matches) Panel.say(text); // the bar's notice says it too
+  },
 
   // The recording's state until it is decided.
   follow: function (id, tries) {
@@ -134,9 +138,24 @@ var Hall = {
     Hall.line = section.appendChild(Hall.el('p', '', { id: 'hall-line', role: 'status', 'aria-live': 'polite' }));
     Hall.line.hidden = true;
     Hall.section = section;
-    // In the panel after its buttons, before the page's help.
+    // Where the panel has room (beside or below the picture), in it after its buttons,
+    // before the page's help; in the slim bar over a page of about 4:3, in How to play's
+    // dialog, with its Send button among the bar's.
     var panel = document.getElementById('panel');
-    panel.insertBefore(section, document.getElementById('how-to-play'));
+    var help = document.getElementById('help-controls');
+    var buttons = document.getElementById('controls');
+    Hall.roomy = window.matchMedia('(min-height: calc(100vw * 3 / 4 + 190px)), (min-width: calc(100vh * 4 / 3 + 210px))');
+    var place = function () {
+      if (Hall.roomy.matches) {
+        panel.insertBefore(section, document.getElementById('how-to-play'));
+        section.insertBefore(Hall.send, Hall.line);
+      } else {
+        help.parentNode.insertBefore(section, help);
+        buttons.appendChild(Hall.send);
+      }
+    };
+    place();
+    if (Hall.roomy.addEventListener) Hall.roomy.addEventListener('change', place);
     // The title again after the table that followed a name and a date: that game made
     // the table.
     var previous = '', entered = false;

@@ -106,6 +106,30 @@ step('the entry is listed in the hall and its game watched from there', async ()
   }, 10000);
   assert.match(row, /^1\.HAL\d+level 1, /);
   if (process.env.SNARLWYRM_HALL_SHOT) await page.screenshot({ path: process.env.SNARLWYRM_HALL_SHOT });
+  // On a page of about 4:3 the panel is one line above the picture: the hall is behind
+  // How to play there, and back in the panel where it has room.
+  const where = () => page.evaluate(() => {
+    const hall = document.getElementById('hall');
+    const r = (e) => e.getBoundingClientRect();
+    return {
+      inDialog: !!hall.closest('#help-dialog'),
+      inPanel: !!hall.closest('#panel'),
+      shown: hall.getClientRects().length > 0 && r(hall).height > 0,
+      withinPanel: r(hall).bottom <= r(document.getElementById('panel')).bottom + 1,
+      list: document.getElementById('hall-list').textContent,
+    };
+  });
+  await page.setViewportSize({ width: 960, height: 720 });
+  let w = await waitFor('the hall behind How to play', async () => { const x = await where(); return x.inDialog ? x : null; }, 3000);
+  assert.equal(w.shown, false, 'not in the bar');
+  await page.click('#how');
+  w = await where();
+  assert.ok(w.shown && /HAL/.test(w.list), JSON.stringify(w));
+  if (process.env.SNARLWYRM_HALL_SHOT) await page.screenshot({ path: process.env.SNARLWYRM_HALL_SHOT.replace(/(\.png)?$/, '-960x720.png') });
+  await page.click('#help-dialog form button');
+  await page.setViewportSize({ width: 1280, height: 800 });
+  w = await waitFor('the hall in the panel again', async () => { const x = await where(); return x.inPanel ? x : null; }, 3000);
+  assert.ok(w.shown && w.withinPanel, JSON.stringify(w));
   const href = await page.getAttribute('#hall-list li a.hall-watch', 'href');
   assert.equal(href, '?watch=api%2Frecordings%2F1.rec');
   await page.click('#hall-list li a.hall-watch');
