@@ -81,10 +81,11 @@ hold 1.0 Left
 x key 2
 hold 1.0 Right Up
 x key 3
+# Each tap one xdotool, its key held 40 ms by xdotool's own sleep: a keyup from a second
+# xdotool came as late as that one's start on a loaded host (a tap of 50 ms held 80 ms
+# moved as a hold).
 for _ in $(seq 10); do
-    x keydown Left
-    sleep 0.05
-    x keyup Left
+    x keydown --delay 0 Left sleep 0.04 keyup --delay 0 Left
     sleep 0.15
 done
 sleep 0.2
@@ -130,5 +131,5 @@ awk -v r="$ratio" 'BEGIN { exit !(r >= 0.9 && r <= 1.1) }' ||
 note "held a second: straight $sx $sy ($straight), diagonal $dx $dy ($diagonal): $ratio"
 [ "$tx" -le -10 ] && [ "$tx" -ge -35 ] && [ "$ty" -eq 0 ] ||
     fail "ten taps of Left moved the target $tx $ty mickeys, not one to three pixels each"
-note "ten taps of Left (about 60 ms each): $tx mickeys"
+note "ten taps of Left (40 ms each): $tx mickeys"
 note "passed"

@@ -297,10 +297,14 @@ void pump_events(bool now_or_never) {
     pumped_once = true;
     last_pump = now;
     virtual_pad_tick();
+    // The time since the last look belongs to what was held then: a key that went down
+    // since is held from this look on (advanced after the events, a key pressed after a
+    // stall of the game was held for the whole stall, and a tap moved as a hold).
+    path.advance(host::clock_cycles());
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle_event(event);
-    path.advance(host::clock_cycles());
+    path.advance(host::clock_cycles()); // the presses' first pixels, now
     notes_tick();
 }
 
