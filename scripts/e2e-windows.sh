@@ -116,7 +116,9 @@ note "the table with $player_name kept in $appdata\\Snarlwyrm"
 others=$(cd "$WINEPREFIX/drive_c/users" && ls -A | grep -vxF -e "$(id -un)" -e Public -e 'Spieler Ω')
 [ -z "$others" ] || fail "the game made folders beside %APPDATA%'s: $others"
 [ -s first.raw ] || fail "the disk audio driver got no sound"
-# Some sound came through: a speaker that was never heard writes only silence.
+# Some sound came through: a speaker that was never heard writes only silence. (The
+# held-note check of the watched session below cannot hold this game's sound: its shots
+# are changes of a few milliseconds each, and it has no note of 10 ms or more.)
 loud=$(od -An -tf4 -w4 -v first.raw | awk '{ if ($1 > 0.01 || $1 < -0.01) n++ } END { print n + 0 }')
 [ "$loud" -gt 1000 ] || fail "the sound written through the disk driver is silent ($loud loud samples)"
 note "the sound: $(($(stat -c %s first.raw) / 4)) samples through SDL's disk driver, $loud of them loud"
