@@ -24,7 +24,8 @@ int usage(const std::string& why) {
                  "       [--web DIR] [--runner PATH] [--workers N] [--scratch DIR]\n"
                  "       [--port-file FILE] [--lease-seconds N] [--max-queued N]\n"
                  "       [--posts BURST/PER_MINUTE] [--gets BURST/PER_SECOND] [--threads N]\n"
-                 "       [--read-timeout SECONDS] [--body-seconds SECONDS] [--no-namespaces]\n"
+                 "       [--read-timeout SECONDS] [--header-seconds SECONDS]\n"
+                 "       [--body-seconds SECONDS] [--no-namespaces]\n"
                  "   or: snarlwyrm-hall --worker [--database ...] [--runner PATH] [--workers N]\n"
                  "       snarlwyrm-hall --version\n",
                  why.c_str());
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
             limits.max_queued = n;
         } else if (opt == "--read-timeout" && value && parse_count(argv[++i], 1, 3600, n)) {
             limits.read_seconds = limits.write_seconds = int(n);
+        } else if (opt == "--header-seconds" && value && parse_count(argv[++i], 1, 3600, n)) {
+            limits.header_seconds = int(n);
         } else if (opt == "--body-seconds" && value && parse_count(argv[++i], 1, 3600, n)) {
             limits.body_seconds = int(n);
         } else if (opt == "--threads" && value && parse_count(argv[++i], 1, 1024, n)) {

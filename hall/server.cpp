@@ -2,7 +2,11 @@
 #include "hall/server.h"
 
 #include <httplib.h>
+#include <netdb.h>
 #include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -121,6 +125,145 @@ bool digits_at(const std::string& text, size_t at, size_t digits, int64_t& value
     return true;
 }
 
+// A connection's stream, as the library's own but for one bound more: from the first byte of
+// a request until its headers are read, the whole may take `header_seconds` at most. The
+// library's read timeout is for each read, so a client that sends its headers a byte at a
+// time, never pausing for a whole timeout, would hold a request thread until their 8 KiB.
+class ConnectionStream final : public httplib::Stream {
+  public:
+    ConnectionStream(int sock, const Limits& limits) : sock_(sock), limits_(limits) {}
+
+    void request_begins() {
+        headers_by_ = std::chrono::steady_clock::now() + std::chrono::seconds(limits_.header_seconds);
+        reading_headers_ = true;
+    }
+    void headers_read() { reading_headers_ = false; }
+    bool headers_too_slow() const { return too_slow_; }
+
+    bool is_readable() const override { return wait(POLLIN, limits_.read_seconds); }
+    bool is_writable() const override { return wait(POLLOUT, limits_.write_seconds); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (at_ < filled_) {
+            size_t n = std::min(size, filled_ - at_);
+            std::memcpy(ptr, buffer_ + at_, n);
+            at_ += n;
+            return ssize_t(n);
+        }
+        if (!is_readable()) return -1;
+        at_ = filled_ = 0;
+        ssize_t n;
+        do {
+            n = size < sizeof buffer_ ? ::recv(sock_, buffer_, sizeof buffer_, 0)
+                                      : ::recv(sock_, ptr, size, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0 || size >= sizeof buffer_) return n;
+        filled_ = size_t(n);
+        at_ = std::min(size, filled_);
+        std::memcpy(ptr, buffer_, at_);
+        return ssize_t(at_);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!is_writable()) return -1;
+        ssize_t n;
+        do {
+            n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        address(::getpeername, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        address(::getsockname, ip, port);
+    }
+    int socket() const override { return sock_; }
+
+  private:
+    // Waits for `events` up to `seconds`, and while the headers are read, no later than
+    // their bound.
+    bool wait(short events, int seconds) const {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        bool bounded = reading_headers_ && headers_by_ < until;
+        if (bounded) until = headers_by_;
+        for (;;) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                            until - std::chrono::steady_clock::now())
+                            .count();
+            if (left <= 0) break;
+            pollfd p{sock_, events, 0};
+            int r = ::poll(&p, 1, int(left));
+            if (r > 0) return true;
+            if (r < 0 && errno != EINTR) return false;
+        }
+        if (bounded) too_slow_ = true;
+        return false;
+    }
+    template <typename Name>
+    void address(Name name, std::string& ip, int& port) const {
+        sockaddr_storage a{};
+        socklen_t size = sizeof a;
+        ip.clear();
+        port = 0;
+        if (name(sock_, reinterpret_cast<sockaddr*>(&a), &size) != 0) return;
+        char host[NI_MAXHOST], service[NI_MAXSERV];
+        if (::getnameinfo(reinterpret_cast<sockaddr*>(&a), size, host, sizeof host, service,
+                          sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+            ip = host;
+            port = std::atoi(service);
+        }
+    }
+
+    int sock_;
+    const Limits& limits_;
+    char buffer_[4096];
+    size_t at_ = 0, filled_ = 0;
+    std::chrono::steady_clock::time_point headers_by_{};
+    bool reading_headers_ = false;
+    mutable bool too_slow_ = false;
+};
+
+// The library's server with each connection served through a ConnectionStream.
+class BoundedServer final : public httplib::Server {
+  public:
+    explicit BoundedServer(const Limits& limits) : limits_(limits) {}
+
+  private:
+    bool process_and_close_socket(int sock) override {
+        ConnectionStream stream(sock, limits_);
+        bool ok = false;
+        // As the library does: up to its count of requests on one connection, each awaited
+        // no longer than the keep-alive timeout, while the server runs.
+        for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+            if (!idle_until_readable(sock)) break;
+            bool closed = false;
+            stream.request_begins();
+            ok = process_request(stream, left == 1, closed,
+                                 [&stream](httplib::Request&) { stream.headers_read(); });
+            if (!ok || closed || stream.headers_too_slow()) break;
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return ok;
+    }
+    // Whether the next request starts within the keep-alive timeout (looked for each
+    // idle interval, so that a stopped server lets its connections go).
+    bool idle_until_readable(int sock) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+        while (svr_sock_ != INVALID_SOCKET) {
+            pollfd p{sock, POLLIN, 0};
+            int r = ::poll(&p, 1, 100);
+            if (r > 0) return true;
+            if (r < 0 && errno != EINTR) return false;
+            if (std::chrono::steady_clock::now() >= until) return false;
+        }
+        return false;
+    }
+    const Limits& limits_;
+};
+
 } // namespace
 
 std::string iso_time(int64_t t) {
@@ -193,7 +336,7 @@ HallServer::HallServer(std::string database, std::string web_dir, Limits limits)
     : stores_(std::move(database)), web_dir_(std::move(web_dir)), limits_(limits),
       posts_(limits.posts_burst, limits.posts_per_second),
       gets_(limits.gets_burst, limits.gets_per_second),
-      http_(std::make_unique<httplib::Server>()) {
+      http_(std::make_unique<BoundedServer>(limits_)) {
     { auto first = stores_.take(); } // the schema brought up to date before the first request
     routes();
 }

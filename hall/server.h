@@ -25,6 +25,7 @@ struct Limits {
     int read_seconds = 10;            // a pause in what a client sends
     int write_seconds = 10;           // a pause in what a client takes
     int body_seconds = 30;            // the whole of a recording's body
+    int header_seconds = 10;          // the whole of a request's line and headers
     double posts_burst = 10, posts_per_second = 10.0 / 60;
     double gets_burst = 200, gets_per_second = 100;
     int64_t max_queued = 1000; // recordings waiting to be verified

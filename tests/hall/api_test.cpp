@@ -270,7 +270,8 @@ TEST(ApiLimits, EachAddressHasItsAllowanceOfSends) {
 TEST(ApiLimits, SlowAndSilentClientsAreLetGo) {
     Scratch scratch;
     HallProcess hall({"--database", scratch.path() + "/hall.db", "--workers", "0",
-                      "--read-timeout", "1", "--body-seconds", "2"});
+                      "--read-timeout", "1", "--body-seconds", "2", "--header-seconds", "1"});
+    // (The headers' bound ends with them: the body below takes longer, to its own limit.)
     // Silent after its headers: answered at the read timeout, and the connection let go.
     int silent = connect_to(hall.port());
     std::string head = "POST /api/recordings HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n";
@@ -307,6 +308,40 @@ TEST(ApiLimits, SlowAndSilentClientsAreLetGo) {
     reader.join();
     ::close(slow);
     EXPECT_NE(answer.find("took too long"), std::string::npos) << answer;
+}
+
+// Headers sent a byte at a time, never pausing for a whole read timeout: the connection is
+// cut at the headers' bound, and other clients are served all the while.
+TEST(ApiLimits, HeadersDribbledAreCutOffAtTheirBound) {
+    Scratch scratch;
+    HallProcess hall({"--database", scratch.path() + "/hall.db", "--workers", "0",
+                      "--read-timeout", "30", "--header-seconds", "2"});
+    int slow = connect_to(hall.port());
+    std::atomic<bool> ended{false};
+    std::thread reader([&] { // to the end of the connection
+        read_all(slow);
+        ended = true;
+    });
+    std::string head = "GET /api/hall HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(4000, 'a');
+    auto start = std::chrono::steady_clock::now();
+    size_t sent = 0;
+    int served = 0;
+    for (; sent < head.size() && !ended &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20);
+         ++sent) {
+        if (::send(slow, &head[sent], 1, MSG_NOSIGNAL) != 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (sent % 5 == 0 && get(hall.port(), "/api/hall").status == 200) ++served;
+    }
+    auto took = std::chrono::steady_clock::now() - start;
+    bool cut = ended;
+    ::shutdown(slow, SHUT_RDWR);
+    reader.join();
+    ::close(slow);
+    EXPECT_TRUE(cut) << "the slow client was never cut off";
+    EXPECT_GE(took, std::chrono::seconds(2)) << "cut off before its bound";
+    EXPECT_LT(took, std::chrono::seconds(15)) << "let go by the read timeout, not the bound";
+    EXPECT_GE(served, 3) << "others waited for the slow client";
 }
 
 } // namespace
