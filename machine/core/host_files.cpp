@@ -1,11 +1,10 @@
 // The whole-file calls, on the host's own open, read, lock and replace.
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "machine/core/host_files.h"
+#include "machine/host.h"
 
 namespace machine::core::host_files {
 namespace {
@@ -104,14 +103,33 @@ bool write_whole(const std::string& path, std::string_view bytes, Target target,
 
 bool update_whole(const std::string& path, size_t largest, int wait_ms, const Change& change,
                   Failure& why) {
+    int waited = 0;
+    // A lock another program holds, waited for through the host, `wait_ms` in all.
+    auto wait_for = [&](const auto& try_it) {
+        Locked locked;
+        while ((locked = try_it()) == Locked::busy && waited < wait_ms) {
+            host::wait_for_other_program(1);
+            ++waited;
+        }
+        return locked;
+    };
+    auto too_long = [&] { return failed(why, EWOULDBLOCK, "Held by another program for too long"); };
+    // In the line until the lock on the file the name holds is had: a program changing
+    // the file again and again waits behind this one. Where there is no line, as before.
+    Line line;
+    if (wait_for([&] { return try_join_line(path, line); }) == Locked::busy) return too_long();
+    struct Leave {
+        Line& line;
+        ~Leave() { leave_line(line); }
+    } leave{line};
     // Another program may put a new file in the name's place between the open and the
-    // lock, or make the first one between the look and the placing: then again. Each time
-    // is another's change made whole; one saving in a loop can win the lock a hundred
-    // times in a row (it takes it again at once, while this one waits its millisecond).
-    for (int tries = 0; tries < 1000; ++tries) {
+    // lock, or make the first one between the look and the placing: then again. In the
+    // line, only the one changing the file as this joined it does so (once), and a
+    // program that takes no place in the line (a player's editor).
+    for (int tries = 0; tries < 10; ++tries) {
         int handle = open(path, Access::read, Links::follow, why);
         if (handle < 0 && why.error != ENOENT) return false;
-        if (handle < 0) {
+        if (handle < 0) { // the first file, made while in the line
             std::optional<std::string> bytes = change(nullptr);
             if (!bytes) return true;
             Staged staged;
@@ -121,18 +139,14 @@ bool update_whole(const std::string& path, size_t largest, int wait_ms, const Ch
             if (placed == Placed::no && why.error == EEXIST) continue;
             return placed == Placed::yes;
         }
-        Locked locked;
-        for (int waited = 0;
-             (locked = try_lock(handle, LockMode::exclusive)) == Locked::busy && waited < wait_ms;
-             ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Locked locked = wait_for([&] { return try_lock(handle, LockMode::exclusive); });
         // A file system without locks: changed as it would be without them.
-        bool ok = locked != Locked::busy ||
-                  failed(why, EWOULDBLOCK, "Held by another program for too long");
+        bool ok = locked != Locked::busy || too_long();
         if (ok && !still_named(handle, path)) {
             close(handle);
             continue;
         }
+        leave_line(line); // the next in the line waits for this lock now
         std::string old;
         ok = ok && read_open(handle, largest, old, why);
         std::optional<std::string> bytes;

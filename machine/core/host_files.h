@@ -73,6 +73,21 @@ Locked try_lock(int handle, LockMode mode);
 // its place since it was opened).
 bool still_named(int handle, const std::string& path);
 
+// The line of programs waiting to change a file that each change replaces. A lock on such
+// a file lives with the old file: one that waited for it finds, once it has it, a new
+// file under the name, whose lock a program saving again and again could take first each
+// time, for ever. The line stands for the file's folder, which no change replaces: a
+// program joins it before it waits for the file's lock and leaves it once it holds that
+// lock on the file the name holds. So the one waiting for the file's lock is in the line,
+// the one that changed the file last cannot come back to the file before it, and the
+// file it waits on is replaced at most once more (by the program changing it now).
+// `unsupported` where the host cannot keep such a line there.
+struct Line {
+    intptr_t handle = -1;
+};
+Locked try_join_line(const std::string& path, Line& line);
+void leave_line(Line& line);
+
 // ---- Names
 
 enum class Kind { none, plain, link, folder, other };
@@ -137,8 +152,11 @@ bool write_whole(const std::string& path, std::string_view bytes, Target target,
 // `change` is given its bytes (nullptr where there is no file yet) and returns the new
 // ones, or nothing to leave it as it is. A file there that cannot be read whole (as
 // read_whole says) is never replaced; nor is one whose lock another program holds for
-// more than `wait_ms`, which this waits for without drawing anything. On a file system
-// that takes no locks the change is made without one.
+// more than `wait_ms` in all, which this waits for through the host
+// (host::wait_for_other_program: a window keeps drawing and answering meanwhile). It
+// waits in the file's line (try_join_line), so that each other program changing the file
+// goes before it at most once. On a file system that takes no locks the change is made
+// without one.
 using Change = std::function<std::optional<std::string>(const std::string* old)>;
 bool update_whole(const std::string& path, size_t largest, int wait_ms, const Change& change,
                   Failure& why);

@@ -210,6 +210,28 @@ bool still_named(int handle, const std::string& path) {
            same_file(held, named);
 }
 
+Locked try_join_line(const std::string& path, Line& line) {
+    leave_line(line);
+    // The folder at the end of the name's links: the one the file's changes happen in.
+    std::string target;
+    if (!final_path(path, target)) return Locked::unsupported;
+    std::string folder = folder_of(target);
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return Locked::unsupported;
+    if (lock_fd(dir, LockMode::exclusive, false)) {
+        line.handle = dir;
+        return Locked::taken;
+    }
+    Locked why = errno == EWOULDBLOCK ? Locked::busy : Locked::unsupported;
+    ::close(dir);
+    return why;
+}
+
+void leave_line(Line& line) {
+    if (line.handle >= 0) ::close(int(line.handle));
+    line.handle = -1;
+}
+
 Kind kind(const std::string& path, Links links) {
     struct stat st;
     int r = links == Links::refuse ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);

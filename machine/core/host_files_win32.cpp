@@ -383,6 +383,50 @@ bool still_named(int handle, const std::string& path) {
     return same;
 }
 
+// The line is a named mutex of this user's session, named after the folder (a folder
+// takes no lock of its own on Windows); a program that ends lets go of it, as of a lock.
+Locked try_join_line(const std::string& path, Line& line) {
+    leave_line(line);
+    if (locks_fail_with)
+        return locks_fail_with == EWOULDBLOCK ? Locked::busy : Locked::unsupported;
+    std::string target;
+    if (!final_path(path, target)) return Locked::unsupported;
+    std::wstring folder = wide(folder_of(target).empty() ? "." : folder_of(target));
+    wchar_t full[32768];
+    DWORD n = ::GetFullPathNameW(folder.c_str(), 32768, full, nullptr);
+    if (n == 0 || n >= 32768) return Locked::unsupported;
+    // One name for the folder however it is spelt: its full path in capitals, hashed
+    // (FNV-1a), as a mutex's name may hold no backslash.
+    ::CharUpperBuffW(full, n);
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (DWORD i = 0; i < n; ++i) {
+        if (full[i] == L'/') full[i] = L'\\';
+        if (i + 1 == n && full[i] == L'\\') break;
+        hash = (hash ^ uint64_t(full[i])) * 0x100000001b3u;
+    }
+    std::wstring name = L"Local\\snarlwyrm-line-";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        name += L"0123456789abcdef"[(hash >> shift) & 15];
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex) return Locked::unsupported;
+    DWORD r = ::WaitForSingleObject(mutex, 0);
+    if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
+        line.handle = reinterpret_cast<intptr_t>(mutex);
+        return Locked::taken;
+    }
+    ::CloseHandle(mutex);
+    return r == WAIT_TIMEOUT ? Locked::busy : Locked::unsupported;
+}
+
+void leave_line(Line& line) {
+    if (line.handle != -1) {
+        HANDLE mutex = reinterpret_cast<HANDLE>(line.handle);
+        ::ReleaseMutex(mutex);
+        ::CloseHandle(mutex);
+    }
+    line.handle = -1;
+}
+
 Kind kind(const std::string& path, Links links) {
     DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

@@ -1,6 +1,7 @@
 // The player's settings file, read as the window starts (its problems on standard
 // error), and the mouse's speed that `[` and `]` change while playing, kept in it.
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,23 @@ void mouse_speed_changed(double speed) {
     settings.mouse_speed = speed;
     std::string value = front::speed_text(speed);
     speed_note(front::mouse_speed_note(value));
-    std::string why;
-    if (!settings_file.empty() && !save_setting(settings_file, "mouse_speed", value, why))
-        core::terminal_message("snarlwyrm: %s: not saved (%s); the mouse speed is kept "
-                               "until the game ends\n",
-                               core::shown(settings_file).c_str(), why.c_str());
+    if (settings_file.empty()) return;
+    // A save waiting for another game's lock keeps the window answering: a speed changed
+    // meanwhile is saved once that save is done (the line it would wait in is this one's).
+    static bool saving = false;
+    static std::optional<std::string> next;
+    next = value;
+    if (saving) return;
+    saving = true;
+    while (next) {
+        std::string v = *next, why;
+        next.reset();
+        if (!save_setting(settings_file, "mouse_speed", v, why))
+            core::terminal_message("snarlwyrm: %s: not saved (%s); the mouse speed is kept "
+                                   "until the game ends\n",
+                                   core::shown(settings_file).c_str(), why.c_str());
+    }
+    saving = false;
 }
 
 } // namespace machine::sdl

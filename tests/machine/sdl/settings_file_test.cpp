@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "machine/core/host_files.h"
+#include "machine/host.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -299,6 +302,72 @@ TEST(Settings, TwoGamesSavingAtOnceKeepEachOthersChanges) {
         EXPECT_EQ(testsupport::read_file(path), expected);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1)
             << "nothing left beside it";
+    }
+    fs::remove_all(dir);
+}
+
+// The machine's host as it is, but for its wait for another program, which counts the
+// waits and, at the `until`th, lets go of what the test holds.
+class CountingWaits final : public machine::host::Host {
+  public:
+    explicit CountingWaits(std::function<void()> let_go, int until)
+        : let_go_(std::move(let_go)), until_(until) {}
+    int waits = 0;
+    void wait_for_other_program(int) override {
+        if (++waits == until_) let_go_();
+    }
+    uint64_t clock_cycles() override { return inner_.clock_cycles(); }
+    void wait_until(uint64_t c, bool w) override { inner_.wait_until(c, w); }
+    uint64_t next_input_cycles() override { return inner_.next_input_cycles(); }
+    void poll_input() override { inner_.poll_input(); }
+    void retrace_started() override { inner_.retrace_started(); }
+    void display_needed() override { inner_.display_needed(); }
+    void video_mode_set(uint8_t m) override { inner_.video_mode_set(m); }
+    void speaker_changed(uint64_t c, uint32_t d) override { inner_.speaker_changed(c, d); }
+    void mouse_mode_changed(bool r) override { inner_.mouse_mode_changed(r); }
+    void mouse_position_set(int x, int y) override { inner_.mouse_position_set(x, y); }
+    bool shared_files_held(bool e, std::string& w) override { return inner_.shared_files_held(e, w); }
+    bool shared_files_released(std::string& w) override { return inner_.shared_files_released(w); }
+
+  private:
+    machine::host::Host& inner_ = machine::host::playing_host();
+    std::function<void()> let_go_;
+    int until_;
+};
+
+// A save that finds another game's lock on the file, or another game ahead of it in the
+// line for it, waits through the host (a window keeps drawing and answering meanwhile)
+// and saves once it is let go.
+TEST(Settings, ASaveWaitsForAnotherGameThroughTheHost) {
+    namespace files = machine::core::host_files;
+    std::string dir = testsupport::scratch_directory();
+    std::string path = dir + "/settings.ini";
+    testsupport::write_file(path, "volume = 30\n");
+    struct Case {
+        const char* held;
+        bool line;
+    };
+    for (const Case& c : {Case{"the file's lock", false}, Case{"the line", true}}) {
+        SCOPED_TRACE(c.held);
+        files::Failure why;
+        files::Line line;
+        int handle = -1;
+        if (c.line) {
+            ASSERT_EQ(files::try_join_line(path, line), files::Locked::taken);
+        } else {
+            handle = files::open(path, files::Access::read, files::Links::follow, why);
+            ASSERT_GE(handle, 0) << why.words;
+            ASSERT_EQ(files::try_lock(handle, files::LockMode::exclusive), files::Locked::taken);
+        }
+        CountingWaits host([&] { c.line ? files::leave_line(line) : (void)files::close(handle); },
+                           50);
+        machine::host::use(host);
+        std::string why_not;
+        bool saved = machine::sdl::save_setting(path, "volume", c.line ? "40" : "50", why_not);
+        machine::host::use(machine::host::playing_host());
+        EXPECT_TRUE(saved) << why_not;
+        EXPECT_EQ(host.waits, 50);
+        EXPECT_EQ(testsupport::read_file(path), std::string("volume = ") + (c.line ? "40" : "50") + "\n");
     }
     fs::remove_all(dir);
 }
