@@ -17,15 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::scratch::enter();
-    std::string fault = fuzz::check_data_file(data, size);
-    fuzz::scratch::leave();
-    if (!fault.empty()) {
-        std::fprintf(stderr, "data file: %s\n", fault.c_str());
-        fuzz::scratch::remove(); // an abort runs no atexit
-        std::abort();
-    }
-    return 0;
+    return fuzz::scratch::check_in_folder(fuzz::check_data_file, "data file", data, size);
 }
 
 #else

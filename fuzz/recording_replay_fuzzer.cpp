@@ -1,8 +1,5 @@
 // libFuzzer entry: as recording_fuzzer.cpp, and the game of each recording set up played
 // as --replay plays it, up to a few seconds of machine time (its cost the -timeout's).
-#include <cstdio>
-#include <cstdlib>
-
 #include "fuzz/scratch.h"
 #include "fuzz/targets.h"
 
@@ -13,13 +10,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::scratch::enter();
-    std::string fault = fuzz::check_recording_replay(data, size);
-    fuzz::scratch::leave();
-    if (!fault.empty()) {
-        std::fprintf(stderr, "recording: %s\n", fault.c_str());
-        fuzz::scratch::remove(); // an abort runs no atexit
-        std::abort();
-    }
-    return 0;
+    return fuzz::scratch::check_in_folder(fuzz::check_recording_replay, "recording", data, size);
 }

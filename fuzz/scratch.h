@@ -4,6 +4,9 @@
 // at the end. In memory (/dev/shm) where the system has one this user may write, so that
 // thousands of inputs a second write and rename files without touching a disk.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -46,6 +49,21 @@ inline void enter() {
 }
 inline void leave() {
     std::filesystem::current_path(started_in());
+}
+
+// One input checked in the folder: a fault the check finds is said, after `what`, and
+// ends the run as a crash would, the folder removed first (an abort runs no atexit).
+inline int check_in_folder(std::string (*check)(const uint8_t*, size_t), const char* what,
+                           const uint8_t* data, size_t size) {
+    enter();
+    std::string fault = check(data, size);
+    leave();
+    if (!fault.empty()) {
+        std::fprintf(stderr, "%s: %s\n", what, fault.c_str());
+        remove();
+        std::abort();
+    }
+    return 0;
 }
 
 } // namespace fuzz::scratch

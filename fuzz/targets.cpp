@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "game/game_state.h"
@@ -447,13 +448,7 @@ int play_replay(void*) {
             s.limit_message = "stopped at the fuzzer's bound";
             s.limit_status = 124;
         }
-        std::vector<char*> argv;
-        static char program_name[] = "snarlwyrm";
-        argv.push_back(program_name);
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        machine::core::run_entry(&main_flow, int(argv.size() - 1), argv.data());
+        machine::core::run_entry(&main_flow, std::move(args));
     }
     return played_through;
 }

@@ -29,4 +29,14 @@ int run_entry(ProgramEntry entry, int argc, char** argv) {
     return status & 0xFF;
 }
 
+int run_entry(ProgramEntry entry, std::vector<std::string> args) {
+    static char program_name[] = "snarlwyrm";
+    std::vector<char*> argv;
+    argv.push_back(program_name);
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return run_entry(entry, int(argv.size() - 1), argv.data());
+}
+
 } // namespace machine::core

@@ -177,14 +177,7 @@ void Recorded::use_files_in_memory() const {
 }
 
 int Recorded::run(ProgramEntry entry) const {
-    std::vector<std::string> args = parsed_.header.arguments;
-    std::vector<char*> argv;
-    static char program_name[] = "snarlwyrm";
-    argv.push_back(program_name);
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return run_entry(entry, int(argv.size() - 1), argv.data());
+    return run_entry(entry, parsed_.header.arguments);
 }
 
 // ---- its limit, its input, its end ---------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/core/core.h"
@@ -274,14 +275,7 @@ int run_runner(int argc, char** argv, ProgramEntry entry, TableReader read_table
         s.keep_speaker_changes = true;
     }
 
-    std::vector<char*> game_args;
-    static char program_name[] = "snarlwyrm";
-    game_args.push_back(program_name);
-    for (std::string& a : args)
-        game_args.push_back(a.data());
-    game_args.push_back(nullptr);
-
-    int status = core::run_entry(entry, int(game_args.size() - 1), game_args.data());
+    int status = core::run_entry(entry, std::move(args));
     // Captures still waiting in the script see the screen as the program left it.
     for (; s.next_event < s.events.size() && !replay; ++s.next_event) {
         auto& e = s.events[s.next_event];
