@@ -47,14 +47,15 @@ alive() { [ -n "$game_pid" ] && kill -0 "$game_pid" 2> /dev/null; }
 # with it), so each takes a random number of its own, free of any socket, and another
 # when that one proves taken after all. An X server resets when its last client leaves,
 # dropping whoever connects meanwhile (the game would fall back to a window nobody sees
-# when it came just after an xdotool), so it is told not to (-noreset).
+# when it came just after an xdotool), so it is told not to (-noreset). The screen is
+# 1280 x 1024 unless the caller sets x_screen (as WIDTHxHEIGHT) first.
 start_x_server() {
     local attempt n
     for attempt in 1 2 3 4 5 6 7 8; do
         n=$(((RANDOM << 15 | RANDOM) % 30000 + 1000))
         [ -e "/tmp/.X11-unix/X$n" ] && continue
         : > display.txt
-        Xvfb ":$n" -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3> display.txt 2> xvfb.log &
+        Xvfb ":$n" -displayfd 3 -noreset -screen 0 "${x_screen:-1280x1024}x24" -nolisten tcp 3> display.txt 2> xvfb.log &
         xvfb_pid=$!
         local deadline=$(($(date +%s) + 10))
         until [ -s display.txt ] || ! kill -0 "$xvfb_pid" 2> /dev/null; do
