@@ -29,6 +29,14 @@ TEST(PictureScale, WholeMultiplesAreTheTallestNearestTheShape) {
         {320, 240, 320, 200, 1, 1},   // the window's smallest
         {1920, 1080, 640, 400, 2, 2}, // the text screens from their own 640 x 400
         {319, 240, 320, 200, 0, 0},   // one pixel too narrow for one
+        {400, 400, 320, 200, 1, 1},   // 1 x 2 fits, but its pixels are 1.67 times too tall
+        // Sources of other shapes, where one multiple misses the shape by more than a
+        // quarter but less than a half: too tall (1 x 1 of a pixel meant 0.7 as tall as
+        // wide), too flat (1 x 1 of one meant 1.4 as tall), and either way (2 x 1 is
+        // 0.71 of the shape, 1 x 1 1.43).
+        {300, 300, 280, 300, 0, 0},
+        {280, 150, 280, 150, 0, 0},
+        {600, 300, 280, 300, 0, 0},
     };
     for (const Case& c : cases) {
         auto m = whole_multiples(c.source_w, c.source_h, c.out_w, c.out_h);
