@@ -39,7 +39,7 @@ volume = loud
 SETTINGS
 
 cp "$SNARLWYRM_PICTURE" SNARL14.PIC
-SNARLWYRM_RECORD=session.rec SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
+SNARLWYRM_RECORD=session.rec SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > session.out 2> game.err &
 game_pid=$!
 find_window
 [ "$win_w" -eq 640 ] && [ "$win_h" -eq 480 ] ||
@@ -196,19 +196,9 @@ x key Right # and no further
 sleep 0.2
 x key Return
 # The sanitizer build takes a while to end after its burst of motion.
-exited_in 30 || fail "the game did not end after QUIT chosen by the keys"
-wait "$game_pid"
-game_status=$?
-game_pid=""
-[ $game_status -eq 0 ] || fail "the game exited with status $game_status"
+game_ends 30 "QUIT chosen by the keys"
 [ "$(head -c 3 snarl.dat)" = KEY ] || fail "the name was not entered"
 note "Esc, a key, KEY entered, QUIT by Right, Right, Right, Enter"
 
-mkdir replay
-(cd replay && "$SNARLWYRM_HEADLESS_EXE" --replay ../session.rec > stdout.txt 2> stderr.txt)
-status=$?
-[ $status -eq 0 ] || fail "the replay ended with status $status: $(cat replay/stderr.txt)"
-cmp -s replay/snarl.dat snarl.dat || fail "the replay's snarl.dat differs from the window's"
-cmp -s replay/stdout.txt game.out || fail "the replay's standard output differs"
-note "replayed headless: the same status, standard output and snarl.dat"
+replays_alike session
 note "passed"

@@ -45,40 +45,9 @@ start_game() {
 # the right button fires too), QUIT by the keys; the session replays headless to the same
 # status, output and snarl.dat.
 end_game() {
-    local name=$1
     sleep 0.5
-    if [[ $(x getwindowname "$win") == *initials* ]]; then
-        x key Return
-        sleep 0.3
-        x key Return
-        sleep 0.5
-        x key Escape
-        sleep 0.7
-    fi
-    x key --delay 100 Right Right Right Return
-    exited_in 30 || fail "the game did not end after QUIT ($name)"
-    wait "$game_pid"
-    local status=$?
-    game_pid=""
-    [ $status -eq 0 ] || fail "the game exited with status $status ($name)"
-    mkdir "replay-$name"
-    (cd "replay-$name" && "$SNARLWYRM_HEADLESS_EXE" --replay "../$name.rec" > stdout.txt 2> stderr.txt) ||
-        fail "the replay of $name ended with status $?: $(cat "replay-$name/stderr.txt")"
-    cmp -s "replay-$name/stdout.txt" "$name.out" || fail "the replay of $name printed something else"
-    if [ -e snarl.dat ]; then
-        cmp -s "replay-$name/snarl.dat" snarl.dat || fail "the replay of $name left another snarl.dat"
-    fi
-    note "$name: replayed headless to the same end"
-}
-# title_within SECONDS TEXT: the window's title becomes TEXT within SECONDS.
-title_within() {
-    local deadline=$(($(date +%s) + $1))
-    while :; do
-        title=$(x getwindowname "$win" 2> /dev/null)
-        [ "$title" = "$2" ] && return 0
-        [ "$(date +%s)" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
+    quit_by_keys
+    replays_alike "$1"
 }
 # wait_ended: the wait for a key is over within 3 s (the title, or the table's name).
 wait_ended() {

@@ -53,15 +53,6 @@ start() {
         "$2/bin/snarlwyrm" -notest > "$work/$1.out" 2> "$work/game.err") &
     game_pid=$!
 }
-title_ok() { [ "$(differing "$1" headless/title.png)" -le 64 ]; }
-wait_title() { # NAME
-    local deadline=$(($(date +%s) + 10))
-    until point_at 160 100 && shot "$1" && title_ok "$1.png"; do
-        [ "$(date +%s)" -lt "$deadline" ] ||
-            fail "the title does not match the headless picture: $(differing "$1.png" headless/title.png) pixels differ ($1.png)"
-        sleep 0.1
-    done
-}
 status_line_ok() { [ "$(differing "$1" "$2" 320x8+0+0)" -eq 0 ]; }
 wait_game() { # NAME REFERENCE: a game has started, its status line as the reference's
     local deadline=$(($(date +%s) + 5))
@@ -73,18 +64,14 @@ wait_game() { # NAME REFERENCE: a game has started, its status line as the refer
 }
 quit() { # at the title: QUIT, and the game ends with status 0
     click_at 280 188
-    exited_in 5 || fail "a click on QUIT does not close the window"
-    wait "$game_pid"
-    local game_status=$?
-    game_pid=""
-    [ $game_status -eq 0 ] || fail "the game exited with status $game_status"
+    game_ends 5 "a click on QUIT"
 }
 
 # ---- 1. the first start --------------------------------------------------------------
 start_x_server
 start first "$prefix"
 find_window
-wait_title title
+title_shown 10 title
 note "the installed command shows the title"
 
 # The window's icon is the 64 x 64 desktop icon, pixel for pixel (_NET_WM_ICON holds the
@@ -138,7 +125,7 @@ saved_score=$(od -An -tu4 -j80 -N4 "$game_dir/snarl.dat" | tr -d ' ')
 [ "${saved_score:-0}" -gt 0 ] || fail "the saved score is ${saved_score:-missing}"
 note "a game with a name entry: $player_name, $saved_score points in \$XDG_DATA_HOME/snarlwyrm/snarl.dat"
 x key Escape
-wait_title title2
+title_shown 10 title2
 quit
 [ -z "$(ls -A elsewhere)" ] || fail "the game wrote into the directory it was started from: $(ls -A elsewhere)"
 [ "$(readlink "$game_dir/SNARL14.PIC")" = "$prefix/share/snarlwyrm/SNARL14.PIC" ] ||
@@ -171,7 +158,7 @@ cmake --install "$build" --prefix "$upgraded" > install2.log 2>&1 ||
 rm -rf "$prefix"
 start second "$upgraded"
 find_window
-wait_title title3
+title_shown 10 title3
 [ "$(readlink "$game_dir/SNARL14.PIC")" = "$upgraded/share/snarlwyrm/SNARL14.PIC" ] ||
     fail "the second start did not link the new installation's picture"
 click_at 120 188
@@ -180,7 +167,7 @@ note "started again after the move: the title, and the best score $saved_score o
 x key Escape
 sleep 0.5
 x key space
-wait_title title4
+title_shown 10 title4
 quit
 [ "$(head -c 3 "$game_dir/snarl.dat")" = "$player_name" ] || fail "the second game lost the table"
 note "passed ($shots screenshots)"

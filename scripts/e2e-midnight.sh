@@ -84,12 +84,8 @@ name=$(head -c 3 snarl.dat)
 x key Escape
 sleep 0.5
 x key Escape # the title: quit
-exited_in 10 || fail "the game did not end"
-wait "$game_pid"
-game_status=$?
-game_pid=""
+game_ends 10 "Esc at the title"
 kill -TERM "$second_pid" 2> /dev/null
-[ $game_status -eq 0 ] || fail "the game exited with status $game_status"
 [ "$name" = MID ] || fail "snarl.dat does not hold the entry first (\"$name\")"
 [ "$stored" = "$day_of_entry" ] ||
     fail "the entry is dated \"$stored\"; the day of the entry is \"$day_of_entry\" (the day at the start \"$day_at_start\")"

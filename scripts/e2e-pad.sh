@@ -88,11 +88,7 @@ SNARLWYRM_VIRTUAL_PAD=pad.txt SNARLWYRM_RECORD=session.rec \
 game_pid=$!
 find_window
 note "the pad's script: $(wc -l < pad.txt) lines, $(tail -1 pad.txt | tr -d +) at the end"
-exited_in 90 || fail "the session with the pad did not end with QUIT"
-wait "$game_pid"
-game_status=$?
-game_pid=""
-[ $game_status -eq 0 ] || fail "the game exited with status $game_status"
+game_ends 90 "the pad's session (it ends with QUIT)"
 grep -q "^snarlwyrm:" game.err && fail "the game complained: $(cat game.err)"
 [ "$(head -c 3 snarl.dat)" = "CAZ" ] ||
     fail "the name spelt with the pad is \"$(head -c 3 snarl.dat)\", not CAZ"

@@ -98,11 +98,7 @@ sleep 0.5
 x key Escape
 sleep 0.7
 click_at 280 188 # QUIT
-exited_in 10 || fail "the game did not end after QUIT"
-wait "$game_pid"
-game_status=$?
-game_pid=""
-[ $game_status -eq 0 ] || fail "the game exited with status $game_status"
+game_ends 10 QUIT
 [ "$(head -c 3 snarl.dat)" = REC ] ||
     fail "the session did not enter its name in snarl.dat (score $(od -An -tu4 -j80 -N4 snarl.dat | tr -d ' '))"
 today=$(TZ=KIR-14 date +%-m/%-d/%y | awk -F/ '{ printf "%2d/%2d/%s", $1, $2, $3 }')

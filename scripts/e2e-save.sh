@@ -107,12 +107,5 @@ kill "$holder" 2> /dev/null
 wait "$holder" 2> /dev/null
 x key Escape
 sleep 1
-x key Right Right Right # from the middle of the sky: SCORES, QUIT, and no further
-sleep 0.2
-x key Return
-exited_in 30 || fail "the game did not end after QUIT"
-wait "$game_pid"
-status=$?
-game_pid=""
-[ $status -eq 0 ] || fail "the game exited with status $status"
+quit_by_keys
 note "passed"

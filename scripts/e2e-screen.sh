@@ -49,7 +49,6 @@ reference_game headless BOT
 settings() {
     { echo 'mouse_speed = 3'; printf '%s\n' "$@"; } > "$XDG_CONFIG_HOME/snarlwyrm/settings.ini"
 }
-title_ok() { [ "$(differing "$1" headless/title.png)" -le 64 ]; }
 # start_game [VAR=VALUE...]: the game in the window with those variables, at its title
 # (the title as $ready, by default title_ok, sees it on the screenshot title.png).
 ready=title_ok

@@ -67,14 +67,7 @@ play_with() {
         fail "the window stopped answering after the first ]: its title says \"$title\""
     [ "$(grep -c 'not saved' game.err)" -eq 2 ] || fail "the second ] was not refused as the first"
     note "] twice: refused at once each time (\"$save\"), the window answering"
-    x key Right Right Right # from the middle of the sky: SCORES, QUIT, and no further
-    sleep 0.2
-    x key Return
-    exited_in 30 || fail "the game did not end after QUIT"
-    wait "$game_pid"
-    status=$?
-    game_pid=""
-    [ $status -eq 0 ] || fail "the game exited with status $status"
+    quit_by_keys
     after=$(stat -c '%F %s' "$settings")
     [ "$after" = "$before" ] || fail "settings.ini was $before and is $after now"
     [ "$(ls -A "$XDG_CONFIG_HOME/snarlwyrm")" = settings.ini ] ||

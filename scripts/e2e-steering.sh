@@ -27,7 +27,7 @@ cd "$2" || exit 2
 . "$top/scripts/lib/xsession.sh"
 start_x_server
 cp "$SNARLWYRM_PICTURE" SNARL14.PIC
-SNARLWYRM_RECORD=session.rec SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
+SNARLWYRM_RECORD=session.rec SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > session.out 2> game.err &
 game_pid=$!
 find_window
 sleep 1
@@ -94,25 +94,8 @@ x key Escape
 sleep 0.5
 x key x
 sleep 1
-if [[ $(x getwindowname "$win") == *initials* ]]; then
-    x key Return
-    sleep 0.3
-    x key Return
-    sleep 0.5
-    x key Escape
-    sleep 0.7
-fi
-x key --delay 100 Right Right Right Return
-exited_in 30 || fail "the game did not end after QUIT"
-wait "$game_pid"
-status=$?
-game_pid=""
-[ $status -eq 0 ] || fail "the game exited with status $status"
-mkdir replay
-(cd replay && "$SNARLWYRM_HEADLESS_EXE" --replay ../session.rec > stdout.txt 2> stderr.txt) ||
-    fail "the replay ended with status $?: $(cat replay/stderr.txt)"
-cmp -s replay/stdout.txt game.out || fail "the replay printed something else"
-note "replayed headless to the same end"
+quit_by_keys
+replays_alike session
 
 repeats=$(awk '/ key 5$/ { on = 1 } / key 6$/ { on = 0 } on && / key right$/ { n++ } END { print n + 0 }' session.rec)
 [ "$repeats" -ge 9 ] && [ "$repeats" -le 15 ] ||

@@ -95,11 +95,7 @@ until_title() {
     done
 }
 finished() { # finished NAME STATUS
-    exited_in 20 || fail "the player did not end ($1)"
-    wait "$game_pid"
-    local status=$?
-    game_pid=""
-    [ "$status" -eq "$2" ] || fail "watching $1 ended with status $status, not $2"
+    game_ends 20 "watching $1" "$2"
 }
 # golden_check NAME: every "RETRACE HASH" shown is the golden's hash at that retrace.
 golden_check() {

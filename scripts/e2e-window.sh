@@ -51,15 +51,7 @@ find_window
 note "window ${win_w}x$win_h at $win_x,$win_y; picture ${pic_w}x$pic_h at $pic_x,$pic_y"
 
 # ---- 1. the title --------------------------------------------------------------------
-title_ok() { [ "$(differing "$1" headless/title.png)" -le 64 ]; }
-point_at 160 100
-deadline=$(($(date +%s) + 10))
-until shot title && title_ok title.png; do
-    [ "$(date +%s)" -lt "$deadline" ] ||
-        fail "the title does not match the headless picture: $(differing title.png headless/title.png) pixels differ (title.png, headless/title.png)"
-    sleep 0.1
-    point_at 160 100
-done
+title_shown 10
 note "title shown as the headless runner shows it"
 
 # ---- F12 -----------------------------------------------------------------------------

@@ -70,15 +70,7 @@ start_game first SNARLWYRM_RECORD=first.rec
 find_window 30
 title_is Snarlwyrm || fail "the window's title is \"$title\", not \"Snarlwyrm\""
 note "window ${win_w}x$win_h at $win_x,$win_y, titled \"$title\""
-title_ok() { [ "$(differing "$1" headless/title.png)" -le 64 ]; }
-point_at 160 100
-deadline=$(($(date +%s) + 20))
-until shot title && title_ok title.png; do
-    [ "$(date +%s)" -lt "$deadline" ] ||
-        fail "the title does not match the Linux runner's: $(differing title.png headless/title.png) pixels differ (title.png, headless/title.png)"
-    sleep 0.2
-    point_at 160 100
-done
+title_shown 20
 note "the title as the Linux runner shows it"
 [ -s "$folder/SNARL14.PIC" ] && cmp -s "$folder/SNARL14.PIC" "$SNARLWYRM_PICTURE" ||
     fail "the title picture was not put into $appdata\\Snarlwyrm"
@@ -103,11 +95,7 @@ shot saved
 x key Escape
 sleep 1
 click_at 280 188
-exited_in 15 || fail "QUIT did not end the game within 15 s"
-wait "$game_pid"
-status=$?
-game_pid=""
-[ $status -eq 0 ] || fail "the game ended with status $status"
+game_ends 15 QUIT
 [ -s "$folder/snarl.dat" ] || fail "no snarl.dat in $appdata\\Snarlwyrm ($(ls "$folder"))"
 grep -q "$player_name" "$folder/snarl.dat" || fail "the name $player_name is not in $appdata\\Snarlwyrm\\snarl.dat"
 note "the table with $player_name kept in $appdata\\Snarlwyrm"

@@ -117,11 +117,7 @@ quit_from_title() {
     point_at 160 100
     sleep 0.3
     click_at 280 188
-    exited_in 10 || fail "the game did not end after QUIT"
-    wait "$game_pid"
-    game_status=$?
-    game_pid=""
-    [ $game_status -eq 0 ] || fail "the game ended with status $game_status"
+    game_ends 10 QUIT
 }
 
 # "Lvl:N" at the top right of the screen, as a mask of lit pixels (the level's colours

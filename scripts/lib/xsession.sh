@@ -92,14 +92,30 @@ find_window() {
     read_geometry
 }
 
-# title_is TEXT: the window's title becomes TEXT within 3 s (else `title` holds the last).
-title_is() {
-    local deadline=$(($(date +%s) + 3))
+# title_within SECONDS TEXT: the window's title becomes TEXT within SECONDS (else `title`
+# holds the last); title_is TEXT: within 3 s.
+title_within() {
+    local deadline=$(($(date +%s) + $1))
     while :; do
         title=$(x getwindowname "$win" 2> /dev/null)
-        [ "$title" = "$1" ] && return 0
+        [ "$title" = "$2" ] && return 0
         [ "$(date +%s)" -lt "$deadline" ] || return 1
         sleep 0.05
+    done
+}
+title_is() { title_within 3 "$1"; }
+
+# title_ok FILE: the screenshot FILE shows the title as the headless runner does
+# (headless/title.png, from reference_game).
+title_ok() { [ "$(differing "$1" headless/title.png)" -le 64 ]; }
+# title_shown SECONDS [NAME]: within SECONDS, the pointer in the middle of the sky, a
+# screenshot NAME.png (default title.png) as title_ok has it.
+title_shown() {
+    local name=${2:-title} deadline=$(($(date +%s) + $1))
+    until point_at 160 100 && shot "$name" && title_ok "$name.png"; do
+        [ "$(date +%s)" -lt "$deadline" ] ||
+            fail "the title does not match the headless runner's: $(differing "$name.png" headless/title.png) pixels differ ($name.png, headless/title.png)"
+        sleep 0.1
     done
 }
 
@@ -189,6 +205,45 @@ exited_in() {
         sleep 0.05
     done
     return 0
+}
+
+# game_ends SECONDS AFTER [STATUS]: the game ends within SECONDS of AFTER (what ended it,
+# as "QUIT") with STATUS (default 0); game_status holds its status.
+game_ends() {
+    exited_in "$1" || fail "the game did not end within $1 s after $2"
+    wait "$game_pid"
+    game_status=$?
+    game_pid=""
+    [ "$game_status" -eq "${3:-0}" ] || fail "the game exited with status $game_status after $2"
+}
+
+# quit_by_keys: from the end of a game (its name entered, where it scored, and the table
+# passed) or the title, QUIT by the keys; the game ends with status 0.
+quit_by_keys() {
+    if [[ $(x getwindowname "$win") == *initials* ]]; then
+        x key Return
+        sleep 0.3
+        x key Return
+        sleep 0.5
+        x key Escape
+        sleep 0.7
+    fi
+    x key --delay 100 Right Right Right Return # from the middle of the sky: SCORES, QUIT, no further
+    game_ends 30 QUIT
+}
+
+# replays_alike NAME: the recording NAME.rec, replayed headless in replay-NAME, ends with
+# status 0, prints what the window's game printed (NAME.out) and leaves the same snarl.dat
+# where the game left one.
+replays_alike() {
+    mkdir "replay-$1"
+    (cd "replay-$1" && "$SNARLWYRM_HEADLESS_EXE" --replay "../$1.rec" > stdout.txt 2> stderr.txt) ||
+        fail "the replay of $1 ended with status $?: $(cat "replay-$1/stderr.txt")"
+    cmp -s "replay-$1/stdout.txt" "$1.out" || fail "the replay of $1 printed something else"
+    if [ -e snarl.dat ]; then
+        cmp -s "replay-$1/snarl.dat" snarl.dat || fail "the replay of $1 left another snarl.dat"
+    fi
+    note "$1: replayed headless to the same status, output and snarl.dat"
 }
 
 # headless_run DIR: the headless runner ($SNARLWYRM_HEADLESS_EXE) plays DIR/session.txt
