@@ -15,7 +15,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  clickAt, colourAt, differing, fireUntilScored, frame, launch, pagePoint, pointAt, screenText, serve, sleep,
+  clickAt, colourAt, differing, fireUntilScored, frame, hintSays as hintSaysIn, inOrder, launch, pagePoint, pointAt, screenText, serve, sleep,
   stats, waitFor,
 } from './harness.mjs';
 import { readPng, writePng } from './png.mjs';
@@ -28,7 +28,7 @@ const playerName = 'BOT';
 let work, server, browser, context, page, cdp;
 const issues = [];
 const reference = {};
-let failed = false;
+const run = inOrder();
 
 // Keeps a frame beside the references, for a failed check to show.
 function keep(name, f) {
@@ -104,10 +104,7 @@ async function waitForTitle(what) {
   });
 }
 
-async function hintSays(what, pattern) {
-  const hint = () => page.evaluate(() => document.getElementById('hint').textContent);
-  await waitFor(`the hint line: ${what}`, async () => pattern.test(await hint()), 5000, async () => `it says "${await hint()}"`);
-}
+const hintSays = (what, pattern) => hintSaysIn(page, what, pattern);
 
 // The game has stopped when nothing moves on the screen any more.
 async function waitForStill(what) {
@@ -151,21 +148,12 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) await server.close();
-  if (work && !failed) fs.rmSync(work, { recursive: true, force: true });
+  if (work && !run.failed) fs.rmSync(work, { recursive: true, force: true });
   else if (work) console.log(`browser test: frames and references kept in ${work}`);
 });
 
 // Every test depends on the ones before it: the first failure marks the run.
-function step(name, body) {
-  test(name, async () => {
-    try {
-      await body();
-    } catch (error) {
-      failed = true;
-      throw error;
-    }
-  });
-}
+const { step } = run;
 
 step('the title is the headless runner\'s title, pixel for pixel, on the canvas too', async () => {
   await waitForTitle('the title as the headless runner shows it');

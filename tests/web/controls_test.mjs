@@ -16,13 +16,16 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { colourAt, differing, fireUntilScored, frame, launch, pagePoint, screenText, serve, sleep, stats, waitFor } from './harness.mjs';
+import {
+  colourAt, differing, fingerTap, fireUntilScored, frame, inOrder, launch, pagePoint, screenText, serve, sleep, stats, touch,
+  waitFor,
+} from './harness.mjs';
 import { writePng } from './png.mjs';
 
 const webDir = process.env.SNARLWYRM_WEB_DIR;
 const headlessExe = process.env.SNARLWYRM_HEADLESS_EXE;
 let work, server, browser;
-let failed = false;
+const run = inOrder();
 
 // The screen the game shows, by the module's name for it (Names.Screen).
 const screenOf = (page) => page.evaluate(() => {
@@ -85,20 +88,11 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) await server.close();
-  if (work && !failed && !process.env.SNARLWYRM_SHOTS) fs.rmSync(work, { recursive: true, force: true });
+  if (work && !run.failed && !process.env.SNARLWYRM_SHOTS) fs.rmSync(work, { recursive: true, force: true });
   else if (work) console.log(`controls test: frames and screenshots kept in ${work}`);
 });
 
-function step(name, body) {
-  test(name, async () => {
-    try {
-      await body();
-    } catch (error) {
-      failed = true;
-      throw error;
-    }
-  });
-}
+const { step } = run;
 
 // ---- a gamepad alone ------------------------------------------------------------------
 // The page's navigator.getGamepads() gives one standard pad whose buttons and axes the
@@ -238,20 +232,6 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
 });
 
 // ---- a finger alone ---------------------------------------------------------------------
-// touchStart lists every finger down (the new ones start); touchMove the fingers that
-// move; touchEnd the fingers that come up (none: all of them).
-async function touch(cdp, type, points) {
-  await cdp.send('Input.dispatchTouchEvent', {
-    type,
-    touchPoints: points.map(([x, y, id]) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })),
-  });
-}
-async function fingerTap(cdp, x, y) {
-  await touch(cdp, 'touchStart', [[x, y, 1]]);
-  await sleep(100);
-  await touch(cdp, 'touchEnd', []);
-  await sleep(200);
-}
 async function tapScreen(page, cdp, sx, sy) {
   const [x, y] = await pagePoint(page, sx, sy);
   await fingerTap(cdp, x, y);

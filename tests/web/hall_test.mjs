@@ -11,22 +11,14 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { clickAt, fireUntilScored, frame, launch, pagePoint, sleep, waitFor } from './harness.mjs';
+import { clickAt, fireUntilScored, frame, inOrder, launch, pagePoint, sleep, waitFor } from './harness.mjs';
 
 const webDir = process.env.SNARLWYRM_WEB_DIR;
 const hallExe = process.env.SNARLWYRM_HALL_EXE;
-let work, hall, url, browser, page, failed = false;
+let work, hall, url, browser, page;
+const run = inOrder();
 
-function step(name, body) {
-  test(name, async () => {
-    try {
-      await body();
-    } catch (error) {
-      failed = true;
-      throw error;
-    }
-  });
-}
+const { step } = run;
 
 const text = (selector) => page.evaluate((s) => {
   const e = document.querySelector(s);
@@ -57,7 +49,7 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (hall) hall.kill('SIGTERM');
-  if (work && !failed) fs.rmSync(work, { recursive: true, force: true });
+  if (work && !run.failed) fs.rmSync(work, { recursive: true, force: true });
   else if (work) console.log(`hall test: the server's log and store kept in ${work}`);
 });
 

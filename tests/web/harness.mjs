@@ -1,5 +1,6 @@
 // What the browser test and the measurements share: the static server for the page
 // (serve.mjs), Debian's chromium driven headless, and the page's hooks.
+import { test } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export { serve } from './serve.mjs';
@@ -20,6 +21,22 @@ export function launch() {
   });
 }
 
+// Tests that run in order, each going on from where the ones before it left the page:
+// run.step(name, body) is a test (with `options`) whose failure marks the run
+// (run.failed), so that the run's scratch folder is kept to look at.
+export function inOrder(options = {}) {
+  const run = { failed: false };
+  run.step = (name, body) => test(name, options, async () => {
+    try {
+      await body();
+    } catch (error) {
+      run.failed = true;
+      throw error;
+    }
+  });
+  return run;
+}
+
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Polls `probe` until it returns something truthy; fails with `what` (and the last value
@@ -35,6 +52,28 @@ export async function waitFor(what, probe, ms = 10000, describe = null) {
     }
     await sleep(50);
   }
+}
+
+// The page's hint line says what `pattern` matches within `ms`.
+export const hint = (page) => page.evaluate(() => document.getElementById('hint').textContent);
+export async function hintSays(page, what, pattern, ms = 5000) {
+  await waitFor(`the hint: ${what}`, async () => pattern.test(await hint(page)), ms, async () => `it says "${await hint(page)}"`);
+}
+
+// A finger on the screen through the DevTools protocol (`cdp`): touchStart lists every
+// finger down (the new ones start), touchMove the fingers that move, touchEnd the fingers
+// that come up (none: all of them). A tap holds the finger `held` ms, then waits `after`.
+export async function touch(cdp, type, points) {
+  await cdp.send('Input.dispatchTouchEvent', {
+    type,
+    touchPoints: points.map(([x, y, id]) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })),
+  });
+}
+export async function fingerTap(cdp, x, y, held = 100, after = 200) {
+  await touch(cdp, 'touchStart', [[x, y, 1]]);
+  await sleep(held);
+  await touch(cdp, 'touchEnd', []);
+  await sleep(after);
 }
 
 export const stats = (page) => page.evaluate(() => window.snarlwyrm.stats());

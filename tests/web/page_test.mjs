@@ -15,7 +15,8 @@ import { pathToFileURL } from 'node:url';
 import { spawn } from 'node:child_process';
 import { chromium } from 'playwright-core';
 import {
-  clickAt, colourAt, differing, fireUntilScored, frame, launch, pagePoint, pointAt, screenText, serve, sleep, stats, waitFor,
+  clickAt, colourAt, differing, fingerTap as tapHeld, fireUntilScored, frame, hint, hintSays, launch, pagePoint, pointAt,
+  screenText, serve, sleep, stats, touch, waitFor,
 } from './harness.mjs';
 import { readPng } from './png.mjs';
 
@@ -46,10 +47,6 @@ async function open(url, options = {}) {
   return { context, page, thrown };
 }
 
-const hint = (page) => page.evaluate(() => document.getElementById('hint').textContent);
-async function hintSays(page, what, pattern) {
-  await waitFor(`the hint: ${what}`, async () => pattern.test(await hint(page)), 5000, async () => `it says "${await hint(page)}"`);
-}
 
 async function title(page) {
   await waitFor('the title', async () => {
@@ -225,8 +222,8 @@ test('back on the tab in play, the machine waits for the click that takes the mo
   await context.close();
 });
 
-// A game that scores, then "XY" typed into the name field.
-async function typingAName(page) {
+// A game that scores, then `name` typed into the name field.
+async function typingAName(page, name = 'XY') {
   await title(page);
   await startGame(page);
   await sleep(500);
@@ -235,7 +232,7 @@ async function typingAName(page) {
   await hintSays(page, 'the key awaited after a game', /Press a key/);
   await page.keyboard.press('Space');
   await hintSays(page, 'the name field', /Type your initials/);
-  await page.keyboard.type('XY', { delay: 60 });
+  await page.keyboard.type(name, { delay: 60 });
   await sleep(200);
   await hintSays(page, 'still the name field', /Type your initials/);
 }
@@ -408,15 +405,7 @@ test('a tab closed with a name typed beside another tab saving its entry in the 
   await hide(closing);
   await saving.bringToFront();
   // The other tab: its entry typed, its date field ended at the moment the first closes.
-  await title(saving);
-  await startGame(saving);
-  await sleep(500);
-  await score(saving);
-  await saving.keyboard.press('Escape');
-  await hintSays(saving, 'the key awaited after a game', /Press a key/);
-  await saving.keyboard.press('Space');
-  await hintSays(saving, 'the name field', /Type your initials/);
-  await saving.keyboard.type('QW', { delay: 60 });
+  await typingAName(saving, 'QW');
   await saving.keyboard.press('Enter');
   await hintSays(saving, 'the date field', /Enter keeps the date/);
   await Promise.all([saving.keyboard.press('Enter'), closing.close({ runBeforeUnload: true })]);
@@ -540,18 +529,7 @@ const phone = (width, height) => ({ viewport: { width, height }, hasTouch: true,
 // The card of the gestures, seen on an earlier visit.
 const gesturesSeen = () => localStorage.setItem('snarlwyrm-gestures-seen', '1');
 
-async function touch(cdp, type, points) {
-  await cdp.send('Input.dispatchTouchEvent', {
-    type,
-    touchPoints: points.map(([x, y, id]) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })),
-  });
-}
-async function fingerTap(cdp, x, y) {
-  await touch(cdp, 'touchStart', [[x, y, 1]]);
-  await sleep(80);
-  await touch(cdp, 'touchEnd', []);
-  await sleep(150);
-}
+const fingerTap = (cdp, x, y) => tapHeld(cdp, x, y, 80, 150);
 const box = (page, selector) => page.evaluate((s) => document.querySelector(s).getBoundingClientRect().toJSON(), selector);
 
 // Swipes the panel with a finger until the control is whole inside it and the page, then

@@ -15,7 +15,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { differing, launch, serve, sleep, waitFor } from './harness.mjs';
+import { differing, inOrder, launch, serve, sleep, waitFor } from './harness.mjs';
 import { readPng, writePng } from './png.mjs';
 
 const webDir = process.env.SNARLWYRM_WEB_DIR;
@@ -25,7 +25,7 @@ const retraceCycles = 1193182 / 70.086;
 const gapCycles = 31 * 60 * 1193182; // more than 2^31
 
 let work, site, server, elsewhere, browser, page;
-let failed = false;
+const run = inOrder({ timeout: 90000 });
 
 const goldenHashes = (name) => zlib.gunzipSync(fs.readFileSync(path.join(golden, `${name}.hashes.gz`))).toString();
 const watchState = () => page.evaluate(() => window.snarlwyrm.watchState());
@@ -128,20 +128,11 @@ after(async () => {
   if (browser) await browser.close();
   if (server) await server.close();
   if (elsewhere) await elsewhere.close();
-  if (work && !failed) fs.rmSync(work, { recursive: true, force: true });
+  if (work && !run.failed) fs.rmSync(work, { recursive: true, force: true });
   else if (work) console.log(`watch test: frames kept in ${work}`);
 });
 
-function step(name, body) {
-  test(name, { timeout: 90000 }, async () => {
-    try {
-      await body();
-    } catch (error) {
-      failed = true;
-      throw error;
-    }
-  });
-}
+const { step } = run;
 
 step('at 1x the screen at every retrace is the golden\'s, and the time is in the bar', async () => {
   await watch('watch=recordings/title-options.rec&frame-hashes');
