@@ -80,8 +80,12 @@ int dos_create_replacement(const char* name);
 bool dos_replace_with(int handle);
 // The same for a file that was not there: false, with the replacement removed, when
 // another file has taken the name in the meantime. True once it has taken the place,
-// even where the folder could not be brought to the disk.
+// even where the folder could not be brought to the disk (dos_placed_durably says so).
 bool dos_place_new(int handle);
+// Whether the file the last dos_replace_with or dos_place_new put in place is on the disk
+// under its name: false where the folder could not be brought to the disk, so that a
+// crash may undo the change (dos_error_* say why).
+bool dos_placed_durably();
 // Removes the replacements for `name` (of at most `largest` bytes, this user's) that no
 // running program holds: those left by a program that ended part-way through a save.
 // Returns how many were removed.

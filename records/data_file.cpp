@@ -38,8 +38,9 @@ void fill_defaults(HighScoreTable& table) {
     }
 }
 
-// How far a write of the whole file got.
-enum class Written { whole, in_part, not_at_all };
+// How far a write of the whole file got: `not_durable`, a first file in its place whose
+// name a crash may undo (its folder could not be brought to the disk).
+enum class Written { whole, not_durable, in_part, not_at_all };
 
 // The table is written to a new file beside the old one, which then takes the old one's
 // place in one step: a process killed or a disk filled part-way leaves the old table
@@ -60,7 +61,8 @@ Written write_data_file(const uint8_t* bytes, bool first, bool& taken) {
     int handle = dos.create_replacement(data_file_name);
     if (handle >= 0) {
         if (dos.write(handle, bytes, size_t(length)) == length) {
-            if (first ? dos.place_new(handle) : dos.replace_with(handle)) return Written::whole;
+            if (first ? dos.place_new(handle) : dos.replace_with(handle))
+                return machine::dos_placed_durably() ? Written::whole : Written::not_durable;
         } else {
             dos.close(handle); // a replacement closed without taking the place is removed
         }

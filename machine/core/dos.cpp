@@ -49,6 +49,8 @@ files::Failure last_failure;
 void failed_with(const files::Failure& why) {
     last_failure = why;
 }
+// Whether the last file put in place has its name on the disk.
+bool placed_durably = true;
 
 // The player's share of the disk used up; a system without quotas has no such error.
 #ifdef EDQUOT
@@ -106,6 +108,7 @@ void dos_reset() {
     echo_to_terminal = true;
     links = files::Links::follow;
     last_failure = {};
+    placed_durably = true;
     allocation_failure_in = 0;
     files::reset();
     // The handles of a program that ended are let go; a replacement it did not put in
@@ -333,6 +336,7 @@ files::Placed place(int handle, bool only_where_none) {
     files::Placed placed = files::place(staged, only_where_none, why);
     if (save_pause == core::SavePause::placed && placed != files::Placed::no) hold_save("placed");
     if (placed != files::Placed::yes) failed_with(why);
+    placed_durably = placed != files::Placed::not_durable;
     return placed;
 }
 
@@ -340,17 +344,23 @@ files::Placed place(int handle, bool only_where_none) {
 
 bool dos_replace_with(int handle) {
     core::service();
+    placed_durably = true;
     if (files_in_memory()) return core::memory_files::replace_with(handle);
     return place(handle, false) == files::Placed::yes;
 }
 
 bool dos_place_new(int handle) {
     core::service();
+    placed_durably = true;
     if (files_in_memory()) return core::memory_files::replace_with(handle);
     // A first file that took the place is there, its bytes on the disk, whether or not the
     // folder could follow: saying "not placed" would have the caller take it for another
     // game's file and save its own entry into it a second time.
     return place(handle, true) != files::Placed::no;
+}
+
+bool dos_placed_durably() {
+    return placed_durably;
 }
 
 int dos_remove_stale_replacements(const char* name, long largest) {

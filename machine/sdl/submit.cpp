@@ -5,10 +5,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+
+#include "machine/core/host_files.h"
 
 namespace machine::sdl {
 namespace {
@@ -80,18 +81,15 @@ std::string text(const json& j, const char* key) {
 int submit(const std::string& file, const std::string& given_url) {
     std::string url = given_url.empty() ? "http://localhost:8080/" : given_url;
     if (url.back() != '/') url += '/';
-    std::ifstream in(file, std::ios::binary);
+    // Only a plain file, opened without waiting (a pipe is refused, never waited on), and
+    // no more of it than a hall takes.
     std::string bytes;
-    if (in) {
-        bytes.resize(largest_recording + 1);
-        in.read(bytes.data(), std::streamsize(bytes.size()));
-        bytes.resize(size_t(in.gcount()));
-    }
-    if (!in && !in.eof()) {
-        std::fprintf(stderr, "snarlwyrm: cannot read %s\n", file.c_str());
+    core::host_files::Failure why;
+    if (!core::host_files::read_whole(file, largest_recording, bytes, why)) {
+        std::fprintf(stderr, "snarlwyrm: cannot read %s (%s)\n", file.c_str(), why.words.c_str());
         return 2;
     }
-    if (bytes.size() > largest_recording || bytes.rfind("snarlwyrm recording ", 0) != 0) {
+    if (bytes.rfind("snarlwyrm recording ", 0) != 0) {
         std::fprintf(stderr, "snarlwyrm: %s is not a recording of a session\n", file.c_str());
         return 2;
     }

@@ -10,11 +10,11 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "machine/core/host_files.h"
 #include "machine/core/terminal.h"
 #include "machine/host.h"
 #include "machine/sdl/pads.h"
@@ -59,9 +59,17 @@ int axis_named(const std::string& name) {
     return -1;
 }
 
+// A script is a few hundred lines: one longer than this is no script.
+constexpr size_t largest_script = 1 << 20;
+
 bool read_script(const char* path) {
-    std::ifstream in(path);
-    if (!in) return false;
+    std::string bytes;
+    core::host_files::Failure why;
+    if (!core::host_files::read_whole(path, largest_script, bytes, why)) {
+        core::terminal_message("snarlwyrm: %s: %s\n", path, why.words.c_str());
+        return false;
+    }
+    std::istringstream in(bytes);
     std::string line;
     uint64_t at = 0;
     int number = 0;

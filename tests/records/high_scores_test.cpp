@@ -261,17 +261,23 @@ TEST_F(HighScores, EntryGoesOnWhenTheSaveFails) {
 // Another game saved while this one ran: the save puts the entry into the table on disk
 // by the game's ordering, and that merged table is what the screen shows after it.
 // The first file put in place where its folder cannot be brought to the disk: the entry
-// is in the table once, not merged a second time into what took for another game's file.
-TEST_F(HighScores, AFirstFileWhoseFolderIsNotSyncedHoldsTheEntryOnce) {
+// is in the table once, not merged a second time into what took for another game's file,
+// and the save says that it may not have reached the disk, as a replacement's does.
+TEST_F(HighScores, AFirstFileWhoseFolderIsNotSyncedHoldsTheEntryOnceAndSaysSo) {
     high_scores = descending_table(); // as loaded, and the file gone since
     std::filesystem::remove(dir.file("snarl.dat"));
     score = 1550;
     level = 9;
     machine::testing::fail_next_folder_sync();
     records_test::type_text("NEW\r\r\x1b");
+    ::testing::internal::CaptureStderr();
     enter_high_score(find_high_score_place());
+    std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(testsupport::read_file(dir.file("snarl.dat")), encoded(with_new_entry()));
     EXPECT_EQ(encoded(high_scores), encoded(with_new_entry()));
+    EXPECT_EQ(err, "Error: Unable to save data file \"snarl.dat\": The folder could not be "
+                   "synced.\n");
+    EXPECT_EQ(screen_text(5, 24, 29), "The table could not be saved.");
 }
 
 // On a file system that takes no locks (ENOLCK; an NFS home takes no exclusive lock on a
