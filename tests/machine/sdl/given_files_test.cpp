@@ -3,16 +3,10 @@
 // of it than a bound. A pipe, a link to /dev/zero or a huge file is refused at once; it
 // neither holds the program for good nor fills its memory.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/headless_run.h"
@@ -82,35 +76,17 @@ TEST(GivenFiles, ARecordingToSendIsOnlyAPlainFileOfAtMostWhatAHallTakes) {
 
 // The window's game with SNARLWYRM_VIRTUAL_PAD=given.txt, on SDL's offscreen driver: what
 // it says on its standard error once it has refused the script (it plays on without the
-// pad), or all it said when it gives up waiting for that; then it is ended.
+// pad; it is ended then), or, where it never does, all it said before `timeout` ended it.
 std::string pad_refusal_from(const std::string& dir) {
-    const std::string err = dir + "/err.txt";
     fs::copy_file(PICTURE_FILE, dir + "/SNARL14.PIC");
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        if (!std::freopen(err.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout))
-            ::_exit(126);
-        ::setenv("SNARLWYRM_VIRTUAL_PAD", "given.txt", 1);
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-        ::execl(SDL_EXE, SDL_EXE, "-notest", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const std::string refused = "SNARLWYRM_VIRTUAL_PAD: cannot use given.txt\n";
-    std::string said;
-    // Not a measure of speed: a bound on a wait that, with the fault, never ends.
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (said.find(refused) == std::string::npos && std::chrono::steady_clock::now() < give_up &&
-           ::waitpid(pid, nullptr, WNOHANG) == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        said = testsupport::read_file(err);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return testsupport::read_file(err);
+    const std::string command =
+        "cd '" + dir + "' && { SNARLWYRM_VIRTUAL_PAD=given.txt SDL_VIDEODRIVER=offscreen "
+        "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=\"$PWD/config\" XDG_DATA_HOME=\"$PWD/data\" "
+        "timeout -s KILL 60 '" + SDL_EXE + "' -notest > /dev/null 2> err.txt < /dev/null & "
+        "game=$!; until grep -q 'cannot use given.txt' err.txt || ! kill -0 $game; do "
+        "sleep 0.05; done 2> /dev/null; kill -KILL $game 2> /dev/null; wait $game; } ";
+    (void)std::system(command.c_str());
+    return testsupport::read_file(dir + "/err.txt");
 }
 
 TEST(GivenFiles, APadScriptIsOnlyAPlainFileOfAtMostAMebibyte) {
