@@ -163,6 +163,28 @@ if cmp -s "$d/aside/snarl.dat" "$new" && [ -z "$(find "$d/aside" -maxdepth 1 -na
 else
     fail "the old table left aside was not put back in its place at the next start ($d/aside)"
 fi
+# The next start clears only the game's own leftovers: hidden, with the game's mark, six
+# lowercase letters or digits, no larger than a table. A player's files of names like
+# them are left, as on Linux.
+mkdir -p "$d/leftovers"
+cp "$old" "$d/leftovers/snarl.dat"
+head -c 100 "$old" > "$d/leftovers/.snarl.dat.snarlwyrm-k3j9az.tmp"
+theirs=(snarl.dat-backup.tmp snarl.dat-mytab1.tmp .snarl.dat.snarlwyrm-K3J9AZ.tmp
+        .snarl.dat.snarlwyrm-k3j9a.tmp snarl.dat.snarlwyrm-k3j9az.tmp .snarl.dat.snarlwyrm-k3j9az)
+for f in "${theirs[@]}"; do echo "the player's" > "$d/leftovers/$f"; done
+head -c 381 /dev/zero > "$d/leftovers/.snarl.dat.snarlwyrm-abcdef.tmp" # larger than a table
+theirs+=(.snarl.dat.snarlwyrm-abcdef.tmp)
+quit_at_title "$d/leftovers"
+[ ! -e "$d/leftovers/.snarl.dat.snarlwyrm-k3j9az.tmp" ] || fail "the game's own leftover was not cleared ($d/leftovers)"
+for f in "${theirs[@]}"; do
+    [ -e "$d/leftovers/$f" ] || fail "the player's $f was taken for a leftover ($d/leftovers)"
+done
+note "the next start cleared the game's leftover and left the player's ${#theirs[@]} files of names like it"
+# The new table is made hidden (as its leading dot hides it on Linux) and shown before it
+# takes the table's name: a rename keeps the attribute.
+(cd "$d/second" && wine cmd /c attrib snarl.dat > attrib.txt 2>&1)
+grep -q 'snarl\.dat' "$d/second/attrib.txt" && ! tr -d '\r' < "$d/second/attrib.txt" | grep -q '^[A-Z ]*H' ||
+    fail "the saved table is a hidden file: $(tr -d '\r' < "$d/second/attrib.txt")"
 # A table that cannot be read is never replaced.
 head -c 380 /dev/urandom > "$d/unreadable.dat"
 play "$d/unreadable" CCC "$d/unreadable.dat"

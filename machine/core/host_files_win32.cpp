@@ -494,11 +494,13 @@ bool stage(const std::string& name, Target target, Staged& staged, Failure& why,
     for (int tries = 0; tries < 100; ++tries) {
         // Made new here, never through a link or over a file that was there. Written
         // through to the disk; shared for reading (a look at it) and deleting (its move).
+        // Hidden while it is made, as its leading dot hides it on other systems: a player
+        // looking in the folder sees the table, not the save's work (place shows it).
         std::string path = folder + staged_name(base, unique_letters());
         std::wstring w = wide(path);
         HANDLE file = ::CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC | DELETE,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             DWORD e = ::GetLastError();
             if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
@@ -570,6 +572,12 @@ Placed place(Staged& staged, bool only_where_none, Failure& why) {
     staged = Staged{};
     Open* o = lookup(s.handle);
     if (!o) return failed(why, EBADF), Placed::no;
+    // Shown before it takes the name: a rename keeps a file's attributes, and the table
+    // is no hidden file. A disk that keeps no attributes has none to clear (and were the
+    // clearing to fail, the table would only stay hidden, read and saved all the same).
+    FILE_BASIC_INFO shown{};
+    shown.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    ::SetFileInformationByHandle(o->file, FileBasicInfo, &shown, sizeof shown);
     bool ok = ::FlushFileBuffers(o->file) || failed_now(why);
     // One rename, written through to the disk before it returns: over the old file, or
     // only where there is none (the system refuses it where the name is taken). A rename

@@ -811,8 +811,9 @@ async function aNameEntered(page) {
 }
 
 test('a table the page\'s storage refuses to keep says so under the table', async () => {
-  // The storage fills up once the game has loaded: IndexedDB aborts its writes and
-  // localStorage throws at every one.
+  // The storage fills up: IndexedDB aborts its writes and localStorage throws at every one.
+  // Once the game has loaded, its table kept; or from the start, where the empty storage
+  // never took the first table the game made, and the entry's save is the first it keeps.
   const full = () => {
     window.fillStorage = () => {
       const full = () => new DOMException('The quota has been exceeded.', 'QuotaExceededError');
@@ -825,13 +826,16 @@ test('a table the page\'s storage refuses to keep says so under the table', asyn
       };
     };
   };
-  const { context, page, thrown } = await open(null, { init: full });
-  await title(page);
-  await page.evaluate(() => window.fillStorage());
-  const table = await aNameEntered(page);
-  assert.match(table, /The table could not be saved\./, table);
-  assert.deepEqual(thrown, []);
-  await context.close();
+  for (const fromTheStart of [false, true]) {
+    const init = fromTheStart ? `(${full})(); window.fillStorage();` : full;
+    const { context, page, thrown } = await open(null, { init });
+    await title(page);
+    if (!fromTheStart) await page.evaluate(() => window.fillStorage());
+    const table = await aNameEntered(page);
+    assert.match(table, /The table could not be saved\./, `from the start: ${fromTheStart}\n${table}`);
+    assert.deepEqual(thrown, []);
+    await context.close();
+  }
 });
 
 test('a save waits for another tab\'s hold on the scores only so long, then says it could not save', async () => {
