@@ -38,11 +38,6 @@ std::string gzip(const std::string& in) {
     return out;
 }
 
-std::unique_ptr<Postgres>& shared_postgres() {
-    static std::unique_ptr<Postgres> pg;
-    return pg;
-}
-
 // A raw connection that sends what a slow or silent client would.
 int connect_to(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -66,16 +61,9 @@ std::string read_all(int fd) {
 class Api : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
-        if (GetParam() == "sqlite") {
-            database_ = scratch_.path() + "/hall.db";
-            return;
-        }
         std::string why;
-        if (!Postgres::available(why)) GTEST_SKIP() << why;
-        auto& pg = shared_postgres();
-        if (!pg) pg = std::make_unique<Postgres>();
-        static int n = 0;
-        database_ = pg->database("api_" + std::to_string(++n));
+        database_ = fresh_database(GetParam(), scratch_, "api", why);
+        if (database_.empty()) GTEST_SKIP() << why;
     }
     // A server with no workers: what is sent stays queued.
     std::unique_ptr<HallProcess> start(std::vector<std::string> more = {}) {

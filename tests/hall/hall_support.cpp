@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -160,6 +161,16 @@ Postgres::~Postgres() {
     } catch (const std::exception&) {
         // The folder goes with the scratch all the same.
     }
+}
+
+std::string fresh_database(const std::string& kind, const Scratch& scratch,
+                           const std::string& name, std::string& why) {
+    if (kind == "sqlite") return scratch.path() + "/hall.db";
+    if (!Postgres::available(why)) return "";
+    static std::unique_ptr<Postgres> shared;
+    if (!shared) shared = std::make_unique<Postgres>();
+    static int n = 0;
+    return shared->database(name + "_" + std::to_string(++n));
 }
 
 std::string Postgres::database(const std::string& name) {

@@ -50,6 +50,12 @@ class Postgres {
     bool started_ = false;
 };
 
+// A fresh database for a test run on each kind (`kind` "sqlite" or "postgres"): a file in
+// `scratch`, or a new database NAME_N on the one PostgreSQL server the test program
+// starts for all its tests; "" with `why` where no PostgreSQL can be started.
+std::string fresh_database(const std::string& kind, const Scratch& scratch,
+                           const std::string& name, std::string& why);
+
 // One snarlwyrm-hall process, started with these arguments on a free port, ended by
 // SIGTERM (or killed) at the end.
 class HallProcess {

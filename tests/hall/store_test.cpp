@@ -17,25 +17,13 @@ using hall::Entry;
 using hall::Store;
 using hall::Verdict;
 
-std::unique_ptr<hallsupport::Postgres>& shared_postgres() {
-    static std::unique_ptr<hallsupport::Postgres> pg;
-    return pg;
-}
-
 // A fresh database of each kind for each test.
 class StoreTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
-        if (GetParam() == "sqlite") {
-            database_ = scratch_.path() + "/hall.db";
-            return;
-        }
         std::string why;
-        if (!hallsupport::Postgres::available(why)) GTEST_SKIP() << why;
-        auto& pg = shared_postgres();
-        if (!pg) pg = std::make_unique<hallsupport::Postgres>();
-        static int n = 0;
-        database_ = pg->database("store_" + std::to_string(++n));
+        database_ = hallsupport::fresh_database(GetParam(), scratch_, "store", why);
+        if (database_.empty()) GTEST_SKIP() << why;
     }
     std::string database_;
     hallsupport::Scratch scratch_;
