@@ -76,15 +76,18 @@ TEST(GivenFiles, ARecordingToSendIsOnlyAPlainFileOfAtMostWhatAHallTakes) {
 
 // The window's game with SNARLWYRM_VIRTUAL_PAD=given.txt, on SDL's offscreen driver: what
 // it says on its standard error once it has refused the script (it plays on without the
-// pad; it is ended then), or, where it never does, all it said before `timeout` ended it.
+// pad; it is ended then), or, where it never does, all it said in the minute it is given.
+// The game is the shell's own child, so that the kill ends it: under a `timeout` killed
+// in its place it went on playing for good, holding what the test's runner had open.
 std::string pad_refusal_from(const std::string& dir) {
     fs::copy_file(PICTURE_FILE, dir + "/SNARL14.PIC");
     const std::string command =
         "cd '" + dir + "' && { SNARLWYRM_VIRTUAL_PAD=given.txt SDL_VIDEODRIVER=offscreen "
         "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=\"$PWD/config\" XDG_DATA_HOME=\"$PWD/data\" "
-        "timeout -s KILL 60 '" + SDL_EXE + "' -notest > /dev/null 2> err.txt < /dev/null & "
-        "game=$!; until grep -q 'cannot use given.txt' err.txt || ! kill -0 $game; do "
-        "sleep 0.05; done 2> /dev/null; kill -KILL $game 2> /dev/null; wait $game; } ";
+        "'" + SDL_EXE + "' -notest > /dev/null 2> err.txt < /dev/null & "
+        "game=$! waits=0; until grep -q 'cannot use given.txt' err.txt || ! kill -0 $game || "
+        "[ $waits -ge 1200 ]; do sleep 0.05; waits=$((waits + 1)); done 2> /dev/null; "
+        "kill -KILL $game 2> /dev/null; wait $game; } ";
     (void)std::system(command.c_str());
     return testsupport::read_file(dir + "/err.txt");
 }
