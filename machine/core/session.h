@@ -162,4 +162,22 @@ class Playback {
     uint64_t anchor_machine_ = 0, anchor_real_ = 0;
 };
 
+// What a watcher's host takes from the recording, on the back end's own host `Base`:
+// machine time is the play's (`now`, which the watcher moves in its wait_until), and the
+// input is the recording's, let in at its times. The viewer's mouse is not the game's: the
+// mouse driver's mode goes nowhere.
+template <class Base>
+class RecordedInput : public Base {
+  public:
+    RecordedInput(Recorded& recorded, const uint64_t& now) : recorded_(recorded), now_(now) {}
+    uint64_t clock_cycles() override { return now_; }
+    uint64_t next_input_cycles() override { return recorded_.next_input_cycles(); }
+    void poll_input() override { recorded_.deliver_until(now_); }
+    void mouse_mode_changed(bool) override {}
+
+  private:
+    Recorded& recorded_;
+    const uint64_t& now_;
+};
+
 } // namespace machine::core::session

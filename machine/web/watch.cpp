@@ -132,15 +132,12 @@ bool read(session::Problem& why) {
 
 // The machine's host while a recording plays: the recording's time and input, the page's
 // picture and sound at the pace chosen. The viewer's mouse is not the game's.
-class WatchHost final : public PageHost {
+class WatchHost final : public session::RecordedInput<PageHost> {
   public:
-    uint64_t clock_cycles() override { return w.now; }
+    WatchHost() : RecordedInput(w.recorded, w.now) {}
     void wait_until(uint64_t cycles, bool wake_on_input) override;
-    uint64_t next_input_cycles() override { return w.recorded.next_input_cycles(); }
-    void poll_input() override { w.recorded.deliver_until(w.now); }
     void retrace_started() override;
     void speaker_changed(uint64_t cycles, uint32_t divisor) override;
-    void mouse_mode_changed(bool) override {}
 };
 
 void WatchHost::retrace_started() {
