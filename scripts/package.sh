@@ -50,32 +50,30 @@ for option in SNARLWYRM_TESTS SNARLWYRM_BENCHMARKS SNARLWYRM_WERROR; do
         { echo "package: $option is not OFF in a build without the test libraries" >&2; exit 1; }
 done
 cmake --build "$build" -j"${SNARLWYRM_JOBS:-$(nproc)}" > /dev/null
-rm -f "$build"/snarlwyrm_*.deb
-(cd "$build" && cpack -G DEB > cpack.log 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
-deb=$(ls "$build"/snarlwyrm_*.deb)
-echo "package: $deb ($(stat -c %s "$deb") bytes)"
-dpkg-deb --field "$deb" Package Version Architecture Installed-Size Depends
 
-# lintian refuses nothing when run as root, but says so; that line is not a finding.
-status=0
-lintian --fail-on error --display-info --display-experimental --pedantic "$deb" > "$build/lintian.txt" 2>&1 || status=$?
-grep -v 'running with root privileges' "$build/lintian.txt" || true
-[ "$status" -eq 0 ] || { echo "package: lintian found errors" >&2; exit 1; }
-echo "package: lintian found no errors"
+# make_package NAME SUFFIX CPACK_ARGUMENT...: the package NAME_*.deb made by cpack in the
+# build (its output in cpack-SUFFIX.log, lintian's in lintian-SUFFIX.txt), its fields
+# shown and checked by lintian; its file in `deb`.
+make_package() {
+    local name=$1 suffix=$2 status=0
+    shift 2
+    rm -f "$build/${name}"_*.deb
+    (cd "$build" && cpack "$@" > "cpack-$suffix.log" 2>&1) || { cat "$build/cpack-$suffix.log" >&2; exit 1; }
+    deb=$(ls "$build/${name}"_*.deb)
+    echo "package: $deb ($(stat -c %s "$deb") bytes)"
+    dpkg-deb --field "$deb" Package Version Architecture Installed-Size Depends
+    # lintian refuses nothing when run as root, but says so; that line is not a finding.
+    lintian --fail-on error --display-info --display-experimental --pedantic "$deb" > "$build/lintian-$suffix.txt" 2>&1 || status=$?
+    grep -v 'running with root privileges' "$build/lintian-$suffix.txt" || true
+    [ "$status" -eq 0 ] || { echo "package: lintian found errors in $name" >&2; exit 1; }
+    echo "package: lintian found no errors in $name"
+}
 
+make_package snarlwyrm game -G DEB
 # The hall of fame's server, a second package from the same build (hall/CMakeLists.txt):
 # with the page when HALL_WEB names it (scripts/web.sh --build-only makes build-web).
 [ -f "$build/CPackHallConfig.cmake" ] || { echo "package: the hall's server is not built here" >&2; exit 1; }
 if [ -n "${HALL_WEB:-}" ]; then
     cmake -S "$src" -B "$build" -DSNARLWYRM_HALL_WEB="$(cd "$HALL_WEB" && pwd)" > /dev/null
 fi
-rm -f "$build"/snarlwyrm-hall_*.deb
-(cd "$build" && cpack --config CPackHallConfig.cmake > cpack-hall.log 2>&1) || { cat "$build/cpack-hall.log" >&2; exit 1; }
-hall_deb=$(ls "$build"/snarlwyrm-hall_*.deb)
-echo "package: $hall_deb ($(stat -c %s "$hall_deb") bytes)"
-dpkg-deb --field "$hall_deb" Package Version Architecture Installed-Size Depends
-status=0
-lintian --fail-on error --display-info --display-experimental --pedantic "$hall_deb" > "$build/lintian-hall.txt" 2>&1 || status=$?
-grep -v 'running with root privileges' "$build/lintian-hall.txt" || true
-[ "$status" -eq 0 ] || { echo "package: lintian found errors in the hall's package" >&2; exit 1; }
-echo "package: lintian found no errors in the hall's package"
+make_package snarlwyrm-hall hall --config CPackHallConfig.cmake
