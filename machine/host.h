@@ -59,9 +59,10 @@ class Host {
     // a few seconds; the open then fails, and the save says so. And when that handle is
     // closed: what this copy wrote is stored, and the others may go on; false (with
     // `why`) when it could not be stored (the browser's storage full), which the save
-    // reports as not saved. Nothing to do where the host's file locks are the whole story.
-    virtual bool shared_files_held(bool exclusive, std::string& why) = 0;
-    virtual bool shared_files_released(std::string& why) = 0;
+    // reports as not saved. By default nothing to do: the host's file locks are the whole
+    // story.
+    virtual bool shared_files_held(bool exclusive, std::string& why);
+    virtual bool shared_files_released(std::string& why);
 
     // The machine waits for another program (its lock on one of the game's files) for
     // about `ms` milliseconds of real time, outside the game's time, which stands still

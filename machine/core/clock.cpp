@@ -148,4 +148,10 @@ void use(Host& host) {
 void Host::wait_for_other_program(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+bool Host::shared_files_held(bool, std::string&) {
+    return true;
+}
+bool Host::shared_files_released(std::string&) {
+    return true;
+}
 } // namespace machine::host

@@ -29,9 +29,6 @@ class RunnerHost final : public host::Host {
     void speaker_changed(uint64_t cycles, uint32_t divisor) override;
     void mouse_mode_changed(bool) override {}
     void mouse_position_set(int screen_x, int screen_y) override;
-    // One machine, and the host's file locks for the rest.
-    bool shared_files_held(bool, std::string&) override { return true; }
-    bool shared_files_released(std::string&) override { return true; }
 
   private:
     State& s_ = state();

@@ -18,9 +18,6 @@ class WindowHost : public host::Host {
     void speaker_changed(uint64_t cycles, uint32_t divisor_or_zero) override;
     void mouse_mode_changed(bool relative) override;
     void mouse_position_set(int screen_x, int screen_y) override;
-    // The host's file locks are the whole story.
-    bool shared_files_held(bool, std::string&) override { return true; }
-    bool shared_files_released(std::string&) override { return true; }
     // Drawn and answering while another game holds the table's lock.
     void wait_for_other_program(int ms) override;
 };
