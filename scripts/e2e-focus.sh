@@ -19,9 +19,9 @@ if [ "${1:-}" != --inside ]; then
     . "$top/scripts/lib/outer.sh"
     need_build "${1:-}"
     export SNARLWYRM_EXE=${SNARLWYRM_EXE:-$build/snarlwyrm}
-    export SNARLWYRM_SECOND_WINDOW=${SNARLWYRM_SECOND_WINDOW:-$build/minimal_window}
     export SNARLWYRM_PICTURE=${SNARLWYRM_PICTURE:-$build/SNARL14.PIC}
-    need_files "$SNARLWYRM_EXE" "$SNARLWYRM_SECOND_WINDOW" "$SNARLWYRM_PICTURE"
+    need_files "$SNARLWYRM_EXE" "$SNARLWYRM_PICTURE"
+    need_second_window
     need_tools Xvfb xdotool import convert compare timeout od
     run_inside 120
     exit

@@ -19,8 +19,7 @@ if [ "${1:-}" != --inside ]; then
     . "$top/scripts/lib/outer.sh"
     need_build "${1:-}"
     need_game
-    export SNARLWYRM_SECOND_WINDOW=${SNARLWYRM_SECOND_WINDOW:-$build/minimal_window}
-    need_files "$SNARLWYRM_SECOND_WINDOW"
+    need_second_window
     need_tools Xvfb xdotool import convert compare timeout dd
     run_inside 170
     exit

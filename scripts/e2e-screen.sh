@@ -30,8 +30,7 @@ if [ "${1:-}" != --inside ]; then
     . "$top/scripts/lib/outer.sh"
     need_build "${1:-}"
     need_game
-    export SNARLWYRM_SECOND_WINDOW=${SNARLWYRM_SECOND_WINDOW:-$build/minimal_window}
-    need_files "$SNARLWYRM_SECOND_WINDOW"
+    need_second_window
     need_tools Xvfb xdotool import convert compare identify timeout
     run_inside 240
     exit

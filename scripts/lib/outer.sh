@@ -28,6 +28,13 @@ need_game() {
     need_files "$SNARLWYRM_EXE" "$SNARLWYRM_HEADLESS_EXE" "$SNARLWYRM_PICTURE"
 }
 
+# need_second_window: the build's minimal_window (or where SNARLWYRM_SECOND_WINDOW names
+# it), the window that takes the focus from the game's, exported. After need_build.
+need_second_window() {
+    export SNARLWYRM_SECOND_WINDOW=${SNARLWYRM_SECOND_WINDOW:-$build/minimal_window}
+    need_files "$SNARLWYRM_SECOND_WINDOW"
+}
+
 # need_tools TOOL...: every one is on the PATH.
 need_tools() {
     local t
