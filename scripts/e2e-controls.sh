@@ -39,9 +39,7 @@ volume = loud
 SETTINGS
 
 cp "$SNARLWYRM_PICTURE" SNARL14.PIC
-SNARLWYRM_RECORD=session.rec SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > session.out 2> game.err &
-game_pid=$!
-find_window
+play_recorded session
 [ "$win_w" -eq 640 ] && [ "$win_h" -eq 480 ] ||
     fail "the window is ${win_w}x$win_h, not the settings' 640x480"
 grep -qF "snarlwyrm: $settings:4: volume: \"loud\" is not a whole number from 0 to 100; using 100" game.err ||

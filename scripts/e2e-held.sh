@@ -30,16 +30,10 @@ cd "$2" || exit 2
 start_x_server
 cp "$SNARLWYRM_PICTURE" SNARL14.PIC
 
-# start_game NAME [VAR=VALUE...]: the game, recording to NAME.rec, its window found.
+# start_game NAME [VAR=VALUE...]: the game on a table of its own, recording to NAME.rec.
 start_game() {
-    local name=$1
-    shift
     rm -f snarl.dat
-    env SNARLWYRM_RECORD="$name.rec" SDL_AUDIODRIVER=dummy "$@" "$SNARLWYRM_EXE" -notest \
-        > "$name.out" 2> game.err &
-    game_pid=$!
-    find_window
-    sleep 1
+    play_recorded "$@"
 }
 # end_game NAME: back to the title (past the table, where the game scored: a click of
 # the right button fires too), QUIT by the keys; the session replays headless to the same

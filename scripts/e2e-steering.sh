@@ -27,10 +27,7 @@ cd "$2" || exit 2
 . "$top/scripts/lib/xsession.sh"
 start_x_server
 cp "$SNARLWYRM_PICTURE" SNARL14.PIC
-SNARLWYRM_RECORD=session.rec SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > session.out 2> game.err &
-game_pid=$!
-find_window
-sleep 1
+play_recorded session
 
 # hold SECONDS KEY...: the keys down together for that long (xdotool's own start-up is
 # less than a hundredth of a second).

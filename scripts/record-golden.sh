@@ -80,10 +80,7 @@ fi
 
 start_x_server
 cp "$SNARLWYRM_PICTURE" SNARL14.PIC
-SNARLWYRM_RECORD=session.rec SDL_AUDIODRIVER=dummy "$SNARLWYRM_EXE" -notest > game.out 2> game.err &
-game_pid=$!
-find_window
-sleep 1
+play_recorded session
 
 # The shooter swept from side to side and up and down by relative motion, as a hand
 # would, in the background until the file "stop" appears.

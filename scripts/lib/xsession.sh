@@ -207,6 +207,19 @@ exited_in() {
     return 0
 }
 
+# play_recorded NAME [VAR=VALUE...]: the game in the window with those variables and no
+# sound device, recording to NAME.rec, its standard output in NAME.out; its window found
+# and a second given it to settle.
+play_recorded() {
+    local name=$1
+    shift
+    env SNARLWYRM_RECORD="$name.rec" SDL_AUDIODRIVER=dummy "$@" "$SNARLWYRM_EXE" -notest \
+        > "$name.out" 2> game.err &
+    game_pid=$!
+    find_window
+    sleep 1
+}
+
 # game_ends SECONDS AFTER [STATUS]: the game ends within SECONDS of AFTER (what ended it,
 # as "QUIT") with STATUS (default 0); game_status holds its status.
 game_ends() {
