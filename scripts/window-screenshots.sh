@@ -116,6 +116,8 @@ for scale in sharp integer crt; do
     click_at 120 188
     sleep 2.5
     take scale-$scale-play full
+    [ "$(differing raw-scale-$scale-title.png raw-scale-$scale-play.png)" -gt 10000 ] ||
+        fail "the picture after PLAY is the title's under scale = $scale (raw-scale-$scale-play.png): the click missed"
     stop_game
 done
 
