@@ -19,8 +19,12 @@
 // no pagehide) and as it closes: a tab that closes writes no table over the one another
 // tab saved in the same instant, only its entry. While the tab lives it holds a lock of
 // its own; an entry whose tab is gone is put into the table, where the game's ordering
-// puts it, when the page next opens. The tab's own entry goes once the game has saved it
-// into the table, so that the finished name replaces the one kept so far.
+// puts it, when the page next opens. The entry a tab keeps as it closes says so: its tab
+// is gone whatever its lock says, for the browser lets go of a closed tab's locks only
+// once it has torn the page down, which on a slow machine is long after the page's last
+// moment, and the next start would have left the entry out. The tab's own entry goes
+// once the game has saved it into the table, so that the finished name replaces the one
+// kept so far.
 'use strict';
 
 var Store = {
@@ -63,11 +67,13 @@ var Store = {
     return ptr ? HEAPU8.slice(ptr, ptr + 19) : null;
   },
   // Keeps the entry being made under this tab's key (localStorage, and IndexedDB, whose
-  // copy reaches the disk sooner): true when there was one.
+  // copy reaches the disk sooner), marked as left by a closed tab once the page is
+  // closing: true when there was one.
   keepEntry: function () {
     var entry = Store.entryNow();
     if (!entry || !Store.kept) return false;
     var record = { saved: Date.now(), data: btoa(String.fromCharCode.apply(null, entry)) };
+    if (Store.leaving) record.closed = true;
     try {
       localStorage.setItem(Store.entryKey(), JSON.stringify(record));
     } catch (error) {
@@ -128,8 +134,8 @@ var Store = {
     t.set(entry.subarray(10, 19), 200 + 9 * place);
     return t;
   },
-  // Entries kept apart by tabs that are gone (none holds its lock), from localStorage and
-  // IndexedDB: { tab: bytes }.
+  // Entries kept apart by tabs that are gone (kept as the tab closed, or none holds its
+  // lock), from localStorage and IndexedDB: { tab: { saved, bytes, closed } }.
   leftEntries: function (db, callback) {
     var found = {};
     var take = function (key, record) {
@@ -140,7 +146,9 @@ var Store = {
         if (raw.length !== 19) return;
         var bytes = new Uint8Array(19);
         for (var i = 0; i < 19; ++i) bytes[i] = raw.charCodeAt(i);
-        if (!found[tab] || record.saved > found[tab].saved) found[tab] = { saved: record.saved, bytes: bytes };
+        if (!found[tab] || record.saved > found[tab].saved) {
+          found[tab] = { saved: record.saved, bytes: bytes, closed: record.closed === true };
+        }
       } catch (error) {
         // not an entry of ours
       }
@@ -156,7 +164,7 @@ var Store = {
     }
     var held = function (names) {
       Object.keys(found).forEach(function (tab) {
-        if (names.indexOf(Store.tabLock(tab)) >= 0) delete found[tab];
+        if (!found[tab].closed && names.indexOf(Store.tabLock(tab)) >= 0) delete found[tab];
       });
       callback(found);
     };

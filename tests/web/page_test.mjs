@@ -268,6 +268,63 @@ for (const rate of [4, 6]) {
   });
 }
 
+// The browser lets go of a closed tab's locks only once it has torn the page down, which
+// on a slow machine is long after the page's last moment: the next start takes the entry
+// of a tab that closed all the same. Here another page of the site takes the lock as the
+// closed tab lets it go, and holds it. An entry kept by a tab gone to the background
+// waits for that tab to end, as the tab may yet come back and finish the name.
+test('a name being typed is kept when the tab is closed though its lock outlives it; a living hidden tab\'s entry waits for that tab', async () => {
+  const { context, page, thrown } = await open();
+  await typingAName(page);
+  const tabLocks = async (p) => (await p.evaluate(() => navigator.locks.query())).held.map((l) => l.name).filter((n) => /-tab-/.test(n));
+  const [closingLock] = await tabLocks(page);
+  assert.ok(closingLock, 'the tab holds a lock of its own');
+  // The other page: no game (the page's manifest), the site's storage and locks.
+  const holder = await context.newPage();
+  await holder.goto(new URL('manifest.webmanifest', server.url).href);
+  // A tab in the background, its name kept apart so far: score (4 bytes), level (2), name
+  // (4) and date (9), as the table file lays them out.
+  const bytes = Buffer.alloc(19);
+  bytes.writeUInt32LE(1, 0);
+  bytes.writeInt16LE(1, 4);
+  bytes.write('HD ', 6, 'latin1');
+  bytes.write(' 1/ 3/27', 10, 'latin1');
+  await holder.evaluate(async ({ closing, hidden }) => {
+    await new Promise((held) => navigator.locks.request('snarlwyrm-tab-hidden', () => {
+      held();
+      return new Promise(() => {});
+    }));
+    localStorage.setItem('snarlwyrm/snarl.dat/entry/hidden', JSON.stringify(hidden));
+    window.tookClosing = false;
+    navigator.locks.request(closing, () => {
+      window.tookClosing = true;
+      return new Promise(() => {});
+    });
+  }, { closing: closingLock, hidden: { saved: Date.now(), data: bytes.toString('base64') } });
+  await page.close({ runBeforeUnload: true });
+  await waitFor('the tab closed', async () => page.isClosed(), 3000);
+  await waitFor('its lock held still', async () => holder.evaluate(() => window.tookClosing), 5000);
+  const again = await context.newPage();
+  again.on('pageerror', (e) => thrown.push(e.message));
+  await again.goto(server.url);
+  let rows = await tableRows(again);
+  assert.match(rows[0], /^ 1\. XY +[1-9][0-9]* +1 /, rows.join('\n'));
+  assert.equal(rows.filter((r) => /HD/.test(r)).length, 0, rows.join('\n'));
+  const apart = () => again.evaluate(() => Object.keys(localStorage).filter((k) => /\/entry\//.test(k)).map((k) => k.replace(/.*\//, '')));
+  assert.deepEqual(await apart(), ['hidden']);
+  // The hidden tab ends: the next start takes its entry in, and the closed tab's is there once.
+  await holder.close();
+  await waitFor('the hidden tab\'s lock let go', async () => (await tabLocks(again)).every((n) => !/-tab-hidden$/.test(n)), 5000);
+  await again.reload();
+  rows = await tableRows(again);
+  assert.match(rows[0], /^ 1\. XY +[1-9][0-9]* +1 /, rows.join('\n'));
+  assert.match(rows[1], /^ 2\. HD +1 +1 /, rows.join('\n'));
+  assert.equal(rows.filter((r) => /XY/.test(r)).length, 1, rows.join('\n'));
+  assert.deepEqual(await apart(), []);
+  assert.deepEqual(thrown, []);
+  await context.close();
+});
+
 // ---- a hidden tab that is ended, a tab closed beside another's save ------------------------
 
 // A browser of its own on a profile folder that outlives it, started here so that it can
