@@ -15,8 +15,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  clickAt, colourAt, differing, fireUntilScored, frame, hintSays as hintSaysIn, inOrder, launch, pagePoint, pointAt, screenText, serve, sleep,
-  stats, waitFor,
+  bounded, clickAt, colourAt, differing, fireUntilScored, frame, HANG_MS, hintSays as hintSaysIn, inOrder, launch, pagePoint,
+  pointAt, screenText, serve, sleep, stats, waitFor,
 } from './harness.mjs';
 import { readPng, writePng } from './png.mjs';
 
@@ -97,8 +97,10 @@ async function titleShown() {
   return differing(await frame(page), reference.title) === 0;
 }
 
+// The title comes once the module is up, however long a loaded machine takes to start it.
 async function waitForTitle(what) {
-  await waitFor(what, titleShown, 10000, async () => {
+  await waitFor(what, titleShown, HANG_MS, async () => {
+    if (!(await page.evaluate(() => window.snarlwyrm && window.snarlwyrm.ready))) return 'the game\'s module is not up';
     const f = await pageFrame('title-web');
     return `${differing(f, reference.title)} pixels differ from the runner's title; frames in ${work}`;
   });
@@ -190,16 +192,30 @@ step('the title is the headless runner\'s title, pixel for pixel, on the canvas 
   assert.ok(s.firstPictureMs > 0, 'the first title frame was noted');
 });
 
+// Whether the page is fullscreen after `act`, as its fullscreenchange says (a change
+// refused fails at its fullscreenerror), however long the browser takes to change.
+async function fullscreenAfter(what, act) {
+  await page.evaluate(() => {
+    window.fullscreenChanged = new Promise((resolve, reject) => {
+      const changed = () => { done(); resolve(document.fullscreenElement !== null); };
+      const refused = () => { done(); reject(new Error('the browser refused the change')); };
+      const done = () => {
+        document.removeEventListener('fullscreenchange', changed);
+        document.removeEventListener('fullscreenerror', refused);
+      };
+      document.addEventListener('fullscreenchange', changed);
+      document.addEventListener('fullscreenerror', refused);
+    });
+  });
+  await act();
+  return bounded(what, page.evaluate(() => window.fullscreenChanged));
+}
+
 step('Alt+Enter and the small button toggle fullscreen', async () => {
-  const full = () => page.evaluate(() => document.fullscreenElement !== null);
-  await page.keyboard.press('Alt+Enter');
-  await waitFor('fullscreen after Alt+Enter', full, 3000);
-  await page.keyboard.press('Alt+Enter');
-  await waitFor('a window again after Alt+Enter', async () => !(await full()), 3000);
-  await page.click('#fullscreen');
-  await waitFor('fullscreen after the button', full, 3000);
-  await page.click('#fullscreen');
-  await waitFor('a window again after the button', async () => !(await full()), 3000);
+  assert.equal(await fullscreenAfter('Alt+Enter', () => page.keyboard.press('Alt+Enter')), true, 'Alt+Enter goes fullscreen');
+  assert.equal(await fullscreenAfter('Alt+Enter again', () => page.keyboard.press('Alt+Enter')), false, 'Alt+Enter again leaves it');
+  assert.equal(await fullscreenAfter('the button', () => page.click('#fullscreen')), true, 'the button goes fullscreen');
+  assert.equal(await fullscreenAfter('the button again', () => page.click('#fullscreen')), false, 'the button again leaves it');
   await waitForTitle('the title, untouched by the button\'s clicks');
 });
 

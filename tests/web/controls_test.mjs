@@ -17,8 +17,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  colourAt, differing, fingerTap, fireUntilScored, frame, inOrder, launch, pagePoint, screenText, serve, sleep, stats, touch,
-  waitFor,
+  colourAt, differing, fingerTap, fireUntilScored, frame, HANG_MS, inOrder, launch, pagePoint, screenText, serve, sleep, stats,
+  touch, waitFor,
 } from './harness.mjs';
 import { writePng } from './png.mjs';
 
@@ -32,7 +32,7 @@ const screenOf = (page) => page.evaluate(() => {
   if (!window.snarlwyrm || !window.snarlwyrm.ready) return 'loading';
   return Names.nameOf(Names.Screen, Module._snarl_screen());
 });
-async function waitForScreen(page, screen, what, ms = 8000) {
+async function waitForScreen(page, screen, what, ms = HANG_MS) {
   await waitFor(what, async () => (await screenOf(page)) === screen, ms,
     async () => `screen ${await screenOf(page)}, ${JSON.stringify(await stats(page))}`);
 }

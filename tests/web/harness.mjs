@@ -39,6 +39,24 @@ export function inOrder(options = {}) {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// How long to wait for something that must come, where waiting longer only costs the
+// time of a failing run: a bound against a hang, never one that decides a result (a
+// loaded machine, two CPUs shared with a hog, took more than 10 s to start the module).
+export const HANG_MS = 60000;
+
+// Races `promise` against a bound against a hang (HANG_MS unless told), failing with `what`.
+export async function bounded(what, promise, ms = HANG_MS) {
+  let timer;
+  const hang = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`nothing after ${ms} ms: ${what}`)), ms);
+  });
+  try {
+    return await Promise.race([promise, hang]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 // Polls `probe` until it returns something truthy; fails with `what` (and the last value
 // `describe` makes of the probe's answers) after `ms`.
 export async function waitFor(what, probe, ms = 10000, describe = null) {

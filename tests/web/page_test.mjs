@@ -15,8 +15,8 @@ import { pathToFileURL } from 'node:url';
 import { spawn } from 'node:child_process';
 import { chromium } from 'playwright-core';
 import {
-  clickAt, colourAt, differing, fingerTap as tapHeld, fireUntilScored, frame, hint, hintSays, launch, pagePoint, pointAt,
-  screenText, serve, sleep, stats, touch, waitFor,
+  clickAt, colourAt, differing, fingerTap as tapHeld, fireUntilScored, frame, HANG_MS, hint, hintSays, launch, pagePoint,
+  pointAt, screenText, serve, sleep, stats, touch, waitFor,
 } from './harness.mjs';
 import { readPng } from './png.mjs';
 
@@ -52,7 +52,8 @@ async function title(page) {
   await waitFor('the title', async () => {
     const s = await stats(page);
     return s.firstPictureMs > 0 && s.ready && (await page.evaluate(() => window.snarlwyrm.frameWidth)) === 320;
-  }, 15000, async () => `hint "${await hint(page)}", screen ${JSON.stringify((await screenText(page)).split('\n').filter((l) => l.trim()).slice(0, 4))}`);
+  }, HANG_MS, async () => (!(await stats(page)).ready ? 'the game\'s module is not up'
+    : `hint "${await hint(page)}", screen ${JSON.stringify((await screenText(page)).split('\n').filter((l) => l.trim()).slice(0, 4))}`));
   await pointAt(page, 160, 100);
 }
 
@@ -589,8 +590,21 @@ const gesturesSeen = () => localStorage.setItem('snarlwyrm-gestures-seen', '1');
 const fingerTap = (cdp, x, y) => tapHeld(cdp, x, y, 80, 150);
 const box = (page, selector) => page.evaluate((s) => document.querySelector(s).getBoundingClientRect().toJSON(), selector);
 
+// Scrolling as the page tells it: under way from a scroll event until its scrollend.
+const watchScrolls = () => {
+  window.scrolling = false;
+  document.addEventListener('scroll', () => { window.scrolling = true; }, true);
+  document.addEventListener('scrollend', () => { window.scrolling = false; }, true);
+};
+// Two animation frames, after which what the compositor scrolled has reached the page's
+// script (its scroll events with it).
+const twoFrames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+
 // Swipes the panel with a finger until the control is whole inside it and the page, then
-// gives its centre; fails when ten swipes do not bring it there.
+// gives its centre; fails when ten swipes do not bring it there. The finger rests before
+// it lifts, longer than the browser's 40 ms after which a pointer counts as stopped, so
+// that no fling carries the panel on; and the next look waits for the scroll's end, so
+// that a control is never found, or tapped, where the panel is still moving it from.
 async function reach(page, cdp, control) {
   for (let i = 0; i < 10; ++i) {
     const at = await page.evaluate((c) => {
@@ -600,16 +614,22 @@ async function reach(page, cdp, control) {
       return { r: r.toJSON(), top, bottom, left: q.left, middle: [q.left + q.width / 2, (top + bottom) / 2] };
     }, control);
     if (at.r.top >= at.top && at.r.bottom <= at.bottom) return [at.r.left + at.r.width / 2, at.r.top + at.r.height / 2];
-    // The finger goes down by the panel's left edge, clear of its buttons, and slides.
-    const distance = at.r.top < at.top ? Math.min(200, at.top - at.r.top + 10) : -Math.min(200, at.r.bottom - at.bottom + 10);
+    // The finger goes down by the panel's left edge, clear of its buttons, and slides;
+    // the first few pixels of a slide only tell the browser it is one (its touch slop,
+    // 15 here), and do not scroll.
+    const slop = 30;
+    const distance = at.r.top < at.top ? Math.min(200, at.top - at.r.top + 10 + slop) : -Math.min(200, at.r.bottom - at.bottom + 10 + slop);
     const [x, y0] = [at.left + 6, at.middle[1] - distance / 2];
+    await page.evaluate(() => { window.scrolling = false; });
     await touch(cdp, 'touchStart', [[x, y0, 1]]);
     for (let step = 1; step <= 8; ++step) {
       await touch(cdp, 'touchMove', [[x, y0 + (distance * step) / 8, 1]]);
       await sleep(16);
     }
+    await sleep(100);
     await touch(cdp, 'touchEnd', []);
-    await sleep(200);
+    await page.evaluate(twoFrames);
+    await waitFor(`the panel at rest after a swipe towards ${control}`, () => page.evaluate(() => !window.scrolling), HANG_MS);
   }
   throw new Error(`${control} cannot be brought into the panel with a finger`);
 }
@@ -617,7 +637,7 @@ async function reach(page, cdp, control) {
 test('on a phone held either way, a finger reaches and uses every control of the panel while the picture stays put', async () => {
   for (const [width, height] of [[390, 844], [844, 390]]) {
     const where = `${width}x${height}`;
-    const { context, page, thrown } = await open(null, { context: phone(width, height), init: gesturesSeen });
+    const { context, page, thrown } = await open(null, { context: phone(width, height), init: `(${watchScrolls})(); (${gesturesSeen})();` });
     const cdp = await context.newCDPSession(page);
     await title(page);
     const picture = await box(page, '#screen');

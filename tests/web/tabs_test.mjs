@@ -9,7 +9,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { clickAt, differing, frame, launch, pagePoint, screenText, serve, sleep, stats, waitFor } from './harness.mjs';
+import { clickAt, differing, frame, HANG_MS, launch, pagePoint, screenText, serve, sleep, stats, waitFor } from './harness.mjs';
 
 const webDir = process.env.SNARLWYRM_WEB_DIR;
 let server, browser, context;
@@ -30,7 +30,7 @@ async function atTitle(page) {
   await waitFor('the title', async () => {
     const s = await stats(page);
     return s.ready && (await frame(page)).width === 320 && !s.captured;
-  }, 10000);
+  }, HANG_MS);
   await sleep(500);
 }
 

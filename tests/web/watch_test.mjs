@@ -15,7 +15,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { differing, inOrder, launch, serve, sleep, waitFor } from './harness.mjs';
+import { differing, HANG_MS, inOrder, launch, serve, sleep, waitFor } from './harness.mjs';
 import { readPng, writePng } from './png.mjs';
 
 const webDir = process.env.SNARLWYRM_WEB_DIR;
@@ -57,7 +57,7 @@ async function ended() {
 }
 async function watch(query) {
   await page.goto(`${server.url}?${query}`);
-  await waitFor('the recording playing', async () => page.evaluate(() => window.snarlwyrm.ready), 10000);
+  await waitFor('the recording playing', async () => page.evaluate(() => window.snarlwyrm.ready), HANG_MS);
 }
 const note = () => page.evaluate(() => document.getElementById('note').textContent);
 // A probe of a page that may be starting afresh: nothing until it is up again.
@@ -211,7 +211,7 @@ step('pause, ten seconds back and ahead land on the golden\'s frames; the bar sk
 
 step('a recording opened with the button plays', async () => {
   await page.goto(server.url);
-  await waitFor('the page', async () => page.evaluate(() => window.snarlwyrm.ready), 10000);
+  await waitFor('the page', async () => page.evaluate(() => window.snarlwyrm.ready), HANG_MS);
   await page.setInputFiles('#watch-file', path.join(golden, 'title-options.rec'));
   await waitFor('the recording playing', settled(async () => page.evaluate(() =>
     window.snarlwyrm.ready && location.search.startsWith('?watch') && window.snarlwyrm.watchState().now > 0)), 10000);
@@ -275,7 +275,7 @@ step('a dropped recording the page cannot keep says why: too large, or the stora
     }, error);
     const p = await context.newPage();
     await p.goto(server.url);
-    await waitFor('the page', async () => p.evaluate(() => window.snarlwyrm.ready), 10000);
+    await waitFor('the page', async () => p.evaluate(() => window.snarlwyrm.ready), HANG_MS);
     await p.setInputFiles('#watch-file', { name: 'small.rec', mimeType: 'application/octet-stream', buffer: Buffer.from('snarlwyrm recording 1\n') });
     await waitFor(`the message for ${error}`, async () => said.test((await p.textContent('#note')) || ''), 5000,
       async () => `it says "${await p.textContent('#note')}"`);
@@ -315,7 +315,7 @@ step('a recording of 7 MB opened with the button plays', async () => {
   fs.writeFileSync(file, options.slice(0, at) + padding + options.slice(at));
   assert.ok(fs.statSync(file).size > 7e6);
   await page.goto(server.url);
-  await waitFor('the page', async () => page.evaluate(() => window.snarlwyrm.ready), 10000);
+  await waitFor('the page', async () => page.evaluate(() => window.snarlwyrm.ready), HANG_MS);
   await page.setInputFiles('#watch-file', file);
   await waitFor('the recording playing', settled(async () => page.evaluate(() =>
     window.snarlwyrm.ready && location.search.startsWith('?watch') && window.snarlwyrm.watchState().now > 0)), 15000);
