@@ -17,8 +17,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  colourAt, differing, fingerTap, fireUntilScored, frame, HANG_MS, inOrder, launch, pagePoint, screenText, serve, sleep, stats,
-  touch, waitFor,
+  colourAt, differing, fingerTap, fireUntilScored, frame, gameTime, HANG_MS, inOrder, launch, pagePoint, screenText, serve, sleep,
+  stats, touch, waitFor,
 } from './harness.mjs';
 import { writePng } from './png.mjs';
 
@@ -154,8 +154,8 @@ step('a whole session with a gamepad alone, the scores kept after a reload', asy
   const scoresWhileHeld = async (what) => {
     const before = await frame(page);
     let x = 0.6, scored = false;
-    const deadline = Date.now() + 10000;
-    for (let i = 0; !scored && Date.now() < deadline; ++i) {
+    const going = await gameTime(page, 10000);
+    for (let i = 0; !scored && (await going()); ++i) {
       await stick(page, i % 8 < 4 ? x : -x, 0);
       await sleep(250);
       scored = differing(before, await frame(page), [0, 0, 80, 8]) > 0;
@@ -380,8 +380,8 @@ step('a whole session with a finger alone on a phone, either way up', async () =
   // columns above the shooter are empty.
   const firing = f;
   let fx = x0 + width / 3, step = width / 40, scored = false;
-  const deadline = Date.now() + 10000;
-  while (!scored && Date.now() < deadline) {
+  const going = await gameTime(page, 10000);
+  while (!scored && (await going())) {
     await sleep(200);
     scored = differing(firing, await frame(page), [0, 0, 80, 8]) > 0;
     if (fx + step > x0 + width / 3 || fx + step < x0 - width / 4) step = -step;

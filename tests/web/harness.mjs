@@ -58,8 +58,11 @@ export async function bounded(what, promise, ms = HANG_MS) {
 }
 
 // Polls `probe` until it returns something truthy; fails with `what` (and the last value
-// `describe` makes of the probe's answers) after `ms`.
+// `describe` makes of the probe's answers) after `ms`, or HANG_MS where that is longer:
+// what a test waits for comes however slow the machine is, or the test has found a fault,
+// and `ms` only says how soon it comes on a machine of its own.
 export async function waitFor(what, probe, ms = 10000, describe = null) {
+  ms = Math.max(ms, HANG_MS);
   const deadline = Date.now() + ms;
   let last;
   for (;;) {
@@ -95,6 +98,15 @@ export async function fingerTap(cdp, x, y, held = 100, after = 200) {
 }
 
 export const stats = (page) => page.evaluate(() => window.snarlwyrm.stats());
+
+// `ms` of the game's own time from now, for a test that gives the game that long to do
+// something: the function made is true until then (or, should the game stand still, until
+// HANG_MS more of the clock's), so that a loaded machine gives the game the time an idle
+// one does.
+export async function gameTime(page, ms) {
+  const start = (await stats(page)).machineMs, hang = Date.now() + ms + HANG_MS;
+  return async () => (await stats(page)).machineMs - start < ms && Date.now() < hang;
+}
 export const screenText = (page) => page.evaluate(() => window.snarlwyrm.text());
 
 // The frame the page shows now, at its own size (320 x 200, or 640 x 400 for the text
@@ -146,14 +158,15 @@ export function colourAt(f, x, y) {
 }
 
 // Holds the button from page position (x, y), the shooter swept along the field and back
-// in case the columns above it are empty, until the score changes or `ms` have passed.
+// in case the columns above it are empty, until the score changes or `ms` of the game's
+// time have passed.
 // True when it scored.
 export async function fireUntilScored(page, x, y, ms) {
   const before = await frame(page);
   await page.mouse.down();
   let dx = 24, travelled = 0, scored = false;
-  const deadline = Date.now() + ms;
-  while (Date.now() < deadline && !scored) {
+  const going = await gameTime(page, ms);
+  while (!scored && (await going())) {
     await sleep(200);
     scored = differing(before, await frame(page), [0, 0, 80, 8]) > 0;
     x += dx;

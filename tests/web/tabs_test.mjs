@@ -9,7 +9,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { clickAt, differing, frame, HANG_MS, launch, pagePoint, screenText, serve, sleep, stats, waitFor } from './harness.mjs';
+import { clickAt, differing, frame, gameTime, HANG_MS, launch, pagePoint, screenText, serve, sleep, stats, waitFor } from './harness.mjs';
 
 const webDir = process.env.SNARLWYRM_WEB_DIR;
 let server, browser, context;
@@ -46,8 +46,8 @@ async function playAndEnter(page, name) {
   const start = await frame(page);
   await page.mouse.down();
   let scored = false, dx = 24, travelled = 0;
-  const deadline = Date.now() + 15000;
-  while (Date.now() < deadline && !scored) {
+  const going = await gameTime(page, 15000);
+  while (!scored && (await going())) {
     await sleep(200);
     scored = differing(start, await frame(page), [0, 0, 80, 8]) > 0;
     mx += dx;
