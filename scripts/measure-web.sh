@@ -9,11 +9,16 @@
 # Play is measured ROUNDS times, the plain page and the game taking turns, counting the
 # page's renderer and the GPU process together (the compositor's share is there).
 #
-# usage: scripts/measure-web.sh [SECONDS] [ROUNDS]   (default 30 and 3; builds build-web first)
+# The picture's looks to play in are LOOKS, comma-separated (sharp, integer, crt), each
+# played in every round after the same plain page.
+#
+# usage: scripts/measure-web.sh [SECONDS] [ROUNDS] [LOOKS]   (default 30, 3 and sharp;
+#        builds build-web first)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 rounds=${2:-3}
+looks=${3:-sharp}
 "$top/scripts/web.sh" --build-only > /dev/null
 cd "$top/tests/web"
-exec node measure.mjs "$top/build-web" "$seconds" "$rounds"
+exec node measure.mjs "$top/build-web" "$seconds" "$rounds" "$looks"

@@ -12,10 +12,7 @@
 var Picture = {
   NAMES: Object.keys(Names.PictureScale), // sharp, integer, crt
   mode: 'sharp',
-  prescaled: null, // the whole-multiple enlargement of the sharp look
-  scanlines: null, // the crt look's dark lines, made once for each size
-  scanlinesKey: '',
-  glow: null,
+  prescaled: null, // the whole-multiple enlargement of the sharp and crt looks
 
   setMode: function (name) {
     if (Picture.NAMES.indexOf(name) < 0) name = 'sharp';
@@ -28,18 +25,18 @@ var Picture = {
   // The frame in `source` (w x h) onto the whole of `ctx`'s canvas (W x H); `fresh` when
   // the canvas was cleared or the look changed (its borders are drawn again). `changes`
   // are the bands of the frame that changed since it was last drawn ([x0, y0, x1, y1]
-  // each), or null for all of it: only they are drawn again, as the rest of the canvas
-  // is as it should be already. (The crt look's glow reaches past them: it is drawn whole.)
+  // each, in order down the frame), or null for all of it: only they are drawn again, as
+  // the rest of the canvas is as it should be already.
   draw: function (ctx, source, w, h, W, H, fresh, changes) {
-    if (fresh || Picture.mode === 'crt') changes = null;
+    if (fresh) changes = null;
     if (changes && !changes.length) return;
     ctx.globalCompositeOperation = 'source-over';
     ctx.globalAlpha = 1;
     if (Picture.mode === 'integer' && Module._snarl_whole_multiples(W, H, w, h)) {
       return Picture.whole(ctx, source, w, h, W, H, fresh, changes);
     }
+    if (Picture.mode === 'crt') return Picture.crt(ctx, source, w, h, W, H, changes);
     Picture.sharp(ctx, source, w, h, W, H, changes);
-    if (Picture.mode === 'crt') Picture.crt(ctx, source, w, h, W, H);
   },
 
   // `source`'s part (x0, y0)-(x1, y1) onto `ctx` at whole multiples kx, ky from (ox, oy).
@@ -59,15 +56,29 @@ var Picture = {
       return;
     }
     var kx = Math.max(1, Math.floor(W / w)), ky = Math.max(1, Math.floor(H / h));
-    var pre = Picture.prescaled || (Picture.prescaled = document.createElement('canvas'));
-    if (pre.width !== kx * w || pre.height !== ky * h) {
-      pre.width = kx * w;
-      pre.height = ky * h;
-      parts = [[0, 0, w, h]];
-    }
-    var p = pre.getContext('2d', { alpha: false });
+    var pre = Picture.enlargement(kx * w, ky * h);
+    if (pre.resized) parts = [[0, 0, w, h]];
+    var p = pre.canvas.getContext('2d', { alpha: false });
     p.imageSmoothingEnabled = false;
     for (i = 0; i < parts.length; ++i) Picture.copy(p, source, parts[i], kx, ky, 0, 0);
+    Picture.smooth(ctx, pre.canvas, w, h, W, H, kx, ky, parts);
+  },
+
+  // The canvas of the whole-multiple enlargement, at the size asked (`resized` when it
+  // was not: all of it is to be drawn again).
+  enlargement: function (pw, ph) {
+    var pre = Picture.prescaled || (Picture.prescaled = document.createElement('canvas'));
+    var resized = pre.width !== pw || pre.height !== ph;
+    if (resized) {
+      pre.width = pw;
+      pre.height = ph;
+    }
+    return { canvas: pre, resized: resized };
+  },
+
+  // The parts of the enlargement `pre` (kx, ky times the frame's w x h) smoothed onto the
+  // box (W x H).
+  smooth: function (ctx, pre, w, h, W, H, kx, ky, parts) {
     ctx.imageSmoothingEnabled = true;
     ctx.imageSmoothingQuality = 'low'; // bilinear: the blend at the edges only
     if (parts.length === 1 && parts[0][2] - parts[0][0] === w && parts[0][3] - parts[0][1] === h) {
@@ -78,7 +89,7 @@ var Picture = {
     // of the enlargement than the part, kept to the part's own device pixels (and three
     // more, which the smoothing of its pixels reaches).
     var sx = W / w, sy = H / h, margin = 3;
-    for (i = 0; i < parts.length; ++i) {
+    for (var i = 0; i < parts.length; ++i) {
       var b = parts[i];
       var x0 = Math.max(0, b[0] - margin), y0 = Math.max(0, b[1] - margin);
       var x1 = Math.min(w, b[2] + margin), y1 = Math.min(h, b[3] + margin);
@@ -110,31 +121,38 @@ var Picture = {
   },
   wholeKey: '',
 
-  // The lower part of each of the frame's rows darkened, where a row has at least three
-  // device pixels to show it (fewer give stripes that beat with the pixels, not lines);
-  // and the picture, blurred, laid lightly over itself.
-  crt: function (ctx, source, w, h, W, H) {
-    var key = [W, H, h].join();
-    if (Picture.scanlinesKey !== key) {
-      Picture.scanlinesKey = key;
+  // The sharp look's enlargement with a monitor's scanlines, the lower part of each of the
+  // frame's rows darkened where a row has at least three device pixels to show it (fewer
+  // give stripes that beat with the pixels, not lines), and a slight glow, the frame
+  // blurred and laid lightly over itself; then smoothed onto the box as the sharp look
+  // is. The lines are one pattern, made once for each multiple, and both are laid on the
+  // enlargement, not the box, and only where the frame changed, as far as the glow
+  // reaches: one copy of the box a frame, where the look drew four.
+  GLOW_REACH: 12, // the frame's pixels a pixel's glow reaches, with room to spare
+  scanlines: null,
+  scanlinesRows: 0,
+  glow: null,
+  crt: function (ctx, source, w, h, W, H, changes) {
+    var kx = Math.max(1, Math.floor(W / w)), ky = Math.max(1, Math.floor(H / h));
+    var pre = Picture.enlargement(kx * w, ky * h);
+    var parts = pre.resized || !changes ? [[0, 0, w, h]] : Picture.widened(changes, Picture.GLOW_REACH, w, h);
+    var pw = pre.canvas.width, ph = pre.canvas.height;
+    var p = pre.canvas.getContext('2d', { alpha: false });
+    if (Picture.scanlinesRows !== ky) {
+      Picture.scanlinesRows = ky;
       Picture.scanlines = null;
-      if (H / h >= 3) {
-        var lines = document.createElement('canvas');
-        lines.width = 1;
-        lines.height = H;
-        var l = lines.getContext('2d');
+      if (ky >= 3) {
+        var line = document.createElement('canvas');
+        line.width = 1;
+        line.height = ky;
+        var l = line.getContext('2d');
         l.fillStyle = 'rgba(0, 0, 0, 0.38)';
-        for (var row = 0; row < h; ++row) {
-          var top = Math.round((row + 0.6) * H / h), bottom = Math.round((row + 1) * H / h);
-          if (bottom > top) l.fillRect(0, top, 1, bottom - top);
-        }
-        Picture.scanlines = lines;
+        var top = Math.round(0.6 * ky);
+        l.fillRect(0, top, 1, ky - top);
+        Picture.scanlines = p.createPattern(line, 'repeat');
       }
     }
-    if (Picture.scanlines) {
-      ctx.imageSmoothingEnabled = false;
-      ctx.drawImage(Picture.scanlines, 0, 0, W, H);
-    }
+    // The glow from the whole frame, a quarter of its size: a small copy.
     var glow = Picture.glow || (Picture.glow = document.createElement('canvas'));
     var gw = Math.max(1, w >> 2), gh = Math.max(1, h >> 2);
     if (glow.width !== gw || glow.height !== gh) {
@@ -144,11 +162,46 @@ var Picture = {
     var g = glow.getContext('2d', { alpha: false });
     g.imageSmoothingEnabled = true;
     g.drawImage(source, 0, 0, gw, gh);
-    ctx.imageSmoothingEnabled = true;
-    ctx.globalCompositeOperation = 'lighter';
-    ctx.globalAlpha = 0.22;
-    ctx.drawImage(glow, 0, 0, W, H);
-    ctx.globalCompositeOperation = 'source-over';
-    ctx.globalAlpha = 1;
+    for (var i = 0; i < parts.length; ++i) {
+      var b = parts[i];
+      var x = b[0] * kx, y = b[1] * ky, bw = (b[2] - b[0]) * kx, bh = (b[3] - b[1]) * ky;
+      p.imageSmoothingEnabled = false;
+      Picture.copy(p, source, b, kx, ky, 0, 0);
+      if (Picture.scanlines) {
+        p.fillStyle = Picture.scanlines;
+        p.fillRect(x, y, bw, bh);
+      }
+      p.save();
+      p.beginPath();
+      p.rect(x, y, bw, bh);
+      p.clip();
+      p.imageSmoothingEnabled = true;
+      p.globalCompositeOperation = 'lighter';
+      p.globalAlpha = 0.22;
+      p.drawImage(glow, 0, 0, pw, ph);
+      p.restore();
+    }
+    // The smoothing onto the box is of all of it: where the lines have edges, a part
+    // smoothed alone, or clipped, comes out a fraction of a pixel off the whole.
+    Picture.smooth(ctx, pre.canvas, w, h, W, H, kx, ky, [[0, 0, w, h]]);
+  },
+
+  // The bands (in order down the frame) each widened by `reach` pixels, those that then
+  // meet made one, within the frame's w x h.
+  widened: function (bands, reach, w, h) {
+    var out = [];
+    for (var i = 0; i < bands.length; ++i) {
+      var b = bands[i];
+      var c = [Math.max(0, b[0] - reach), Math.max(0, b[1] - reach), Math.min(w, b[2] + reach), Math.min(h, b[3] + reach)];
+      var last = out[out.length - 1];
+      if (last && c[1] <= last[3]) {
+        last[0] = Math.min(last[0], c[0]);
+        last[2] = Math.max(last[2], c[2]);
+        last[3] = Math.max(last[3], c[3]);
+      } else {
+        out.push(c);
+      }
+    }
+    return out;
   },
 };

@@ -6,7 +6,9 @@
 // first title frame online and offline (from the service worker); the size of what the
 // page downloads, raw and on the wire. Not a test: scripts/measure-web.sh runs it.
 //
-// usage: node measure.mjs WEB_DIR [SECONDS] [ROUNDS]
+// usage: node measure.mjs WEB_DIR [SECONDS] [ROUNDS] [LOOKS]
+//   LOOKS  the picture's looks to play in, comma-separated (sharp, integer, crt; default
+//          sharp): each is played in every round, after the same one-step page
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -17,8 +19,10 @@ import { readPng } from './png.mjs';
 const webDir = process.argv[2];
 const seconds = Number(process.argv[3] || 30);
 const rounds = Number(process.argv[4] || 3);
-if (!webDir || !fs.existsSync(path.join(webDir, 'index.html')) || !(seconds > 0)) {
-  console.error('usage: node measure.mjs WEB_DIR [SECONDS]');
+const looks = (process.argv[5] || 'sharp').split(',');
+if (!webDir || !fs.existsSync(path.join(webDir, 'index.html')) || !(seconds > 0) || !(rounds >= 1) ||
+    !looks.every((l) => ['sharp', 'integer', 'crt'].includes(l))) {
+  console.error('usage: node measure.mjs WEB_DIR [SECONDS] [ROUNDS] [sharp,integer,crt]');
   process.exit(2);
 }
 
@@ -179,8 +183,10 @@ const game = await serve(webDir);
 const browser = await launch();
 const browserCdp = await browser.newBrowserCDPSession();
 
-async function open(viewport, url) {
+async function open(viewport, url, look = null) {
   const context = await browser.newContext({ viewport });
+  // The look as the settings keep it, there before the page reads them.
+  if (look) await context.addInitScript((scale) => localStorage.setItem('snarlwyrm-settings', JSON.stringify({ scale })), look);
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
@@ -197,9 +203,9 @@ async function baselineSpan(viewport, name) {
   return r;
 }
 
-// The game on the title (the pointer resting on the sky), then in play.
-async function gameSpans(viewport, withTitle) {
-  const { context, page, cdp } = await open(viewport, game.url);
+// The game on the title (the pointer resting on the sky), then in play, in `look`.
+async function gameSpans(viewport, withTitle, look) {
+  const { context, page, cdp } = await open(viewport, game.url, look);
   await waitFor('the title', async () => (await stats(page)).firstPictureMs > 0, 15000);
   await pointAt(page, 160, 100);
   await sleep(1500);
@@ -241,6 +247,8 @@ async function gameSpans(viewport, withTitle) {
   await sweep;
   await page.mouse.up();
   const end = await stats(page);
+  const shown = await page.evaluate(() => Picture.mode);
+  if (shown !== look) throw new Error(`the page played in ${shown}, not ${look}`);
   await context.close();
   return { title, play, end, options, sharp };
 }
@@ -295,16 +303,21 @@ try {
   for (let round = 1; round < rounds; ++round) {
     for (const viewport of viewports) {
       const oneStep = await baselineSpan(viewport, 'one-step');
-      const g = await gameSpans(viewport, false);
-      turns.push({ round, viewport, oneStep, play: g.play });
+      for (const look of looks) {
+        const g = await gameSpans(viewport, false, look);
+        turns.push({ round, viewport, look, oneStep, play: g.play });
+      }
     }
   }
   for (const viewport of viewports) {
     const blank = await baselineSpan(viewport, 'blank');
     const oneStep = await baselineSpan(viewport, 'one-step');
-    const g = await gameSpans(viewport, true);
+    const g = await gameSpans(viewport, true, looks[0]);
     rows.push({ viewport, blank, oneStep, title: g.title, play: g.play });
-    turns.push({ round: rounds, viewport, oneStep, play: g.play });
+    turns.push({ round: rounds, viewport, look: looks[0], oneStep, play: g.play });
+    for (const look of looks.slice(1)) {
+      turns.push({ round: rounds, viewport, look, oneStep, play: (await gameSpans(viewport, false, look)).play });
+    }
     if (g.sharp) {
       sharp = g.sharp;
       // The two-step page, showing the same title frame still.
@@ -325,7 +338,7 @@ try {
 
   // ---- the report --------------------------------------------------------------------
   const lines = [];
-  lines.push(`web figures (${seconds} s spans, headless chromium, software rendering, ${rounds} rounds of play)`);
+  lines.push(`web figures (${seconds} s spans, headless chromium, software rendering, ${rounds} rounds of play; the look ${looks[0]} but where named)`);
   for (const r of rows) {
     const title = rates(r.title), play = rates(r.play);
     lines.push('');
@@ -339,10 +352,10 @@ try {
   }
   lines.push('');
   lines.push(`play against the one-step page, the renderer and the GPU process together, ${rounds} rounds taking turns:`);
-  lines.push('size         round   one-step    game   times');
+  lines.push('size         round   look      one-step    game   times');
   for (const viewport of viewports) {
-    for (const t of turns.filter((x) => x.viewport === viewport).sort((a, b) => a.round - b.round)) {
-      lines.push(`${`${viewport.width}x${viewport.height}`.padEnd(12)} ${String(t.round).padStart(5)}   ${pct(t.oneStep.drawing).padStart(8)}  ${pct(t.play.drawing).padStart(6)}   ${(t.play.drawing / t.oneStep.drawing).toFixed(2)}`);
+    for (const t of turns.filter((x) => x.viewport === viewport).sort((a, b) => a.round - b.round || looks.indexOf(a.look) - looks.indexOf(b.look))) {
+      lines.push(`${`${viewport.width}x${viewport.height}`.padEnd(12)} ${String(t.round).padStart(5)}   ${t.look.padEnd(8)}  ${pct(t.oneStep.drawing).padStart(8)}  ${pct(t.play.drawing).padStart(6)}   ${(t.play.drawing / t.oneStep.drawing).toFixed(2)}`);
     }
   }
   lines.push('');

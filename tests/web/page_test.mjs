@@ -798,6 +798,48 @@ test('the page passes the accessibility checks (axe-core) on a desktop and a pho
   }
 });
 
+// Whole pixels and the monitor's look redraw only the parts of the frame that changed
+// (the monitor's, as far as their glow reaches): in play, the canvas as those redraws
+// left it is the look drawn whole from the same frame, device pixel for device pixel.
+test('the picture in whole pixels or as on a monitor, drawn in parts as a game goes on, is the picture drawn whole', async () => {
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 1920, height: 1080 }]) {
+    for (const scale of ['integer', 'crt']) {
+      const where = `${scale} at ${viewport.width}x${viewport.height}`;
+      const { context, page, thrown } = await open(null, {
+        context: { viewport }, init: `localStorage.setItem('snarlwyrm-settings', '{"scale":"${scale}"}')`,
+      });
+      await title(page);
+      await startGame(page);
+      const [x, y] = await pagePoint(page, 120, 188);
+      await page.mouse.down();
+      for (let i = 0; i < 12; ++i) {
+        await page.mouse.move(x + 40 * Math.sin(i), y - 10 * (i % 3));
+        await sleep(120);
+      }
+      await page.mouse.up();
+      // At once, between two frames: the canvas as it is, then redrawn whole.
+      const seen = await page.evaluate(() => {
+        const c = document.getElementById('screen'), ctx = c.getContext('2d');
+        const before = ctx.getImageData(0, 0, c.width, c.height).data;
+        const drawn = window.snarlwyrm.framesDrawn;
+        window.snarlwyrm.layoutChanged = true;
+        window.snarlwyrm.present();
+        const after = ctx.getImageData(0, 0, c.width, c.height).data;
+        let differ = 0;
+        for (let i = 0; i < before.length; i += 4) {
+          if (before[i] !== after[i] || before[i + 1] !== after[i + 1] || before[i + 2] !== after[i + 2]) ++differ;
+        }
+        return { differ, drawn, mode: Picture.mode };
+      });
+      assert.equal(seen.mode, scale, where);
+      assert.ok(seen.drawn > 20, `${where}: the game drew frames (${seen.drawn})`);
+      assert.equal(seen.differ, 0, `${where}: device pixels drawn in parts differ from the picture drawn whole`);
+      assert.deepEqual(thrown, [], where);
+      await context.close();
+    }
+  }
+});
+
 test('the picture sharp, in whole pixels or as on a monitor, as the settings choose', async () => {
   for (const scale of ['sharp', 'integer', 'crt']) {
     const { context, page, thrown } = await open(null, { init: `localStorage.setItem('snarlwyrm-settings', '{"scale":"${scale}"}')` });
