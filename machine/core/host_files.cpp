@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "machine/core/host_files.h"
+#include "machine/core/host_files_shared.h"
 #include "machine/host.h"
 
 namespace machine::core::host_files {
@@ -158,5 +159,70 @@ bool update_whole(const std::string& path, size_t largest, int wait_ms, const Ch
     }
     return failed(why, EAGAIN, "Replaced again and again by another program");
 }
+
+// ---- The tests' switches, for every host alike
+
+namespace {
+bool folder_sync_to_fail = false;
+int locks_fail_with = 0;
+void (*hold_in_place)(bool aside) = nullptr;
+int writes_to_fail = 0, writes_fail_with = 0;
+} // namespace
+
+void hold_before_naming(void (*hold)(bool aside)) {
+    hold_in_place = hold;
+}
+
+void fail_next_folder_sync() {
+    folder_sync_to_fail = true;
+}
+
+void fail_locks_with(int error) {
+    locks_fail_with = error;
+}
+
+void fail_writes_with(int count, int error) {
+    writes_to_fail = count;
+    writes_fail_with = error;
+}
+
+void reset() {
+    folder_sync_to_fail = false;
+    locks_fail_with = 0;
+    writes_to_fail = 0;
+}
+
+namespace shared {
+
+std::string letters_of(uint64_t n) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s;
+    for (size_t i = 0; i < staged_letters; ++i, n /= sizeof letters - 1)
+        s += letters[n % (sizeof letters - 1)];
+    return s;
+}
+
+bool folder_sync_fails_now() {
+    bool fails = folder_sync_to_fail;
+    folder_sync_to_fail = false;
+    return fails;
+}
+
+int lock_error() {
+    return locks_fail_with;
+}
+
+bool write_fails_now(int& error) {
+    if (writes_to_fail <= 0) return false;
+    --writes_to_fail;
+    error = writes_fail_with;
+    return true;
+}
+
+void before_naming(bool aside) {
+    if (hold_in_place) hold_in_place(aside);
+}
+
+} // namespace shared
 
 } // namespace machine::core::host_files

@@ -3,7 +3,8 @@
 // dos.cpp, the window's settings, the runner's scripts, recordings and replays). One
 // implementation per kind of host, chosen by the build: host_files_posix.cpp, and a Win32
 // one beside it. The whole-file calls at the end are built on the others, for every
-// system alike (host_files.cpp).
+// system alike, and the staged files' names and the tests' switches are every system's
+// too (host_files.cpp; host_files_shared.h is what the implementations ask of it).
 //
 // What every implementation promises:
 // - Only plain files are read or written. A pipe, a device or a folder in a file's place

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "machine/core/host_files.h"
+#include "machine/core/host_files_shared.h"
 
 namespace machine::core::host_files {
 namespace {
@@ -21,11 +22,6 @@ constexpr bool make_durable = false;
 #else
 constexpr bool make_durable = true;
 #endif
-
-bool folder_sync_fails = false;
-int locks_fail_with = 0;
-void (*before_naming)(bool aside) = nullptr;
-int writes_to_fail = 0, writes_fail_with = 0;
 
 bool failed(Failure& why, int error, const char* words = nullptr) {
     why.error = error;
@@ -76,7 +72,6 @@ bool final_path(const std::string& name, std::string& path) {
 // Six letters or digits, for a name that no other file is likely to have; the exclusive
 // create makes sure, and another try is made with new ones when the name is taken.
 std::string unique_letters() {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     static uint64_t tries = 0;
     uint64_t n = 0;
     if (::getentropy(&n, sizeof n) != 0) {
@@ -84,10 +79,7 @@ std::string unique_letters() {
         ::clock_gettime(CLOCK_REALTIME, &t);
         n = (uint64_t(t.tv_nsec) ^ uint64_t(::getpid()) << 32) * 0x9E3779B97F4A7C15u + ++tries;
     }
-    std::string s;
-    for (int i = 0; i < 6; ++i, n /= sizeof letters - 1)
-        s += letters[n % (sizeof letters - 1)];
-    return s;
+    return shared::letters_of(n);
 }
 
 // Makes a new name durable: the folder that holds it goes to the disk too. False when it
@@ -99,15 +91,15 @@ bool sync_folder_of(const std::string& path) {
     if (folder.empty()) folder = ".";
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return false;
-    bool ok = (::fsync(dir) == 0 || errno == EINVAL) && !folder_sync_fails;
-    folder_sync_fails = false;
+    bool fails = shared::folder_sync_fails_now();
+    bool ok = (::fsync(dir) == 0 || errno == EINVAL) && !fails;
     ::close(dir);
     return ok;
 }
 
 bool lock_fd(int fd, LockMode mode, bool wait) {
-    if (locks_fail_with) {
-        errno = locks_fail_with;
+    if (int error = shared::lock_error()) {
+        errno = error;
         return false;
     }
     int op = (mode == LockMode::exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);
@@ -154,10 +146,9 @@ long read(int handle, void* buffer, size_t count, Failure& why) {
 }
 
 long write(int handle, const void* buffer, size_t count, Failure& why) {
-    if (writes_to_fail > 0) {
-        --writes_to_fail;
-        errno = writes_fail_with;
-        return failed(why, writes_fail_with), -1;
+    if (int error = 0; shared::write_fails_now(error)) {
+        errno = error;
+        return failed(why, error), -1;
     }
     size_t done = 0;
     while (done < count) {
@@ -304,7 +295,7 @@ Placed place(Staged& staged, bool only_where_none, Failure& why) {
     Staged s = staged;
     staged = Staged{};
     bool ok = sync_fd(s.handle) || failed(why, errno);
-    if (ok && before_naming) before_naming(false);
+    if (ok) shared::before_naming(false);
     if (ok && !only_where_none) {
         ok = ::rename(s.path.c_str(), s.target.c_str()) == 0 || failed(why, errno);
     } else if (ok) {
@@ -367,29 +358,6 @@ int remove_leftovers(const std::string& name, int64_t largest, Links links) {
     }
     ::closedir(dir);
     return removed;
-}
-
-void hold_before_naming(void (*hold)(bool aside)) {
-    before_naming = hold;
-}
-
-void fail_next_folder_sync() {
-    folder_sync_fails = true;
-}
-
-void fail_locks_with(int error) {
-    locks_fail_with = error;
-}
-
-void fail_writes_with(int count, int error) {
-    writes_to_fail = count;
-    writes_fail_with = error;
-}
-
-void reset() {
-    folder_sync_fails = false;
-    locks_fail_with = 0;
-    writes_to_fail = 0;
 }
 
 } // namespace machine::core::host_files

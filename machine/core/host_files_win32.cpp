@@ -13,14 +13,10 @@
 #include <vector>
 
 #include "machine/core/host_files.h"
+#include "machine/core/host_files_shared.h"
 
 namespace machine::core::host_files {
 namespace {
-
-bool folder_sync_fails = false;
-int locks_fail_with = 0;
-void (*before_naming)(bool aside) = nullptr;
-int writes_to_fail = 0, writes_fail_with = 0;
 
 // The open files: handle n is files[n - first_handle]. Handles start above the DOS
 // standard ones.
@@ -193,17 +189,13 @@ bool final_path(const std::string& name, std::string& path) {
 // Six letters or digits, for a name that no other file is likely to have; the exclusive
 // create makes sure, and another try is made with new ones when the name is taken.
 std::string unique_letters() {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     static uint64_t tries = 0;
     uint64_t n = 0;
     LARGE_INTEGER now{};
     ::QueryPerformanceCounter(&now);
     n = (uint64_t(now.QuadPart) ^ uint64_t(::GetCurrentProcessId()) << 32) * 0x9E3779B97F4A7C15u +
         ++tries * 0xBF58476D1CE4E5B9u;
-    std::string s;
-    for (int i = 0; i < 6; ++i, n /= sizeof letters - 1)
-        s += letters[n % (sizeof letters - 1)];
-    return s;
+    return shared::letters_of(n);
 }
 
 // The byte that stands for the whole file in its locks: far past the end of any game
@@ -211,8 +203,8 @@ std::string unique_letters() {
 constexpr uint64_t lock_byte = uint64_t(1) << 62;
 
 bool lock_file(HANDLE file, LockMode mode) {
-    if (locks_fail_with) {
-        errno = locks_fail_with;
+    if (int error = shared::lock_error()) {
+        errno = error;
         return false;
     }
     OVERLAPPED at{};
@@ -308,10 +300,9 @@ long read(int handle, void* buffer, size_t count, Failure& why) {
 }
 
 long write(int handle, const void* buffer, size_t count, Failure& why) {
-    if (writes_to_fail > 0) {
-        --writes_to_fail;
-        errno = writes_fail_with;
-        return failed(why, writes_fail_with), -1;
+    if (int error = 0; shared::write_fails_now(error)) {
+        errno = error;
+        return failed(why, error), -1;
     }
     HANDLE file = file_of(handle);
     if (file == INVALID_HANDLE_VALUE) {
@@ -387,8 +378,8 @@ bool still_named(int handle, const std::string& path) {
 // takes no lock of its own on Windows); a program that ends lets go of it, as of a lock.
 Locked try_join_line(const std::string& path, Line& line) {
     leave_line(line);
-    if (locks_fail_with)
-        return locks_fail_with == EWOULDBLOCK ? Locked::busy : Locked::unsupported;
+    if (int error = shared::lock_error())
+        return error == EWOULDBLOCK ? Locked::busy : Locked::unsupported;
     std::string target;
     if (!final_path(path, target)) return Locked::unsupported;
     std::wstring folder = wide(folder_of(target).empty() ? "." : folder_of(target));
@@ -556,7 +547,7 @@ bool place_beside_open_file(const std::string& target, const std::wstring& from)
     std::wstring to = wide(target);
     std::wstring aside = wide(folder + aside_name(target.substr(folder.size())));
     if (!::MoveFileExW(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
-    if (before_naming) before_naming(true);
+    shared::before_naming(true);
     if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
         DWORD e = ::GetLastError();
         ::MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
@@ -585,7 +576,7 @@ Placed place(Staged& staged, bool only_where_none, Failure& why) {
     // the name without a file.
     DWORD flags = MOVEFILE_WRITE_THROUGH | (only_where_none ? 0 : MOVEFILE_REPLACE_EXISTING);
     std::wstring from = wide(s.path), to = wide(s.target);
-    if (ok && before_naming) before_naming(false);
+    if (ok) shared::before_naming(false);
     ok = ok && (::MoveFileExW(from.c_str(), to.c_str(), flags) ||
                 (!only_where_none && ::GetLastError() == ERROR_ACCESS_DENIED &&
                  place_beside_open_file(s.target, from)) ||
@@ -599,8 +590,7 @@ Placed place(Staged& staged, bool only_where_none, Failure& why) {
     }
     // The rename was written through, the folder's entry with it; a test may have the
     // folder's sync fail as a failing disk's would.
-    if (!folder_sync_fails) return Placed::yes;
-    folder_sync_fails = false;
+    if (!shared::folder_sync_fails_now()) return Placed::yes;
     failed(why, EIO, "The folder could not be synced");
     return Placed::not_durable;
 }
@@ -661,29 +651,6 @@ int remove_leftovers(const std::string& name, int64_t largest, Links links) {
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return removed;
-}
-
-void hold_before_naming(void (*hold)(bool aside)) {
-    before_naming = hold;
-}
-
-void fail_next_folder_sync() {
-    folder_sync_fails = true;
-}
-
-void fail_locks_with(int error) {
-    locks_fail_with = error;
-}
-
-void fail_writes_with(int count, int error) {
-    writes_to_fail = count;
-    writes_fail_with = error;
-}
-
-void reset() {
-    folder_sync_fails = false;
-    locks_fail_with = 0;
-    writes_to_fail = 0;
 }
 
 } // namespace machine::core::host_files
