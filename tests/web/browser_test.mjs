@@ -163,31 +163,43 @@ step('the title is the headless runner\'s title, pixel for pixel, on the canvas 
   // canvas has as many pixels as the box has device pixels (the browser shows it
   // unscaled), and has at the centre of every screen pixel that pixel's colour: the sharp
   // scaling blends only at the pixel edges.
-  const geometry = await page.evaluate(() => {
+  // The module has made the title; the page shows it at the next animation frame, when
+  // it gives the canvas the box's pixels too (on a loaded machine that frame comes late:
+  // the canvas was still the 320 x 200 of the page's markup).
+  const geometry = await waitFor('a canvas of the box\'s pixels', () => page.evaluate(() => {
     const c = document.getElementById('screen');
     const r = c.getBoundingClientRect();
     const p = document.getElementById('panel').getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width, height: r.height, backing: [c.width, c.height], panelBottom: p.bottom, layout: document.body.dataset.layout };
-  });
+    const sized = c.width === Math.round(r.width) && c.height === Math.round(r.height);
+    return sized && { left: r.left, top: r.top, width: r.width, height: r.height, panelBottom: p.bottom, layout: document.body.dataset.layout };
+  }), HANG_MS, () => page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const r = c.getBoundingClientRect();
+    return `the canvas is ${c.width} x ${c.height}, its box ${r.width} x ${r.height}`;
+  }));
   assert.equal(geometry.layout, 'compact', 'a 4:3 page has no room beside the picture');
   assert.ok(geometry.top >= geometry.panelBottom, 'the bar is above the picture, not over it');
   assert.ok(Math.abs(geometry.width * 3 - geometry.height * 4) <= 4, `the box is 4:3 (${geometry.width} x ${geometry.height})`);
   assert.ok(geometry.width === 960 || geometry.height === 720 - geometry.panelBottom, 'the box is the largest 4:3 box below the bar');
-  assert.deepEqual(geometry.backing, [Math.round(geometry.width), Math.round(geometry.height)],
-    'the canvas has the box\'s pixels');
-  const shot = readPng(await page.screenshot({ clip: { x: geometry.left, y: geometry.top, width: geometry.width, height: geometry.height } }));
-  const out = Buffer.alloc(320 * 200 * 4);
-  for (let y = 0; y < 200; ++y) {
-    for (let x = 0; x < 320; ++x) {
-      const sx = Math.floor(((x + 0.5) * shot.width) / 320), sy = Math.floor(((y + 0.5) * shot.height) / 200);
-      shot.rgba.copy(out, 4 * (y * 320 + x), 4 * (sy * shot.width + sx), 4 * (sy * shot.width + sx) + 4);
+  // What the canvas shows, sampled at the centre of every screen pixel.
+  const sampledCanvas = async () => {
+    const shot = readPng(await page.screenshot({ clip: { x: geometry.left, y: geometry.top, width: geometry.width, height: geometry.height } }));
+    const out = Buffer.alloc(320 * 200 * 4);
+    for (let y = 0; y < 200; ++y) {
+      for (let x = 0; x < 320; ++x) {
+        const sx = Math.floor(((x + 0.5) * shot.width) / 320), sy = Math.floor(((y + 0.5) * shot.height) / 200);
+        shot.rgba.copy(out, 4 * (y * 320 + x), 4 * (sy * shot.width + sx), 4 * (sy * shot.width + sx) + 4);
+      }
     }
-  }
-  const sampled = { rgba: out.toString('base64') };
-  const canvasFrame = { width: 320, height: 200, rgba: Buffer.from(sampled.rgba, 'base64') };
-  const n = differing(canvasFrame, reference.title);
-  if (n) keep('title-canvas', canvasFrame);
-  assert.equal(n, 0, 'pixels of the scaled canvas differ from the title at their centres');
+    return { width: 320, height: 200, rgba: out };
+  };
+  // The title drawn at the canvas's new size may come a frame after the resize.
+  await waitFor('the scaled canvas to show the title at its pixels\' centres', async () =>
+    differing(await sampledCanvas(), reference.title) === 0, HANG_MS, async () => {
+    const canvasFrame = await sampledCanvas();
+    keep('title-canvas', canvasFrame);
+    return `${differing(canvasFrame, reference.title)} pixels of the scaled canvas differ from the title at their centres`;
+  });
   const s = await stats(page);
   assert.ok(s.firstPictureMs > 0, 'the first title frame was noted');
 });
