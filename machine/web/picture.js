@@ -85,21 +85,27 @@ var Picture = {
       ctx.drawImage(pre, 0, 0, W, H);
       return;
     }
-    // Each part smoothed as the whole would be: the same scale, from a few pixels more
-    // of the enlargement than the part, kept to the part's own device pixels (and three
-    // more, which the smoothing of its pixels reaches).
-    var sx = W / w, sy = H / h, margin = 3;
+    // Each part is the whole smoothed again, kept to the box's rows the part's rows
+    // cover, whole ones, and two more above and below, where the smoothing of its pixels
+    // reaches (with a row to spare): every device pixel comes from the same pixels of the
+    // enlargement, by the same steps, as when the whole is drawn. The rows are kept whole
+    // across the box, as the smoothing steps along a row from where it starts: a row
+    // begun partway comes out a level off here and there. (A part smoothed from its own
+    // piece of the enlargement does not see the rows beside it either: seams.)
+    var sy = H / h, reach = 2, rows = [];
     for (var i = 0; i < parts.length; ++i) {
-      var b = parts[i];
-      var x0 = Math.max(0, b[0] - margin), y0 = Math.max(0, b[1] - margin);
-      var x1 = Math.min(w, b[2] + margin), y1 = Math.min(h, b[3] + margin);
-      var cx0 = Math.max(0, Math.floor(b[0] * sx) - 3), cy0 = Math.max(0, Math.floor(b[1] * sy) - 3);
-      var cx1 = Math.min(W, Math.ceil(b[2] * sx) + 3), cy1 = Math.min(H, Math.ceil(b[3] * sy) + 3);
+      var y0 = Math.max(0, Math.floor(parts[i][1] * sy) - reach);
+      var y1 = Math.min(H, Math.ceil(parts[i][3] * sy) + reach);
+      var last = rows[rows.length - 1];
+      if (last && y0 <= last[1]) last[1] = Math.max(last[1], y1);
+      else rows.push([y0, y1]);
+    }
+    for (i = 0; i < rows.length; ++i) {
       ctx.save();
       ctx.beginPath();
-      ctx.rect(cx0, cy0, cx1 - cx0, cy1 - cy0);
+      ctx.rect(0, rows[i][0], W, rows[i][1] - rows[i][0]);
       ctx.clip();
-      ctx.drawImage(pre, x0 * kx, y0 * ky, (x1 - x0) * kx, (y1 - y0) * ky, x0 * sx, y0 * sy, (x1 - x0) * sx, (y1 - y0) * sy);
+      ctx.drawImage(pre, 0, 0, W, H);
       ctx.restore();
     }
   },

@@ -801,9 +801,9 @@ test('the page passes the accessibility checks (axe-core) on a desktop and a pho
 // Whole pixels and the monitor's look redraw only the parts of the frame that changed
 // (the monitor's, as far as their glow reaches): in play, the canvas as those redraws
 // left it is the look drawn whole from the same frame, device pixel for device pixel.
-test('the picture in whole pixels or as on a monitor, drawn in parts as a game goes on, is the picture drawn whole', async () => {
+test('the picture sharp, in whole pixels or as on a monitor, drawn in parts as a game goes on, is the picture drawn whole', async () => {
   for (const viewport of [{ width: 1280, height: 800 }, { width: 1920, height: 1080 }]) {
-    for (const scale of ['integer', 'crt']) {
+    for (const scale of ['sharp', 'integer', 'crt']) {
       const where = `${scale} at ${viewport.width}x${viewport.height}`;
       const { context, page, thrown } = await open(null, {
         context: { viewport }, init: `localStorage.setItem('snarlwyrm-settings', '{"scale":"${scale}"}')`,
