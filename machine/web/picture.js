@@ -105,7 +105,8 @@ var Picture = {
       ctx.beginPath();
       ctx.rect(0, rows[i][0], W, rows[i][1] - rows[i][0]);
       ctx.clip();
-      ctx.drawImage(pre, 0, 0, W, H);
+      var fy0 = Math.max(0, Math.floor(rows[i][0] / sy) - 2), fy1 = Math.min(h, Math.ceil(rows[i][1] / sy) + 2);
+      ctx.drawImage(pre, 0, fy0 * ky, kx * w, (fy1 - fy0) * ky, 0, fy0 * sy, W, (fy1 - fy0) * sy);
       ctx.restore();
     }
   },
