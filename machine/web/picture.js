@@ -92,18 +92,19 @@ var Picture = {
     // across the box, as the smoothing steps along a row from where it starts: a row
     // begun partway comes out a level off here and there. (A part smoothed from its own
     // piece of the enlargement does not see the rows beside it either: seams.)
-    var sy = H / h, reach = 2, rows = [];
+    var sx = W / w, sy = H / h, reach = 2, rows = [];
     for (var i = 0; i < parts.length; ++i) {
       var y0 = Math.max(0, Math.floor(parts[i][1] * sy) - reach);
       var y1 = Math.min(H, Math.ceil(parts[i][3] * sy) + reach);
+      var x1 = Math.min(W, Math.ceil(parts[i][2] * sx) + reach);
       var last = rows[rows.length - 1];
-      if (last && y0 <= last[1]) last[1] = Math.max(last[1], y1);
-      else rows.push([y0, y1]);
+      if (last && y0 <= last[1]) { last[1] = Math.max(last[1], y1); last[2] = Math.max(last[2], x1); }
+      else rows.push([y0, y1, x1]);
     }
     for (i = 0; i < rows.length; ++i) {
       ctx.save();
       ctx.beginPath();
-      ctx.rect(0, rows[i][0], W, rows[i][1] - rows[i][0]);
+      ctx.rect(0, rows[i][0], rows[i][2], rows[i][1] - rows[i][0]);
       ctx.clip();
       var fy0 = Math.max(0, Math.floor(rows[i][0] / sy) - 2), fy1 = Math.min(h, Math.ceil(rows[i][1] / sy) + 2);
       ctx.drawImage(pre, 0, fy0 * ky, kx * w, (fy1 - fy0) * ky, 0, fy0 * sy, W, (fy1 - fy0) * sy);
