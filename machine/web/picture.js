@@ -88,10 +88,11 @@ var Picture = {
     // Each part is the whole smoothed again, kept to the box's rows the part's rows
     // cover, whole ones, and two more above and below, where the smoothing of its pixels
     // reaches (with a row to spare): every device pixel comes from the same pixels of the
-    // enlargement, by the same steps, as when the whole is drawn. The rows are kept whole
-    // across the box, as the smoothing steps along a row from where it starts: a row
-    // begun partway comes out a level off here and there. (A part smoothed from its own
-    // piece of the enlargement does not see the rows beside it either: seams.)
+    // enlargement, by the same steps, as when the whole is drawn. The rows are kept from
+    // the box's left edge to just past the part's right end, as the smoothing steps along
+    // a row from where it starts: a row begun partway comes out a level off here and
+    // there. (A part smoothed from its own piece of the enlargement does not see the rows
+    // beside it either: seams.)
     var sx = W / w, sy = H / h, reach = 2, rows = [];
     for (var i = 0; i < parts.length; ++i) {
       var y0 = Math.max(0, Math.floor(parts[i][1] * sy) - reach);
