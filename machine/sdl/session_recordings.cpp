@@ -32,7 +32,7 @@ std::filesystem::path as_path(const std::string& utf8) {
 }
 
 std::string folder(const char* xdg_data_home, const char* home) {
-    // The base directory specification: a relative XDG_DATA_HOME is ignored.
+    // The XDG base directories: a relative XDG_DATA_HOME is ignored.
     if (xdg_data_home && xdg_data_home[0] == '/')
         return std::string(xdg_data_home) + "/snarlwyrm/recordings";
     if (home && home[0] == '/') return std::string(home) + "/.local/share/snarlwyrm/recordings";

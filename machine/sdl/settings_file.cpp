@@ -355,7 +355,7 @@ std::string with_setting(std::string_view text, std::string_view key, std::strin
 }
 
 std::string settings_path(const char* xdg_config_home, const char* home) {
-    // The base directory specification: a relative XDG_CONFIG_HOME is ignored.
+    // The XDG base directories: a relative XDG_CONFIG_HOME is ignored.
     if (xdg_config_home && xdg_config_home[0] == '/')
         return std::string(xdg_config_home) + "/snarlwyrm/settings.ini";
     if (home && *home) return std::string(home) + "/.config/snarlwyrm/settings.ini";
